@@ -1,0 +1,82 @@
+// The thread's last error as a Windows error code, and the system texts of
+// those codes. Every platform operation that fails sets it, so callers can
+// report "text of the last error" the way the scripts' log lines expect.
+#pragma once
+
+#include <string>
+
+namespace qs {
+
+// The codes the program meets; the texts are the English system texts.
+enum WinError : unsigned {
+    ERROR_SUCCESS = 0,
+    ERROR_INVALID_FUNCTION = 1,
+    ERROR_FILE_NOT_FOUND = 2,
+    ERROR_PATH_NOT_FOUND = 3,
+    ERROR_TOO_MANY_OPEN_FILES = 4,
+    ERROR_ACCESS_DENIED = 5,
+    ERROR_INVALID_HANDLE = 6,
+    ERROR_NOT_ENOUGH_MEMORY = 8,
+    ERROR_INVALID_DATA = 13,
+    ERROR_OUTOFMEMORY = 14,
+    ERROR_INVALID_DRIVE = 15,
+    ERROR_CURRENT_DIRECTORY = 16,
+    ERROR_NOT_SAME_DEVICE = 17,
+    ERROR_NO_MORE_FILES = 18,
+    ERROR_WRITE_PROTECT = 19,
+    ERROR_NOT_READY = 21,
+    ERROR_SHARING_VIOLATION = 32,
+    ERROR_HANDLE_EOF = 38,
+    ERROR_HANDLE_DISK_FULL = 39,
+    ERROR_NOT_SUPPORTED = 50,
+    ERROR_FILE_EXISTS = 80,
+    ERROR_CANNOT_MAKE = 82,
+    ERROR_INVALID_PARAMETER = 87,
+    ERROR_BROKEN_PIPE = 109,
+    ERROR_BUFFER_OVERFLOW = 111,
+    ERROR_DISK_FULL = 112,
+    ERROR_CALL_NOT_IMPLEMENTED = 120,
+    ERROR_INSUFFICIENT_BUFFER = 122,
+    ERROR_INVALID_NAME = 123,
+    ERROR_DIR_NOT_EMPTY = 145,
+    ERROR_BUSY = 170,
+    ERROR_BAD_ARGUMENTS = 160,
+    ERROR_BAD_PATHNAME = 161,
+    ERROR_ALREADY_EXISTS = 183,
+    ERROR_BAD_EXE_FORMAT = 193,
+    ERROR_FILENAME_EXCED_RANGE = 206,
+    ERROR_MORE_DATA = 234,
+    ERROR_NO_MORE_ITEMS = 259,
+    ERROR_DIRECTORY = 267,
+    ERROR_NOT_OWNER = 288,
+    ERROR_PARTIAL_COPY = 299,
+    ERROR_NOACCESS = 998,
+    ERROR_CANTOPEN = 1011,
+    ERROR_CANTREAD = 1012,
+    ERROR_CANTWRITE = 1013,
+    ERROR_REGISTRY_CORRUPT = 1015,
+    ERROR_KEY_DELETED = 1018,
+    ERROR_BADDB = 1009,
+    ERROR_BADKEY = 1010,
+    ERROR_SERVICE_DOES_NOT_EXIST = 1060,
+    ERROR_NO_ASSOCIATION = 1155,
+    ERROR_DLL_NOT_FOUND = 1157,
+    ERROR_CANCELLED = 1223,
+    ERROR_PRIVILEGE_NOT_HELD = 1314,
+    ERROR_INVALID_OWNER = 1307,
+    ERROR_TIMEOUT = 1460,
+};
+
+unsigned GetLastError();
+void SetLastError(unsigned code);
+/// The Windows code for an errno value (ENOENT -> 2, EACCES -> 5, ...).
+unsigned ErrorFromErrno(int err);
+/// Sets the last error from errno and returns the code.
+unsigned SetLastErrorFromErrno(int err);
+/// The system text of a code ("The system cannot find the file specified.");
+/// unknown codes give "Unknown error <code>." like the system does.
+std::string SysErrorMessage(unsigned code);
+/// The text of the calling thread's last error.
+std::string LastErrorText();
+
+}  // namespace qs
