@@ -1,0 +1,141 @@
+#include "services/FindFile.h"
+
+#include "platform/FileSystem.h"
+#include "platform/Path.h"
+#include "platform/Text.h"
+
+#include <algorithm>
+#include <set>
+#include <sys/stat.h>
+#include <utility>
+
+namespace qs {
+
+namespace {
+
+/// Case-ignoring order with a byte-wise tie-break, so names differing only in
+/// case still come out in the same order on every run.
+bool NameLess(std::string_view a, std::string_view b) {
+    int c = CompareTextAnsi(a, b);
+    return c != 0 ? c < 0 : a < b;
+}
+
+char SeparatorOf(std::string_view directory) {
+    size_t last = directory.find_last_of("/\\");
+    return last == std::string_view::npos ? '/' : directory[last];
+}
+
+/// The folder's identity on disk; nothing when it cannot be read.
+bool FolderIdentity(const std::string& folder, std::pair<dev_t, ino_t>& id) {
+    std::string host = ResolvePath(folder);
+    struct stat st {};
+    if (host.empty() || ::stat(host.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+        return false;
+    id = {st.st_dev, st.st_ino};
+    return true;
+}
+
+}  // namespace
+
+std::vector<std::string> ThhFindFile::SplitFilter(std::string_view filter) {
+    std::vector<std::string> masks;
+    for (const std::string& piece : SplitString(filter, ';')) {
+        std::string mask = Trim(piece);
+        if (!mask.empty())
+            masks.push_back(std::move(mask));
+    }
+    return masks;
+}
+
+void ThhFindFile::Execute() {
+    files_.clear();
+    fileCount_ = folderCount_ = 0;
+    totalSize_ = 0;
+    if (BeforeExecute)
+        BeforeExecute(*this);
+    if (!Directory.empty()) {
+        const char separator = SeparatorOf(Directory);
+        std::string root = Directory;
+        if (!IsPathDelimiter(root.back()))
+            root += separator;
+        const std::vector<std::string> masks = SplitFilter(Filter);
+        for (const std::string& folder : CollectFolders(root, separator)) {
+            bool stop = false;
+            if (OnNewPath)
+                OnNewPath(folder, stop);
+            if (stop)
+                break;
+            SearchFolder(folder, separator, masks);
+        }
+    }
+    if (AfterExecute)
+        AfterExecute(*this);
+}
+
+std::vector<std::string> ThhFindFile::CollectFolders(const std::string& root, char separator) const {
+    if (!Recurse)
+        return {root};
+    std::vector<std::string> folders;
+    std::set<std::pair<dev_t, ino_t>> visited;
+    // An explicit stack keeps deep trees off the call stack; children are
+    // pushed in reverse so they come off in name order.
+    std::vector<std::string> pending{root};
+    while (!pending.empty()) {
+        std::string folder = std::move(pending.back());
+        pending.pop_back();
+        std::pair<dev_t, ino_t> id;
+        if (FolderIdentity(folder, id) && !visited.insert(id).second)
+            continue;
+        folders.push_back(folder);
+        auto entries = ListFolder(folder);
+        if (!entries)
+            continue;
+        std::vector<std::string> children;
+        for (const DirEntry& e : *entries)
+            if (e.isDirectory())
+                children.push_back(e.name);
+        std::sort(children.begin(), children.end(), NameLess);
+        for (auto it = children.rbegin(); it != children.rend(); ++it) pending.push_back(folder + *it + separator);
+    }
+    return folders;
+}
+
+bool ThhFindFile::Accepts(unsigned attributes) const {
+    constexpr unsigned kSpecial = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_DIRECTORY;
+    if (attributes & kSpecial & ~Attributes)
+        return false;
+    if (StrictRO && !(Attributes & ffReadOnly) && (attributes & FILE_ATTRIBUTE_READONLY))
+        return false;
+    return true;
+}
+
+void ThhFindFile::SearchFolder(const std::string& folder, char separator, const std::vector<std::string>& masks) {
+    auto entries = ListFolder(folder);
+    if (!entries)
+        return;
+    std::vector<bool> taken(entries->size(), false);
+    std::vector<const DirEntry*> found;
+    for (const std::string& mask : masks) {
+        for (size_t i = 0; i < entries->size(); ++i) {
+            const DirEntry& e = (*entries)[i];
+            if (!taken[i] && Accepts(e.attributes) && MatchesMask(e.name, mask)) {
+                taken[i] = true;
+                found.push_back(&e);
+            }
+        }
+    }
+    if (Sorted)
+        std::sort(found.begin(), found.end(), [](const DirEntry* a, const DirEntry* b) { return NameLess(a->name, b->name); });
+    for (const DirEntry* e : found) {
+        if (e->isDirectory()) {
+            files_.push_back(folder + e->name + separator);
+            ++folderCount_;
+        } else {
+            files_.push_back(folder + e->name);
+            ++fileCount_;
+            totalSize_ += e->size;
+        }
+    }
+}
+
+}  // namespace qs
