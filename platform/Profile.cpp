@@ -5,6 +5,8 @@
 #include "platform/Numbers.h"
 #include "platform/Text.h"
 
+#include <unordered_set>
+
 namespace qs {
 
 namespace {
@@ -251,14 +253,10 @@ std::int32_t GetPrivateProfileInt(std::string_view file, std::string_view sectio
 std::vector<std::string> GetPrivateProfileSectionNames(std::string_view file) {
     const Document doc = LoadForReading(file);
     std::vector<std::string> names;
-    for (const Line& line : doc.lines) {
-        if (line.kind != LineKind::Header)
-            continue;
-        bool known = false;
-        for (const std::string& n : names) known = known || SameTextAnsi(n, line.name);
-        if (!known)
+    std::unordered_set<std::string> seen;  // folded names, so that huge files stay linear
+    for (const Line& line : doc.lines)
+        if (line.kind == LineKind::Header && seen.insert(AnsiUpperCase(line.name)).second)
             names.push_back(line.name);
-    }
     return names;
 }
 
