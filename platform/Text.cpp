@@ -163,7 +163,7 @@ int CompareTextAnsi(std::string_view a, std::string_view b) {
 }
 
 size_t FindTextAnsi(std::string_view haystack, std::string_view needle, size_t from) {
-    if (needle.empty() || needle.size() > haystack.size())
+    if (needle.empty() || needle.size() > haystack.size() || from > haystack.size() - needle.size())
         return std::string_view::npos;
     const auto& up = Fold().upper;
     const unsigned char first = up[U(needle[0])];

@@ -1,0 +1,309 @@
+#include "platform/Profile.h"
+
+#include "platform/FileSystem.h"
+#include "platform/LastError.h"
+#include "platform/Numbers.h"
+#include "platform/Text.h"
+
+#include <unordered_set>
+
+namespace qs {
+
+namespace {
+
+enum class LineKind { Other, Header, Key };
+
+// One line of the file as byte offsets into its text, classified once.
+struct Line {
+    size_t start = 0;
+    size_t contentEnd = 0;  ///< where the line end (CR LF or LF) begins
+    size_t end = 0;         ///< after the line end
+    LineKind kind = LineKind::Other;
+    std::string name;       ///< trimmed section or key name
+    size_t valueStart = 0;  ///< key lines: the byte after the first "="
+    bool hasLineEnd() const { return end > contentEnd; }
+};
+
+// A run of lines: a header and the lines up to the next header.
+struct LineRange {
+    size_t header = 0;
+    size_t end = 0;  ///< index of the next header, or the line count
+};
+
+struct Document {
+    std::string bytes;
+    std::vector<Line> lines;
+};
+
+constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
+
+void Classify(const std::string& bytes, Line& line, bool firstLine) {
+    std::string_view content(bytes.data() + line.start, line.contentEnd - line.start);
+    if (firstLine && content.starts_with(kUtf8Bom))
+        content.remove_prefix(kUtf8Bom.size());
+    const std::string trimmed = Trim(content);
+    if (trimmed.starts_with('[')) {
+        line.kind = LineKind::Header;
+        line.name = Trim(std::string_view(trimmed).substr(1, trimmed.find(']') - 1));
+        return;
+    }
+    const size_t eq = content.find('=');
+    if (trimmed.starts_with(';') || eq == std::string_view::npos)
+        return;
+    line.kind = LineKind::Key;
+    line.name = Trim(content.substr(0, eq));
+    line.valueStart = static_cast<size_t>(content.data() - bytes.data()) + eq + 1;
+}
+
+Document Parse(std::string bytes) {
+    Document doc;
+    doc.bytes = std::move(bytes);
+    const std::string& b = doc.bytes;
+    for (size_t pos = 0; pos < b.size();) {
+        Line line;
+        line.start = pos;
+        const size_t lf = b.find('\n', pos);
+        line.end = lf == std::string::npos ? b.size() : lf + 1;
+        line.contentEnd = lf == std::string::npos ? b.size() : (lf > pos && b[lf - 1] == '\r' ? lf - 1 : lf);
+        Classify(b, line, doc.lines.empty());
+        doc.lines.push_back(std::move(line));
+        pos = doc.lines.back().end;
+    }
+    return doc;
+}
+
+// The file's text; a missing file reads as empty, an unreadable one as nothing.
+std::optional<std::string> LoadBytes(std::string_view file) {
+    if (auto bytes = ReadFileBytes(file))
+        return bytes;
+    const unsigned err = GetLastError();
+    if (err == ERROR_FILE_NOT_FOUND || err == ERROR_PATH_NOT_FOUND)
+        return std::string();
+    return std::nullopt;
+}
+
+// Readers never fail: whatever cannot be read reads as an empty file.
+Document LoadForReading(std::string_view file) { return Parse(LoadBytes(file).value_or(std::string())); }
+
+std::vector<LineRange> SectionRanges(const Document& doc, std::string_view section) {
+    const std::string name = Trim(section);
+    std::vector<LineRange> ranges;
+    for (size_t i = 0; i < doc.lines.size(); ++i) {
+        if (doc.lines[i].kind != LineKind::Header || !SameTextAnsi(name, doc.lines[i].name))
+            continue;
+        size_t end = i + 1;
+        while (end < doc.lines.size() && doc.lines[end].kind != LineKind::Header) ++end;
+        ranges.push_back({i, end});
+        i = end - 1;
+    }
+    return ranges;
+}
+
+std::optional<LineRange> FirstSection(const Document& doc, std::string_view section) {
+    auto ranges = SectionRanges(doc, section);
+    if (ranges.empty())
+        return std::nullopt;
+    return ranges.front();
+}
+
+bool IsKeyLine(const Line& line, std::string_view trimmedKey) {
+    return line.kind == LineKind::Key && SameTextAnsi(trimmedKey, line.name);
+}
+
+std::optional<size_t> FindKey(const Document& doc, const LineRange& range, std::string_view key) {
+    const std::string name = Trim(key);
+    for (size_t i = range.header + 1; i < range.end; ++i)
+        if (IsKeyLine(doc.lines[i], name))
+            return i;
+    return std::nullopt;
+}
+
+std::string ReadValue(const Document& doc, const Line& line) {
+    std::string value = Trim(std::string_view(doc.bytes).substr(line.valueStart, line.contentEnd - line.valueStart));
+    if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front())
+        return value.substr(1, value.size() - 2);
+    return value;
+}
+
+std::string_view LineText(const Document& doc, const Line& line) {
+    return std::string_view(doc.bytes).substr(line.start, line.contentEnd - line.start);
+}
+
+// ---- writing -------------------------------------------------------------
+
+std::string LineEndOf(const std::string& bytes) {
+    const size_t lf = bytes.find('\n');
+    return lf != std::string::npos && (lf == 0 || bytes[lf - 1] != '\r') ? "\n" : "\r\n";
+}
+
+bool HasLineBreak(std::string_view s) { return s.find_first_of("\r\n") != std::string_view::npos; }
+
+// Names and values that would not read back as the same single line.
+bool AcceptableWrite(std::string_view section, std::optional<std::string_view> key,
+                     std::optional<std::string_view> value) {
+    if (HasLineBreak(section) || section.find(']') != std::string_view::npos)
+        return false;
+    if (key) {
+        const std::string k = Trim(*key);
+        if (HasLineBreak(*key) || k.find('=') != std::string::npos || k.starts_with('[') || k.starts_with(';'))
+            return false;
+    }
+    return !(value && HasLineBreak(*value));
+}
+
+std::string Splice(const std::string& bytes, size_t from, size_t to, std::string_view insert) {
+    std::string out;
+    out.reserve(bytes.size() - (to - from) + insert.size());
+    out.append(bytes, 0, from);
+    out.append(insert);
+    out.append(bytes, to, std::string::npos);
+    return out;
+}
+
+// The text with new lines inserted after line `after`, which may lack a line end.
+std::string InsertAfterLine(const Document& doc, size_t after, std::string_view newLines, const std::string& eol) {
+    const Line& line = doc.lines[after];
+    std::string insert = line.hasLineEnd() ? std::string() : eol;
+    insert.append(newLines);
+    return Splice(doc.bytes, line.end, line.end, insert);
+}
+
+std::string AppendSection(const Document& doc, std::string_view section, std::string_view keyLine,
+                          const std::string& eol) {
+    std::string out = doc.bytes;
+    if (!doc.lines.empty()) {
+        const Line& last = doc.lines.back();
+        if (!last.hasLineEnd())
+            out += eol;
+        if (!Trim(LineText(doc, last)).empty())
+            out += eol;
+    }
+    out.append("[").append(section).append("]").append(eol);
+    out.append(keyLine).append(eol);
+    return out;
+}
+
+std::string SetValue(const Document& doc, std::string_view section, std::string_view key, std::string_view value) {
+    const std::string eol = LineEndOf(doc.bytes);
+    const std::string keyLine = Trim(key) + "=" + std::string(value);
+    const auto range = FirstSection(doc, section);
+    if (!range)
+        return AppendSection(doc, Trim(section), keyLine, eol);
+    if (auto hit = FindKey(doc, *range, key)) {
+        const Line& line = doc.lines[*hit];
+        return Splice(doc.bytes, line.valueStart, line.contentEnd, value);
+    }
+    size_t after = range->header;
+    for (size_t i = range->header + 1; i < range->end; ++i)
+        if (doc.lines[i].kind == LineKind::Key)
+            after = i;
+    return InsertAfterLine(doc, after, keyLine + eol, eol);
+}
+
+// The text without the given whole lines (ascending, non-overlapping runs).
+std::string RemoveLines(const Document& doc, const std::vector<LineRange>& runs) {
+    std::string out;
+    size_t kept = 0;
+    for (const LineRange& run : runs) {
+        const size_t from = doc.lines[run.header].start;
+        const size_t to = run.end < doc.lines.size() ? doc.lines[run.end].start : doc.bytes.size();
+        out.append(doc.bytes, kept, from - kept);
+        kept = to;
+    }
+    out.append(doc.bytes, kept, std::string::npos);
+    return out;
+}
+
+std::string DeleteKey(const Document& doc, std::string_view section, std::string_view key) {
+    const auto range = FirstSection(doc, section);
+    if (!range)
+        return doc.bytes;
+    const std::string name = Trim(key);
+    std::vector<LineRange> runs;
+    for (size_t i = range->header + 1; i < range->end; ++i)
+        if (IsKeyLine(doc.lines[i], name))
+            runs.push_back({i, i + 1});
+    return RemoveLines(doc, runs);
+}
+
+std::string DeleteSection(const Document& doc, std::string_view section) {
+    return RemoveLines(doc, SectionRanges(doc, section));
+}
+
+}  // namespace
+
+std::string GetPrivateProfileString(std::string_view file, std::string_view section, std::string_view key,
+                                    std::string_view defaultValue) {
+    const Document doc = LoadForReading(file);
+    if (auto range = FirstSection(doc, section))
+        if (auto hit = FindKey(doc, *range, key))
+            return ReadValue(doc, doc.lines[*hit]);
+    return std::string(defaultValue);
+}
+
+std::int32_t GetPrivateProfileInt(std::string_view file, std::string_view section, std::string_view key,
+                                  std::int32_t defaultValue) {
+    const Document doc = LoadForReading(file);
+    if (auto range = FirstSection(doc, section))
+        if (auto hit = FindKey(doc, *range, key))
+            return StrToIntDef(ReadValue(doc, doc.lines[*hit]), defaultValue);
+    return defaultValue;
+}
+
+std::vector<std::string> GetPrivateProfileSectionNames(std::string_view file) {
+    const Document doc = LoadForReading(file);
+    std::vector<std::string> names;
+    std::unordered_set<std::string> seen;  // folded names, so that huge files stay linear
+    for (const Line& line : doc.lines)
+        if (line.kind == LineKind::Header && seen.insert(AnsiUpperCase(line.name)).second)
+            names.push_back(line.name);
+    return names;
+}
+
+std::vector<std::string> GetPrivateProfileSection(std::string_view file, std::string_view section) {
+    const Document doc = LoadForReading(file);
+    std::vector<std::string> lines;
+    if (auto range = FirstSection(doc, section))
+        for (size_t i = range->header + 1; i < range->end; ++i)
+            if (doc.lines[i].kind == LineKind::Key)
+                lines.push_back(Trim(LineText(doc, doc.lines[i])));
+    return lines;
+}
+
+std::vector<std::string> GetPrivateProfileKeys(std::string_view file, std::string_view section) {
+    const Document doc = LoadForReading(file);
+    std::vector<std::string> keys;
+    if (auto range = FirstSection(doc, section))
+        for (size_t i = range->header + 1; i < range->end; ++i)
+            if (doc.lines[i].kind == LineKind::Key)
+                keys.push_back(doc.lines[i].name);
+    return keys;
+}
+
+bool WritePrivateProfileString(std::string_view file, std::string_view section, std::optional<std::string_view> key,
+                               std::optional<std::string_view> value) {
+    if (!AcceptableWrite(section, key, value)) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return false;
+    }
+    std::optional<std::string> bytes = LoadBytes(file);
+    if (!bytes)
+        return false;
+    const Document doc = Parse(std::move(*bytes));
+    std::string updated = !key     ? DeleteSection(doc, section)
+                          : !value ? DeleteKey(doc, section, *key)
+                                   : SetValue(doc, section, *key, *value);
+    if (updated == doc.bytes)
+        return true;  // nothing to change, and a deletion creates no file
+    return WriteFileAtomic(file, updated);
+}
+
+bool DeletePrivateProfileKey(std::string_view file, std::string_view section, std::string_view key) {
+    return WritePrivateProfileString(file, section, key, std::nullopt);
+}
+
+bool DeletePrivateProfileSection(std::string_view file, std::string_view section) {
+    return WritePrivateProfileString(file, section, std::nullopt, std::nullopt);
+}
+
+}  // namespace qs

@@ -1,0 +1,65 @@
+// Profile (ini) files read and written the way the system's profile
+// functions do it, as opposed to the engine's own script reader:
+//
+//  - A section line is a line that begins with "[" once blanks are trimmed;
+//    its name runs to the first "]" (or to the end of the line) and is
+//    trimmed. Lines before the first section line belong to no section.
+//  - A key line is a line of a section that holds "=" and does not begin with
+//    ";" after trimming. Key names and values are trimmed, and one pair of
+//    enclosing double or single quotes is stripped from a value on reading.
+//  - Section and key names match ignoring case by the Windows-1252 table.
+//    When a name occurs twice, the first occurrence wins.
+//  - Files are bytes. Lines end with LF or CR LF; a UTF-8 byte order mark
+//    before the first line is passed over (and kept).
+//
+// Writes touch only the key line or section concerned and keep every other
+// byte of the file as it was. Lines a write adds end like the file's first
+// line does (LF or CR LF); a new file, or one without any line end, gets
+// CR LF. A write whose value would not read back as one line (a raw CR or LF
+// in a name or value, "]" in a section name, "=" in a key name, a key that
+// would read as a section or comment line) is refused with
+// ERROR_INVALID_PARAMETER. Values are written as given, so blanks or quotes
+// around a value do not survive a read, as with the system's functions.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace qs {
+
+/// The key's value; the default when the file, section or key is missing. An
+/// existing empty value gives the empty text.
+std::string GetPrivateProfileString(std::string_view file, std::string_view section, std::string_view key,
+                                    std::string_view defaultValue);
+/// The key's value as a whole number (see Numbers.h); the default when the
+/// key is missing or its value is not a number.
+std::int32_t GetPrivateProfileInt(std::string_view file, std::string_view section, std::string_view key,
+                                  std::int32_t defaultValue);
+
+/// The names of the file's sections in file order, each name once (the
+/// spelling of its first occurrence). Empty for a missing file.
+std::vector<std::string> GetPrivateProfileSectionNames(std::string_view file);
+/// The key lines of the section, trimmed, as "key=value" exactly as written.
+std::vector<std::string> GetPrivateProfileSection(std::string_view file, std::string_view section);
+/// The key names of the section in file order (trimmed, as spelt in the file).
+std::vector<std::string> GetPrivateProfileKeys(std::string_view file, std::string_view section);
+
+/// Sets, deletes or erases, following the system's conventions:
+///  - key and value given: the key line's value is replaced (the line keeps
+///    its bytes up to the "="), or "key=value" is added after the section's
+///    last key line (after its header when it has none), or the section is
+///    added at the end of the file, after an empty line;
+///  - value absent: every line of the key in the section is deleted;
+///  - key absent: every occurrence of the section is deleted with its lines.
+/// A missing file is created for a new value (its folder must exist); deleting
+/// from a missing file succeeds and creates nothing. False, with the last
+/// error set, when the file cannot be read or written or the text is refused.
+bool WritePrivateProfileString(std::string_view file, std::string_view section, std::optional<std::string_view> key,
+                               std::optional<std::string_view> value);
+bool DeletePrivateProfileKey(std::string_view file, std::string_view section, std::string_view key);
+bool DeletePrivateProfileSection(std::string_view file, std::string_view section);
+
+}  // namespace qs
