@@ -67,12 +67,15 @@ std::vector<std::string_view> SplitComponents(std::string_view rest) {
     return parts;
 }
 
-std::string Join(const std::string& root, const std::string& name) {
-    if (root.empty())
-        return name;
-    if (root.back() == '/')
-        return root + name;
-    return root + '/' + name;
+void Append(std::string& path, std::string_view name) {
+    if (!path.empty() && path.back() != '/')
+        path += '/';
+    path.append(name);
+}
+
+std::string Join(std::string path, std::string_view name) {
+    Append(path, name);
+    return path;
 }
 
 bool Exists(const std::string& path) {
@@ -103,18 +106,15 @@ std::optional<std::string> FindIgnoringCase(const std::string& folder, std::stri
     return best;
 }
 
-// One component of the path being built, and whether it exists on disk.
-struct Component {
-    std::string name;
-    bool exists;
-};
-
+// Builds the host path one component at a time. The text is kept whole and
+// cut back on "..", so even a path of many thousand components costs time in
+// proportion to its length.
 class Resolver {
 public:
-    explicit Resolver(std::string root) : root_(std::move(root)) {}
+    explicit Resolver(std::string root) : root_(std::move(root)), text_(root_) {}
 
     /// Components already known to exist with their exact case.
-    void AddExisting(std::string_view part) { parts_.push_back({std::string(part), true}); }
+    void AddExisting(std::string_view part) { Push(part, true); }
 
     void Add(std::string_view part) {
         if (part == "..")
@@ -123,50 +123,58 @@ public:
             Descend(part);
     }
 
-    std::string Text() const {
-        std::string out = root_;
-        for (const auto& c : parts_) out = Join(out, c.name);
-        return out.empty() ? "." : out;
-    }
+    std::string Text() const { return text_.empty() ? std::string(".") : text_; }
 
 private:
+    // One component: where it starts in the text and whether it exists on disk.
+    struct Component {
+        size_t textBefore;
+        size_t start;
+        bool exists;
+    };
+
+    void Push(std::string_view name, bool exists) {
+        Component c{text_.size(), 0, exists};
+        Append(text_, name);
+        c.start = text_.size() - name.size();
+        parts_.push_back(c);
+    }
+
+    std::string_view LastName() const { return std::string_view(text_).substr(parts_.back().start); }
+
     void GoUp() {
         if (parts_.empty()) {
             // Above the host root or a drive's folder there is nothing; a
             // relative path may still climb out of the current folder.
             if (root_.empty())
-                parts_.push_back({"..", true});
+                Push("..", true);
             return;
         }
         const Component& last = parts_.back();
-        if (last.name == ".." || (last.exists && IsSymlink(Text()))) {
-            parts_.push_back({"..", last.exists});
+        if (LastName() == ".." || (last.exists && IsSymlink(text_))) {
+            Push("..", last.exists);
             return;
         }
+        text_.resize(last.textBefore);
         parts_.pop_back();
     }
 
     void Descend(std::string_view part) {
-        bool parentExists = parts_.empty() || parts_.back().exists;
-        if (!parentExists) {
-            parts_.push_back({std::string(part), false});
+        if (!parts_.empty() && !parts_.back().exists) {
+            Push(part, false);
             return;
         }
-        std::string folder = Text();
-        if (parts_.empty() && root_.empty())
-            folder.clear();
-        if (Exists(Join(folder, std::string(part)))) {
-            parts_.push_back({std::string(part), true});
-            return;
+        if (Exists(Join(text_, part))) {
+            Push(part, true);
+        } else if (auto match = FindIgnoringCase(text_, part)) {
+            Push(*match, true);
+        } else {
+            Push(part, false);
         }
-        if (auto match = FindIgnoringCase(folder, part)) {
-            parts_.push_back({*match, true});
-            return;
-        }
-        parts_.push_back({std::string(part), false});
     }
 
     std::string root_;
+    std::string text_;
     std::vector<Component> parts_;
 };
 
@@ -213,8 +221,8 @@ std::string ResolvePath(std::string_view path) {
         // Usually the path exists as written, or only its last name is new or
         // differs in case: one or two lstat calls settle those.
         std::string folder = start.root;
-        for (size_t i = 0; i + 1 < parts.size(); ++i) folder = Join(folder, std::string(parts[i]));
-        std::string exact = Join(folder, std::string(parts.back()));
+        for (size_t i = 0; i + 1 < parts.size(); ++i) Append(folder, parts[i]);
+        std::string exact = Join(folder, parts.back());
         if (Exists(exact))
             return trailing ? exact + '/' : exact;
         if (parts.size() == 1 || Exists(folder)) {

@@ -163,5 +163,17 @@ TEST_F(ResolvePathTest, RefusesEmptyPathsAndNulBytes) {
     EXPECT_EQ(GetLastError(), ERROR_INVALID_NAME);
 }
 
+TEST_F(ResolvePathTest, HugePathsResolveWithoutBlowingUp) {
+    std::string upAndDown;
+    for (int i = 0; i < 20000; ++i) upAndDown += "\\Data\\..";
+    EXPECT_EQ(ResolvePath(root + upAndDown + "\\SUB"), root + "/sub");
+
+    std::string deep = root;
+    for (int i = 0; i < 20000; ++i) deep += "\\Dir";
+    std::string resolved = ResolvePath(deep);
+    EXPECT_EQ(resolved.size(), root.size() + 20000 * 4);
+    EXPECT_EQ(resolved.substr(root.size(), 8), "/Dir/Dir");
+}
+
 }  // namespace
 }  // namespace qs
