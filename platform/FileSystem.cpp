@@ -5,9 +5,12 @@
 #include "platform/Text.h"
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <dirent.h>
 #include <fcntl.h>
+#include <fstream>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -15,17 +18,25 @@ namespace qs {
 
 namespace {
 
-unsigned AttributesOf(const std::string& name, const struct stat& st) {
-    unsigned a = 0;
-    if (S_ISDIR(st.st_mode))
-        a |= FILE_ATTRIBUTE_DIRECTORY;
+unsigned AttributesOf(std::string_view name, const struct stat& st) {
+    unsigned a = S_ISDIR(st.st_mode) ? FILE_ATTRIBUTE_DIRECTORY : FILE_ATTRIBUTE_ARCHIVE;
     if (!(st.st_mode & S_IWUSR))
         a |= FILE_ATTRIBUTE_READONLY;
-    if (!name.empty() && name[0] == '.')
+    if (!name.empty() && name[0] == '.' && name != "." && name != "..")
         a |= FILE_ATTRIBUTE_HIDDEN;
-    if (a == 0)
-        a = FILE_ATTRIBUTE_ARCHIVE;
     return a;
+}
+
+bool IsReadOnly(const struct stat& st) { return !S_ISLNK(st.st_mode) && !(st.st_mode & S_IWUSR); }
+
+bool IsHostFolder(const std::string& host) {
+    struct stat st {};
+    return ::stat(host.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool Fail(int err, const std::string& host) {
+    SetLastErrorForPath(err, host);
+    return false;
 }
 
 bool WriteAll(int fd, std::string_view bytes) {
@@ -41,13 +52,53 @@ bool WriteAll(int fd, std::string_view bytes) {
     return true;
 }
 
+// The process umask, read without changing it (changing it, even briefly,
+// would race with files created meanwhile).
+mode_t ProcessUmask() {
+    static const mode_t mask = [] {
+        std::ifstream status("/proc/self/status");
+        std::string line;
+        while (std::getline(status, line)) {
+            if (line.rfind("Umask:", 0) == 0)
+                return static_cast<mode_t>(std::strtoul(line.c_str() + 6, nullptr, 8) & 0777);
+        }
+        return static_cast<mode_t>(022);
+    }();
+    return mask;
+}
+
+// The file that a write to `host` must replace: the target of a symbolic
+// link, so that writing through a link keeps the link.
+std::string WriteTarget(const std::string& host) {
+    struct stat st {};
+    if (::lstat(host.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
+        return host;
+    char real[PATH_MAX];
+    if (::realpath(host.c_str(), real))
+        return real;
+    return host;
+}
+
 }  // namespace
+
+unsigned SetLastErrorForPath(int err, std::string_view hostPath) {
+    if (err == ENOENT) {
+        std::string folder = ExtractFileDir(ExcludeTrailingPathDelimiter(hostPath));
+        if (!IsHostFolder(folder.empty() ? std::string(".") : folder)) {
+            SetLastError(ERROR_PATH_NOT_FOUND);
+            return ERROR_PATH_NOT_FOUND;
+        }
+    }
+    return SetLastErrorFromErrno(err);
+}
 
 unsigned GetFileAttributes(std::string_view path) {
     std::string host = ResolvePath(path);
+    if (host.empty())
+        return INVALID_FILE_ATTRIBUTES;
     struct stat st {};
-    if (host.empty() || ::stat(host.c_str(), &st) != 0) {
-        SetLastErrorFromErrno(host.empty() ? ENOENT : errno);
+    if (::stat(host.c_str(), &st) != 0) {
+        SetLastErrorForPath(errno, host);
         return INVALID_FILE_ATTRIBUTES;
     }
     return AttributesOf(ExtractFileName(ExcludeTrailingPathDelimiter(host)), st);
@@ -55,17 +106,15 @@ unsigned GetFileAttributes(std::string_view path) {
 
 bool SetFileAttributes(std::string_view path, unsigned attributes) {
     std::string host = ResolvePath(path);
-    struct stat st {};
-    if (host.empty() || ::stat(host.c_str(), &st) != 0) {
-        SetLastErrorFromErrno(host.empty() ? ENOENT : errno);
+    if (host.empty())
         return false;
-    }
+    struct stat st {};
+    if (::stat(host.c_str(), &st) != 0)
+        return Fail(errno, host);
     mode_t mode = st.st_mode & 07777;
     mode = (attributes & FILE_ATTRIBUTE_READONLY) ? (mode & ~mode_t(S_IWUSR | S_IWGRP | S_IWOTH)) : (mode | S_IWUSR);
-    if (::chmod(host.c_str(), mode) != 0) {
-        SetLastErrorFromErrno(errno);
-        return false;
-    }
+    if (::chmod(host.c_str(), mode) != 0)
+        return Fail(errno, host);
     return true;
 }
 
@@ -81,9 +130,11 @@ bool DirectoryExists(std::string_view path) {
 
 std::optional<std::string> ReadFileBytes(std::string_view path) {
     std::string host = ResolvePath(path);
-    int fd = host.empty() ? -1 : ::open(host.c_str(), O_RDONLY | O_CLOEXEC);
+    if (host.empty())
+        return std::nullopt;
+    int fd = ::open(host.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
-        SetLastErrorFromErrno(host.empty() ? ENOENT : errno);
+        SetLastErrorForPath(errno, host);
         return std::nullopt;
     }
     std::string data;
@@ -107,91 +158,191 @@ std::optional<std::string> ReadFileBytes(std::string_view path) {
 
 bool WriteFileAtomic(std::string_view path, std::string_view bytes) {
     std::string host = ResolvePath(path);
-    if (host.empty()) {
-        SetLastError(ERROR_PATH_NOT_FOUND);
+    if (host.empty())
         return false;
-    }
+    const std::string target = WriteTarget(host);
     struct stat st {};
-    bool exists = ::stat(host.c_str(), &st) == 0;
-    if (exists && (S_ISDIR(st.st_mode) || !(st.st_mode & S_IWUSR))) {
+    const bool exists = ::stat(target.c_str(), &st) == 0;
+    if (exists && (S_ISDIR(st.st_mode) || IsReadOnly(st))) {
         SetLastError(ERROR_ACCESS_DENIED);
         return false;
     }
-    std::string temp = host + ".qs-XXXXXX";
-    int fd = ::mkstemp(temp.data());
-    if (fd < 0) {
-        SetLastErrorFromErrno(errno);
+    if (!exists && IsPathDelimiter(target.back())) {
+        SetLastError(ERROR_INVALID_NAME);
         return false;
     }
-    ::fchmod(fd, exists ? (st.st_mode & 07777) : 0644);
+    // The temporary file is hidden and short-named, so a name near the length
+    // limit still gets one and a listing during the write does not show it.
+    std::string folder = ExtractFilePath(target);
+    std::string temp = folder + ".qs-XXXXXX";
+    int fd = ::mkostemp(temp.data(), O_CLOEXEC);
+    if (fd < 0)
+        return Fail(errno, target);
+    if (exists && ::fchown(fd, st.st_uid, st.st_gid) != 0) {
+        // Only root may give a file away; anyone else already owns what they replace.
+    }
+    ::fchmod(fd, exists ? (st.st_mode & 07777) : (0666 & ~ProcessUmask()));
     bool ok = WriteAll(fd, bytes);
     int err = errno;
     if (::close(fd) != 0 && ok) {
         ok = false;
         err = errno;
     }
-    if (ok && ::rename(temp.c_str(), host.c_str()) != 0) {
+    if (ok && ::rename(temp.c_str(), target.c_str()) != 0) {
         ok = false;
         err = errno;
     }
     if (!ok) {
         ::unlink(temp.c_str());
-        SetLastErrorFromErrno(err);
-    }
-    return ok;
-}
-
-bool CreateDir(std::string_view path) {
-    std::string host = ExcludeTrailingPathDelimiter(ResolvePath(path));
-    if (host.empty() || ::mkdir(host.c_str(), 0777) != 0) {
-        SetLastErrorFromErrno(host.empty() ? ENOENT : errno);
-        return false;
+        return Fail(err, target);
     }
     return true;
 }
 
-bool ForceDirectories(std::string_view path) {
-    std::string host = ExcludeTrailingPathDelimiter(ResolvePath(path));
-    if (host.empty()) {
-        SetLastError(ERROR_PATH_NOT_FOUND);
+bool DeleteFile(std::string_view path) {
+    std::string host = ResolvePath(path);
+    if (host.empty())
+        return false;
+    struct stat st {};
+    if (::lstat(host.c_str(), &st) != 0)
+        return Fail(errno, host);
+    if (S_ISDIR(st.st_mode) || IsReadOnly(st)) {
+        SetLastError(ERROR_ACCESS_DENIED);
         return false;
     }
-    if (DirectoryExists(host))
-        return true;
-    std::string parent = ExtractFileDir(host);
-    if (!parent.empty() && parent != host && !ForceDirectories(parent))
-        return false;
-    return CreateDir(host) || DirectoryExists(host);
+    if (::unlink(host.c_str()) != 0)
+        return Fail(errno, host);
+    return true;
 }
+
+bool RemoveDir(std::string_view path) {
+    std::string host = ResolvePath(path);
+    if (host.empty())
+        return false;
+    host = ExcludeTrailingPathDelimiter(host);
+    struct stat st {};
+    if (::lstat(host.c_str(), &st) != 0)
+        return Fail(errno, host);
+    if (!S_ISDIR(st.st_mode)) {
+        SetLastError(ERROR_DIRECTORY);
+        return false;
+    }
+    if (IsReadOnly(st)) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return false;
+    }
+    if (::rmdir(host.c_str()) != 0) {
+        if (errno == EEXIST || errno == ENOTEMPTY) {
+            SetLastError(ERROR_DIR_NOT_EMPTY);
+            return false;
+        }
+        return Fail(errno, host);
+    }
+    return true;
+}
+
+bool CreateDir(std::string_view path) {
+    std::string host = ResolvePath(path);
+    if (host.empty())
+        return false;
+    host = ExcludeTrailingPathDelimiter(host);
+    if (::mkdir(host.c_str(), 0777) != 0)
+        return Fail(errno, host);
+    return true;
+}
+
+bool ForceDirectories(std::string_view path) {
+    std::string host = ResolvePath(path);
+    if (host.empty())
+        return false;
+    host = ExcludeTrailingPathDelimiter(host);
+    // Collect the missing folders from the deepest up, then create them top down.
+    std::vector<std::string> missing;
+    for (std::string folder = host; !folder.empty() && !IsHostFolder(folder);) {
+        missing.push_back(folder);
+        std::string parent = ExtractFileDir(folder);
+        if (parent == folder)
+            break;
+        folder = parent;
+    }
+    for (auto it = missing.rbegin(); it != missing.rend(); ++it) {
+        if (::mkdir(it->c_str(), 0777) != 0 && !(errno == EEXIST && IsHostFolder(*it)))
+            return Fail(errno, *it);
+    }
+    return true;
+}
+
+namespace {
+
+// A mask compiled to the wildcard classes the system's matcher uses.
+enum class MaskOp { Literal, AnyOne, AnyRun, RunBeforeLastDot, DotOrEnd };
+
+struct MaskItem {
+    MaskOp op;
+    char c;
+};
+
+std::vector<MaskItem> CompileMask(std::string_view mask) {
+    std::vector<MaskItem> items;
+    for (size_t i = 0; i < mask.size(); ++i) {
+        char c = mask[i];
+        bool nextIsDot = i + 1 < mask.size() && mask[i + 1] == '.';
+        bool onlyStarsFollow = mask.find_first_not_of('*', i + 1) == std::string_view::npos;
+        if (c == '*')
+            items.push_back({nextIsDot ? MaskOp::RunBeforeLastDot : MaskOp::AnyRun, c});
+        else if (c == '?')
+            items.push_back({MaskOp::AnyOne, c});
+        else if (c == '.' && onlyStarsFollow)
+            items.push_back({MaskOp::DotOrEnd, c});
+        else
+            items.push_back({MaskOp::Literal, AnsiUpper(c)});
+    }
+    return items;
+}
+
+}  // namespace
 
 bool MatchesMask(std::string_view name, std::string_view mask) {
     if (mask == "*" || mask == "*.*")
         return true;
-    // Iterative wildcard match with single-star backtracking.
-    size_t n = 0, m = 0, starM = std::string_view::npos, starN = 0;
-    while (n < name.size()) {
-        if (m < mask.size() && (mask[m] == '?' || AnsiUpper(mask[m]) == AnsiUpper(name[n]))) {
-            ++n;
-            ++m;
-        } else if (m < mask.size() && mask[m] == '*') {
-            starM = m++;
-            starN = n;
-        } else if (starM != std::string_view::npos) {
-            m = starM + 1;
-            n = ++starN;
-        } else {
-            return false;
+    const auto items = CompileMask(mask);
+    const size_t n = name.size();
+    const size_t lastDot = name.rfind('.') == std::string_view::npos ? n : name.rfind('.');
+    // next[j]: the rest of the mask after item i matches name[j..]; filled from
+    // the last item back, so the cost is items x name length, never exponential.
+    std::vector<char> next(n + 1, 0), cur(n + 1, 0);
+    next[n] = 1;
+    for (size_t i = items.size(); i-- > 0;) {
+        const MaskItem item = items[i];
+        for (size_t j = n + 1; j-- > 0;) {
+            bool m = false;
+            switch (item.op) {
+                case MaskOp::Literal: m = j < n && AnsiUpper(name[j]) == item.c && next[j + 1]; break;
+                case MaskOp::AnyOne: m = j < n && next[j + 1]; break;
+                case MaskOp::AnyRun: m = next[j] || (j < n && cur[j + 1]); break;
+                case MaskOp::RunBeforeLastDot: m = next[j] || (j < lastDot && cur[j + 1]); break;
+                case MaskOp::DotOrEnd: m = (j < n && name[j] == '.' && next[j + 1]) || (j == n && next[j]); break;
+            }
+            cur[j] = m;
         }
+        std::swap(next, cur);
     }
-    while (m < mask.size() && mask[m] == '*') ++m;
-    return m == mask.size();
+    return next[0];
 }
 
 std::optional<std::vector<DirEntry>> ListFolder(std::string_view folder) {
     std::string host = ResolvePath(folder);
-    DIR* dir = host.empty() ? nullptr : ::opendir(host.c_str());
+    if (host.empty())
+        return std::nullopt;
+    DIR* dir = ::opendir(host.c_str());
     if (!dir) {
-        SetLastErrorFromErrno(host.empty() ? ENOENT : errno);
+        int err = errno;
+        if (err == ENOENT)
+            SetLastError(ERROR_PATH_NOT_FOUND);
+        else if (err == ENOTDIR && ::access(host.c_str(), F_OK) == 0)
+            SetLastError(ERROR_DIRECTORY);
+        else
+            SetLastErrorFromErrno(err);
         return std::nullopt;
     }
     std::vector<DirEntry> entries;

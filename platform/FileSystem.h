@@ -13,8 +13,12 @@
 namespace qs {
 
 /// The Windows attributes the program uses. Read-only is the owner's write
-/// bit being clear; hidden is a name beginning with "."; there is no system
-/// or volume attribute on this platform.
+/// bit being clear; hidden is a name beginning with "."; plain files carry
+/// archive; there is no system or volume attribute on this platform.
+///
+/// Read-only is enforced by this layer itself, not left to the kernel, which
+/// lets root (tests, CI, most media builds) write anything: deleting,
+/// replacing or removing a read-only entry fails with ERROR_ACCESS_DENIED.
 enum FileAttribute : unsigned {
     FILE_ATTRIBUTE_READONLY = 0x01,
     FILE_ATTRIBUTE_HIDDEN = 0x02,
@@ -36,17 +40,34 @@ bool DirectoryExists(std::string_view path);  ///< an existing folder
 /// The whole file; nothing (and the last error set) when it cannot be read.
 std::optional<std::string> ReadFileBytes(std::string_view path);
 /// Replaces the file's contents through a temporary file beside it and a
-/// rename, so a failed write never leaves a truncated file. Fails with
-/// ERROR_ACCESS_DENIED on a read-only file.
+/// rename, so a failed write never leaves a truncated file and no temporary
+/// file stays behind. An existing file keeps its mode and owner; a new one
+/// gets 0666 less the umask. A symbolic link is written through (its target
+/// is replaced, the link stays). Fails with ERROR_ACCESS_DENIED on a
+/// read-only file or a folder.
 bool WriteFileAtomic(std::string_view path, std::string_view bytes);
 
-/// Creates one folder (its parent must exist).
+/// Deletes one file (or symbolic link). Fails with ERROR_FILE_NOT_FOUND when
+/// missing (ERROR_PATH_NOT_FOUND when its folder is), ERROR_ACCESS_DENIED on a
+/// read-only file or a folder.
+bool DeleteFile(std::string_view path);
+/// Removes one empty folder: ERROR_DIR_NOT_EMPTY when it holds entries,
+/// ERROR_DIRECTORY when the path is not a folder, ERROR_ACCESS_DENIED when
+/// the folder is read-only.
+bool RemoveDir(std::string_view path);
+
+/// Creates one folder (its parent must exist): ERROR_ALREADY_EXISTS when the
+/// name is taken, ERROR_PATH_NOT_FOUND when the parent is missing.
 bool CreateDir(std::string_view path);
-/// Creates a folder and every missing parent.
+/// Creates a folder and every missing parent; true when it already exists.
 bool ForceDirectories(std::string_view path);
 
-/// Windows wildcard match of a name against one mask: "*" any run, "?" one
-/// character, case ignored; "*.*" and "*" match every name.
+/// Windows wildcard match of a name against one mask, case ignored by the
+/// Windows-1252 fold: "*" any run, "?" exactly one character; "*" and "*.*"
+/// match every name; a "." followed only by "*" (or ending the mask) also
+/// matches the end of a name without a dot, and a "*" before a "." never runs
+/// past the name's last dot. So "*." finds names without an extension,
+/// "a*.*" finds "abc", and "*.txt" does not find "a.txt.bak".
 bool MatchesMask(std::string_view name, std::string_view mask);
 
 /// One entry of a folder listing.
@@ -59,7 +80,13 @@ struct DirEntry {
 };
 
 /// The entries of a folder, "." and ".." left out, in the order the system
-/// gives them. Nothing (and the last error set) when the folder cannot be read.
+/// gives them. Nothing (and the last error set) when the folder cannot be
+/// read: ERROR_PATH_NOT_FOUND when missing, ERROR_DIRECTORY for a file.
 std::optional<std::vector<DirEntry>> ListFolder(std::string_view folder);
+
+/// Sets the last error for a failed call on a host path (already resolved):
+/// like SetLastErrorFromErrno, except that a missing entry whose folder is
+/// missing too gives ERROR_PATH_NOT_FOUND, as the system reports it.
+unsigned SetLastErrorForPath(int err, std::string_view hostPath);
 
 }  // namespace qs

@@ -1,26 +1,183 @@
 #include "platform/Path.h"
 
+#include "platform/LastError.h"
 #include "platform/Text.h"
 
-#include <cctype>
+#include <dirent.h>
+#include <sys/stat.h>
+#include <vector>
 
 namespace qs {
 
 namespace {
+
 std::map<char, std::string>& Drives() {
     static std::map<char, std::string> table;
     return table;
 }
 
+bool IsAsciiLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+
 // Index just past the last separator or the drive colon; 0 when none.
 size_t NameStart(std::string_view path) {
     for (size_t i = path.size(); i > 0; --i) {
-        char c = path[i - 1];
-        if (IsPathDelimiter(c) || (c == ':' && i == 2))
+        if (IsPathDelimiter(path[i - 1]))
             return i;
     }
-    return 0;
+    return HasDriveLetter(path) ? 2 : 0;
 }
+
+// Where a path starts: the host folder it is taken from and the text after it.
+struct PathStart {
+    bool valid = true;
+    std::string root;  // "" = the current folder, "/" = the host root, else a drive's folder
+    std::string_view rest;
+};
+
+PathStart SplitStart(std::string_view path) {
+    PathStart start;
+    if (HasDriveLetter(path)) {
+        auto folder = DriveFolder(path[0]);
+        if (!folder || folder->empty()) {
+            start.valid = false;
+            return start;
+        }
+        start.root = ExcludeTrailingPathDelimiter(*folder);
+        start.rest = path.substr(2);
+    } else if (!path.empty() && IsPathDelimiter(path[0])) {
+        start.root = "/";
+        start.rest = path;
+    } else {
+        start.rest = path;
+    }
+    return start;
+}
+
+std::vector<std::string_view> SplitComponents(std::string_view rest) {
+    std::vector<std::string_view> parts;
+    size_t begin = 0;
+    for (size_t i = 0; i <= rest.size(); ++i) {
+        if (i == rest.size() || IsPathDelimiter(rest[i])) {
+            std::string_view part = rest.substr(begin, i - begin);
+            if (!part.empty() && part != ".")
+                parts.push_back(part);
+            begin = i + 1;
+        }
+    }
+    return parts;
+}
+
+void Append(std::string& path, std::string_view name) {
+    if (!path.empty() && path.back() != '/')
+        path += '/';
+    path.append(name);
+}
+
+std::string Join(std::string path, std::string_view name) {
+    Append(path, name);
+    return path;
+}
+
+bool Exists(const std::string& path) {
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0;
+}
+
+bool IsSymlink(const std::string& path) {
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
+// The entry of `folder` whose name equals `name` ignoring case; of several,
+// the first in byte order, so the choice does not depend on the folder's order.
+std::optional<std::string> FindIgnoringCase(const std::string& folder, std::string_view name) {
+    DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
+    if (!dir)
+        return std::nullopt;
+    std::optional<std::string> best;
+    while (dirent* d = ::readdir(dir)) {
+        std::string_view entry = d->d_name;
+        if (entry == "." || entry == ".." || !SameTextAnsi(entry, name))
+            continue;
+        if (!best || entry < *best)
+            best = std::string(entry);
+    }
+    ::closedir(dir);
+    return best;
+}
+
+// Builds the host path one component at a time. The text is kept whole and
+// cut back on "..", so even a path of many thousand components costs time in
+// proportion to its length.
+class Resolver {
+public:
+    explicit Resolver(std::string root) : root_(std::move(root)), text_(root_) {}
+
+    /// Components already known to exist with their exact case.
+    void AddExisting(std::string_view part) { Push(part, true); }
+
+    void Add(std::string_view part) {
+        if (part == "..")
+            GoUp();
+        else
+            Descend(part);
+    }
+
+    std::string Text() const { return text_.empty() ? std::string(".") : text_; }
+
+private:
+    // One component: where it starts in the text and whether it exists on disk.
+    struct Component {
+        size_t textBefore;
+        size_t start;
+        bool exists;
+    };
+
+    void Push(std::string_view name, bool exists) {
+        Component c{text_.size(), 0, exists};
+        Append(text_, name);
+        c.start = text_.size() - name.size();
+        parts_.push_back(c);
+    }
+
+    std::string_view LastName() const { return std::string_view(text_).substr(parts_.back().start); }
+
+    void GoUp() {
+        if (parts_.empty()) {
+            // Above the host root or a drive's folder there is nothing; a
+            // relative path may still climb out of the current folder.
+            if (root_.empty())
+                Push("..", true);
+            return;
+        }
+        const Component& last = parts_.back();
+        if (LastName() == ".." || (last.exists && IsSymlink(text_))) {
+            Push("..", last.exists);
+            return;
+        }
+        text_.resize(last.textBefore);
+        parts_.pop_back();
+    }
+
+    void Descend(std::string_view part) {
+        if (!parts_.empty() && !parts_.back().exists) {
+            Push(part, false);
+            return;
+        }
+        if (Exists(Join(text_, part))) {
+            Push(part, true);
+        } else if (auto match = FindIgnoringCase(text_, part)) {
+            Push(*match, true);
+        } else {
+            Push(part, false);
+        }
+    }
+
+    std::string root_;
+    std::string text_;
+    std::vector<Component> parts_;
+};
+
 }  // namespace
 
 void SetDriveTable(std::map<char, std::string> table) {
@@ -39,30 +196,53 @@ std::optional<std::string> DriveFolder(char letter) {
 }
 
 std::string ResolvePath(std::string_view path) {
-    std::string out;
-    if (HasDriveLetter(path)) {
-        auto folder = DriveFolder(path[0]);
-        if (!folder)
-            return {};
-        out = ExcludeTrailingPathDelimiter(*folder);
-        std::string_view rest = path.substr(2);
-        if (!rest.empty() && !IsPathDelimiter(rest[0]))
-            out += '/';
-        out += rest;
-    } else {
-        out.assign(path);
+    if (path.empty()) {
+        SetLastError(ERROR_PATH_NOT_FOUND);
+        return {};
     }
-    for (char& c : out)
-        if (c == '\\')
-            c = '/';
+    // The host's calls end a name at NUL; a name cut short there would
+    // address a different file than the one written.
+    if (path.find('\0') != std::string_view::npos) {
+        SetLastError(ERROR_INVALID_NAME);
+        return {};
+    }
+    PathStart start = SplitStart(path);
+    if (!start.valid) {
+        SetLastError(ERROR_PATH_NOT_FOUND);
+        return {};
+    }
+    const bool trailing = IsPathDelimiter(path.back());
+    const auto parts = SplitComponents(start.rest);
+
+    bool hasParent = false;
+    for (auto part : parts) hasParent = hasParent || part == "..";
+    Resolver resolver(start.root);
+    if (!hasParent && !parts.empty()) {
+        // Usually the path exists as written, or only its last name is new or
+        // differs in case: one or two lstat calls settle those.
+        std::string folder = start.root;
+        for (size_t i = 0; i + 1 < parts.size(); ++i) Append(folder, parts[i]);
+        std::string exact = Join(folder, parts.back());
+        if (Exists(exact))
+            return trailing ? exact + '/' : exact;
+        if (parts.size() == 1 || Exists(folder)) {
+            for (size_t i = 0; i + 1 < parts.size(); ++i) resolver.AddExisting(parts[i]);
+            resolver.Add(parts.back());
+        } else {
+            for (auto part : parts) resolver.Add(part);
+        }
+    } else {
+        for (auto part : parts) resolver.Add(part);
+    }
+    std::string out = resolver.Text();
+    if (trailing && out.back() != '/')
+        out += '/';
     return out;
 }
 
 bool IsPathDelimiter(char c) { return c == '/' || c == '\\'; }
 
-bool HasDriveLetter(std::string_view path) {
-    return path.size() >= 2 && path[1] == ':' && std::isalpha(static_cast<unsigned char>(path[0]));
-}
+bool HasDriveLetter(std::string_view path) { return path.size() >= 2 && path[1] == ':' && IsAsciiLetter(path[0]); }
 
 bool IsAbsolutePath(std::string_view path) {
     return (!path.empty() && IsPathDelimiter(path[0])) || HasDriveLetter(path);
@@ -74,8 +254,10 @@ std::string ExtractFilePath(std::string_view path) { return std::string(path.sub
 
 std::string ExtractFileDir(std::string_view path) {
     std::string dir = ExtractFilePath(path);
-    if (dir.size() > 1 && IsPathDelimiter(dir.back()) && !(dir.size() == 3 && HasDriveLetter(dir)))
-        dir.pop_back();
+    size_t rootLength = HasDriveLetter(dir) ? 2 : 0;
+    if (dir.size() > rootLength && IsPathDelimiter(dir[rootLength]))
+        ++rootLength;
+    while (dir.size() > rootLength && IsPathDelimiter(dir.back())) dir.pop_back();
     return dir;
 }
 
@@ -116,7 +298,8 @@ std::string JoinPath(std::string_view folder, std::string_view name) {
 }
 
 bool IsSafeRelativeName(std::string_view name) {
-    if (name.empty() || IsAbsolutePath(name) || name.find(':') != std::string_view::npos)
+    if (name.empty() || IsAbsolutePath(name) || name.find(':') != std::string_view::npos ||
+        name.find('\0') != std::string_view::npos)
         return false;
     size_t start = 0;
     for (size_t i = 0; i <= name.size(); ++i) {

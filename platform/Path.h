@@ -20,11 +20,23 @@ const std::map<char, std::string>& DriveTable();
 /// The folder a drive letter maps to, or nothing when it is unmapped.
 std::optional<std::string> DriveFolder(char letter);
 
-/// The host path for a path as written: "\" becomes "/", a leading "X:"
-/// maps through the drive table, and each component that does not exist with
-/// its exact case is matched ignoring case against the existing entries.
-/// Components that do not exist at all keep the case written. An unmapped
-/// drive letter gives an empty text, which no file operation accepts.
+/// The host path for a path as written:
+///  - "\" and "/" are both separators; repeated separators collapse and "."
+///    components are dropped; one trailing separator is kept when written;
+///  - a leading "X:" maps through the drive table ("X:name" is taken from the
+///    drive's folder as well); a leading separator is the host root; anything
+///    else stays relative to the current folder;
+///  - ".." removes the component before it as text, except after a symbolic
+///    link (where the host's meaning of ".." differs from the text, so the
+///    ".." is kept for the host to follow); it never climbs above the host root
+///    or a drive's folder; leading ".." of a relative path are kept;
+///  - each component that does not exist with its exact case is matched
+///    ignoring case (Windows-1252 fold) against the entries of its folder; of
+///    several matches the first in byte order wins. Components that do not
+///    exist keep the case written.
+/// When the exact path exists this costs one lstat and no folder reads.
+/// An empty path, a NUL byte or an unmapped drive letter gives an empty text
+/// (which no file operation accepts) and sets the last error.
 std::string ResolvePath(std::string_view path);
 
 bool IsPathDelimiter(char c);

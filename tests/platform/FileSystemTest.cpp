@@ -1,0 +1,242 @@
+#include "platform/FileSystem.h"
+#include "platform/LastError.h"
+#include "platform/Path.h"
+#include "support/TestSupport.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+namespace qs {
+namespace {
+
+namespace fs = std::filesystem;
+using test::readFile;
+using test::ScopedTempDir;
+using test::writeFile;
+
+mode_t ModeOf(const std::string& path) {
+    struct stat st {};
+    EXPECT_EQ(::stat(path.c_str(), &st), 0) << path;
+    return st.st_mode & 07777;
+}
+
+void MakeReadOnly(const std::string& path) { fs::permissions(path, fs::perms::owner_write, fs::perm_options::remove); }
+
+std::vector<std::string> Names(const fs::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(folder)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+class FileSystemTest : public ::testing::Test {
+protected:
+    ScopedTempDir dir;
+    std::string at(const std::string& name) const { return dir.file(name); }
+};
+
+TEST_F(FileSystemTest, AttributesFollowModeAndName) {
+    writeFile(at("plain.txt"), "x");
+    writeFile(at("ro.txt"), "x");
+    MakeReadOnly(at("ro.txt"));
+    writeFile(at(".hidden"), "x");
+    fs::create_directory(at("folder"));
+    fs::create_directory(at(".hdir"));
+    const std::pair<const char*, unsigned> cases[] = {
+        {"plain.txt", FILE_ATTRIBUTE_ARCHIVE},
+        {"ro.txt", FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_READONLY},
+        {".hidden", FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_HIDDEN},
+        {"folder", FILE_ATTRIBUTE_DIRECTORY},
+        {".hdir", FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_HIDDEN},
+        {"FOLDER\\", FILE_ATTRIBUTE_DIRECTORY},
+        {"PLAIN.TXT", FILE_ATTRIBUTE_ARCHIVE},
+    };
+    for (const auto& [name, attributes] : cases) EXPECT_EQ(GetFileAttributes(at(name)), attributes) << name;
+    EXPECT_TRUE(FileExists(at("Plain.Txt")));
+    EXPECT_FALSE(FileExists(at("folder")));
+    EXPECT_TRUE(DirectoryExists(at("Folder")));
+}
+
+TEST_F(FileSystemTest, MissingEntryAndMissingFolderAreToldApart) {
+    EXPECT_EQ(GetFileAttributes(at("none.txt")), INVALID_FILE_ATTRIBUTES);
+    EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(GetFileAttributes(at("nodir\\none.txt")), INVALID_FILE_ATTRIBUTES);
+    EXPECT_EQ(GetLastError(), ERROR_PATH_NOT_FOUND);
+    EXPECT_FALSE(ReadFileBytes(at("none.txt")));
+    EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
+}
+
+TEST_F(FileSystemTest, SetFileAttributesTogglesReadOnly) {
+    writeFile(at("f.txt"), "x");
+    ASSERT_TRUE(SetFileAttributes(at("F.TXT"), FILE_ATTRIBUTE_READONLY));
+    EXPECT_TRUE(GetFileAttributes(at("f.txt")) & FILE_ATTRIBUTE_READONLY);
+    ASSERT_TRUE(SetFileAttributes(at("f.txt"), FILE_ATTRIBUTE_NORMAL));
+    EXPECT_FALSE(GetFileAttributes(at("f.txt")) & FILE_ATTRIBUTE_READONLY);
+    EXPECT_FALSE(SetFileAttributes(at("none"), FILE_ATTRIBUTE_READONLY));
+    EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
+}
+
+// Tests and CI run as root, where the kernel lets anything through; the layer
+// must refuse on its own.
+TEST_F(FileSystemTest, ReadOnlyFileCannotBeDeletedOrReplaced) {
+    writeFile(at("ro.txt"), "original");
+    MakeReadOnly(at("ro.txt"));
+
+    EXPECT_FALSE(DeleteFile(at("RO.TXT")));
+    EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+    EXPECT_FALSE(WriteFileAtomic(at("ro.txt"), "replaced"));
+    EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+
+    EXPECT_EQ(readFile(at("ro.txt")), "original");
+    EXPECT_EQ(Names(dir.path()), std::vector<std::string>{"ro.txt"});
+}
+
+TEST_F(FileSystemTest, DeleteFileCases) {
+    writeFile(at("Doomed.TXT"), "x");
+    fs::create_directory(at("folder"));
+    EXPECT_TRUE(DeleteFile(at("doomed.txt")));
+    EXPECT_FALSE(fs::exists(at("Doomed.TXT")));
+
+    const std::pair<const char*, unsigned> failures[] = {
+        {"doomed.txt", ERROR_FILE_NOT_FOUND},
+        {"nodir\\x.txt", ERROR_PATH_NOT_FOUND},
+        {"folder", ERROR_ACCESS_DENIED},
+    };
+    for (const auto& [name, code] : failures) {
+        EXPECT_FALSE(DeleteFile(at(name))) << name;
+        EXPECT_EQ(GetLastError(), code) << name;
+    }
+    EXPECT_TRUE(fs::exists(at("folder")));
+}
+
+TEST_F(FileSystemTest, RemoveDirCases) {
+    fs::create_directories(at("Empty"));
+    fs::create_directories(at("full/x"));
+    fs::create_directories(at("locked"));
+    MakeReadOnly(at("locked"));
+    writeFile(at("file.txt"), "x");
+
+    EXPECT_TRUE(RemoveDir(at("EMPTY\\")));
+    EXPECT_FALSE(fs::exists(at("Empty")));
+
+    const std::pair<const char*, unsigned> failures[] = {
+        {"full", ERROR_DIR_NOT_EMPTY},
+        {"file.txt", ERROR_DIRECTORY},
+        {"Empty", ERROR_FILE_NOT_FOUND},
+        {"locked", ERROR_ACCESS_DENIED},
+    };
+    for (const auto& [name, code] : failures) {
+        EXPECT_FALSE(RemoveDir(at(name))) << name;
+        EXPECT_EQ(GetLastError(), code) << name;
+    }
+    EXPECT_TRUE(fs::exists(at("full/x")));
+    EXPECT_TRUE(fs::exists(at("locked")));
+}
+
+TEST_F(FileSystemTest, AtomicWriteReplacesKeepsModeAndLeavesNoTemporaryFile) {
+    writeFile(at("Conf.ini"), "old contents that are longer");
+    fs::permissions(at("Conf.ini"), fs::perms(0640), fs::perm_options::replace);
+
+    ASSERT_TRUE(WriteFileAtomic(at("conf.INI"), std::string("new\0data", 8)));
+    EXPECT_EQ(readFile(at("Conf.ini")), std::string("new\0data", 8));
+    EXPECT_EQ(ModeOf(at("Conf.ini")), 0640u);
+
+    ASSERT_TRUE(WriteFileAtomic(at("Fresh.txt"), ""));
+    EXPECT_EQ(readFile(at("Fresh.txt")), "");
+    EXPECT_EQ(Names(dir.path()), (std::vector<std::string>{"Conf.ini", "Fresh.txt"}));
+}
+
+TEST_F(FileSystemTest, AtomicWriteThroughALinkKeepsTheLink) {
+    writeFile(at("real.txt"), "old");
+    fs::create_symlink(at("real.txt"), at("link.txt"));
+    ASSERT_TRUE(WriteFileAtomic(at("link.txt"), "new"));
+    EXPECT_TRUE(fs::is_symlink(at("link.txt")));
+    EXPECT_EQ(readFile(at("real.txt")), "new");
+}
+
+TEST_F(FileSystemTest, AtomicWriteFailures) {
+    fs::create_directory(at("folder"));
+    EXPECT_FALSE(WriteFileAtomic(at("folder"), "x"));
+    EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+    EXPECT_FALSE(WriteFileAtomic(at("nodir\\x.txt"), "x"));
+    EXPECT_EQ(GetLastError(), ERROR_PATH_NOT_FOUND);
+    EXPECT_EQ(Names(dir.path()), std::vector<std::string>{"folder"});
+    EXPECT_TRUE(fs::is_empty(at("folder")));
+}
+
+TEST_F(FileSystemTest, CreatesFolders) {
+    fs::create_directory(at("Top"));
+    EXPECT_TRUE(CreateDir(at("top\\New")));
+    EXPECT_TRUE(fs::is_directory(at("Top/New")));
+    EXPECT_FALSE(CreateDir(at("TOP")));
+    EXPECT_EQ(GetLastError(), ERROR_ALREADY_EXISTS);
+    EXPECT_FALSE(CreateDir(at("none\\child")));
+    EXPECT_EQ(GetLastError(), ERROR_PATH_NOT_FOUND);
+
+    EXPECT_TRUE(ForceDirectories(at("TOP\\a\\b\\c\\")));
+    EXPECT_TRUE(fs::is_directory(at("Top/a/b/c")));
+    EXPECT_TRUE(ForceDirectories(at("top/a")));
+
+    writeFile(at("blocker"), "x");
+    EXPECT_FALSE(ForceDirectories(at("blocker\\sub")));
+    EXPECT_NE(GetLastError(), ERROR_SUCCESS);
+}
+
+TEST(MatchesMask, WindowsWildcardRules) {
+    struct Case {
+        const char* mask;
+        const char* name;
+        bool match;
+    };
+    const Case cases[] = {
+        {"*", "noext", true},          {"*.*", "noext", true},        {"*.*", "a.b.c", true},
+        {"*.", "noext", true},         {"*.", "a.txt", false},        {"a*.txt", "A1.TXT", true},
+        {"a*.txt", "b1.txt", false},   {"*.txt", "a.txt.bak", false}, {"*.txt", "x.txt", true},
+        {"*.txt", "readme", false},    {"a*.*", "abc", true},         {"a.*", "a", true},
+        {"file?.txt", "file1.txt", true}, {"file?.txt", "file.txt", false}, {"?", "", false},
+        {"*txt", "a.txt", true},       {"*.t?t", "a.TXT", true},      {"caf\xC9*", "caf\xE9.txt", true},
+        {"*a*b*c*", "xaybzc", true},   {"*a*b*c*", "xaybz", false},   {"", "a", false},
+        {"*.ini", ".ini", true},       {"readme", "README", true},    {"readme", "readme2", false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(MatchesMask(c.name, c.mask), c.match) << c.mask << " vs " << c.name;
+}
+
+TEST(MatchesMask, LongNamesWithManyStarsStayFast) {
+    // Backtracking matchers blow up on this shape; the table matcher does not.
+    std::string name(5000, 'a');
+    EXPECT_FALSE(MatchesMask(name, "*a*a*a*a*a*a*a*a*b"));
+    EXPECT_TRUE(MatchesMask(name + ".b", "*a*a*a*a*a*a*a*a*.b"));
+}
+
+TEST_F(FileSystemTest, ListsAFolderWithAttributes) {
+    writeFile(at("Sub/a.txt"), "12345");
+    writeFile(at("Sub/.h"), "");
+    fs::create_directory(at("Sub/inner"));
+    auto entries = ListFolder(at("sub"));
+    ASSERT_TRUE(entries);
+    std::sort(entries->begin(), entries->end(), [](auto& a, auto& b) { return a.name < b.name; });
+    ASSERT_EQ(entries->size(), 3u);
+    EXPECT_EQ((*entries)[0].name, ".h");
+    EXPECT_EQ((*entries)[0].attributes, FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_HIDDEN);
+    EXPECT_EQ((*entries)[1].name, "a.txt");
+    EXPECT_EQ((*entries)[1].size, 5u);
+    EXPECT_TRUE((*entries)[2].isDirectory());
+}
+
+TEST_F(FileSystemTest, ListFolderErrors) {
+    writeFile(at("file.txt"), "x");
+    EXPECT_FALSE(ListFolder(at("missing")));
+    EXPECT_EQ(GetLastError(), ERROR_PATH_NOT_FOUND);
+    EXPECT_FALSE(ListFolder(at("missing\\deeper")));
+    EXPECT_EQ(GetLastError(), ERROR_PATH_NOT_FOUND);
+    EXPECT_FALSE(ListFolder(at("file.txt")));
+    EXPECT_EQ(GetLastError(), ERROR_DIRECTORY);
+    SetDriveTable({});
+    EXPECT_FALSE(ListFolder("Q:\\"));
+    EXPECT_EQ(GetLastError(), ERROR_PATH_NOT_FOUND);
+}
+
+}  // namespace
+}  // namespace qs
