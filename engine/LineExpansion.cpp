@@ -19,7 +19,8 @@ bool IsNumberReference(std::string_view afterMarker) {
 // expanded again by that row, one that names an earlier row stays.
 std::string ExpandRows(std::string text, const VariableRows& rows, char marker) {
     for (const auto& [name, value] : rows) {
-        text = ReplaceTextAnsi(text, name, value);
+        if (FindTextAnsi(text, name) != std::string::npos)  // spares a copy of the line per row
+            text = ReplaceTextAnsi(text, name, value);
         if (text.find(marker) == std::string::npos)
             break;
     }

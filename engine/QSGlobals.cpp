@@ -7,9 +7,12 @@ namespace qs {
 
 namespace {
 
-// The text an escape letter stands for; nullptr when the letter is none.
-const char* EscapedText(char letter) {
-    switch (AsciiLower(letter)) {
+// The text an escape at the start of the text stands for; nullptr when the
+// text does not start with an escape.
+const char* EscapedText(std::string_view text) {
+    if (text.size() < 3 || !text.starts_with("#$"))
+        return nullptr;
+    switch (AsciiLower(text[2])) {
         case 'q': return "\"";
         case 'c': return ",";
         case 'x': return "\r\n";
@@ -46,11 +49,13 @@ std::string EncodeComma(std::string_view text) {
     return ReplaceAll(text, ",", "#$c");
 }
 
-// One left-to-right scan. No replacement yields '#', '$' or '@', so no escape
-// can be formed by an earlier replacement and none overlaps another; the scan
-// therefore gives the same result as replacing escape by escape, and a literal
-// "##$" needs no stand-in byte, so every byte of the input (NUL, 0x01, ...)
-// comes through untouched.
+// One left-to-right scan over the text as written; the output is never
+// scanned again. This equals replacing escape by escape (literal "##$" first,
+// then q, c, x, s, p, then the comma guard): the text an escape stands for
+// holds no '#', '$' or '@', so no replacement forms a new escape, and no two
+// escapes can overlap. Scanning once also means the literal "##$" needs no
+// stand-in byte while the others are replaced, so every other byte of the
+// input (NUL, 0x01, ...) comes through untouched.
 std::string DecodeParam(std::string_view text) {
     std::string out;
     out.reserve(text.size());
@@ -60,7 +65,7 @@ std::string DecodeParam(std::string_view text) {
         if (rest.starts_with("##$")) {
             out += "#$";
             i += 3;
-        } else if (const char* plain = rest.size() >= 3 && rest.starts_with("#$") ? EscapedText(rest[2]) : nullptr) {
+        } else if (const char* plain = EscapedText(rest)) {
             out += plain;
             i += 3;
         } else if (rest.starts_with(kCommaGuard)) {

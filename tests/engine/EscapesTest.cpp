@@ -10,6 +10,7 @@ namespace qs {
 namespace {
 
 using Pair = std::pair<std::string, std::string>;
+using namespace std::string_literals;
 
 TEST(DecodeParamTest, UndoesEscapesIgnoringCase) {
     const std::vector<Pair> cases = {
@@ -33,8 +34,8 @@ TEST(DecodeParamTest, UndoesEscapesIgnoringCase) {
 
 TEST(DecodeParamTest, PassesEveryOtherByteThrough) {
     // No byte is borrowed as a stand-in for a literal "#$".
-    const std::string text("\x01##$s\x01\0\xFF\x80", 9);
-    EXPECT_EQ(DecodeParam(text), std::string("\x01#$s\x01\0\xFF\x80", 8));
+    const std::string text = "\x01##$s\x01\0\xFF\x80"s;
+    EXPECT_EQ(DecodeParam(text), "\x01#$s\x01\0\xFF\x80"s);
 }
 
 TEST(EncodeParamTest, EscapesInTheDocumentedOrder) {

@@ -12,6 +12,7 @@ namespace {
 
 using test::MemoryExpansionScope;
 using Items = std::vector<std::string>;
+using namespace std::string_literals;
 
 class LinePipelineTest : public ::testing::Test {
 protected:
@@ -122,8 +123,8 @@ TEST_F(LinePipelineTest, JoinsAMacroOutItemWithTheItemAfterIt) {
 
 TEST_F(LinePipelineTest, CarriesNulAndHighBytes) {
     scope.scriptVariables.emplace_back("%\xC4ra%", "\xFC\x80");
-    const std::string line("Echo,a\0b,%\xE4RA%,\xFF \x81", 25);
-    EXPECT_EQ(ItemsOf(line), (Items{"Echo", std::string("a\0b", 3), "\xFC\x80", "\xFF \x81"}));
+    const std::string line = "Echo,a\0b,%\xE4RA%,\xFF \x81"s;
+    EXPECT_EQ(ItemsOf(line), (Items{"Echo", "a\0b"s, "\xFC\x80", "\xFF \x81"}));
 }
 
 TEST_F(LinePipelineTest, HandlesMegabyteLines) {

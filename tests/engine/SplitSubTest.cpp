@@ -9,6 +9,7 @@ namespace qs {
 namespace {
 
 using Items = std::vector<std::string>;
+using namespace std::string_literals;
 
 struct SplitCase {
     std::string text;
@@ -57,8 +58,8 @@ TEST(SplitParametersTest, CutsAtTheGivenDelimiter) {
 }
 
 TEST(SplitParametersTest, KeepsNulAndHighBytesInsideItems) {
-    const std::string text("Echo,\xE4\0\xFF,\"\x80,\x01\"", 17);
-    EXPECT_EQ(SplitParameters(text, ','), (Items{"Echo", std::string("\xE4\0\xFF", 3), "\x80@$$$@\x01"}));
+    const std::string text = "Echo,\xE4\0\xFF,\"\x80,\x01\""s;
+    EXPECT_EQ(SplitParameters(text, ','), (Items{"Echo", "\xE4\0\xFF"s, "\x80@$$$@\x01"}));
 }
 
 TEST(SplitParametersTest, HandlesMegabyteLinesOfQuotesAndCommas) {
