@@ -1,0 +1,81 @@
+#include "engine/LineExpansion.h"
+
+#include "platform/Text.h"
+
+namespace qs {
+
+namespace {
+
+constexpr std::string_view kLanguageMarker = "$#";
+constexpr size_t kLanguageReferenceSize = 6;  // "$#" and four characters
+
+bool IsNumberReference(std::string_view afterMarker) {
+    // A reference cut short by the end of the text counts as a number, so it
+    // is looked up (and vanishes, as no text has such an id).
+    return afterMarker.empty() || static_cast<unsigned char>(afterMarker.front()) <= '9';
+}
+
+// Each store is one pass in row order: a value that names a later row is
+// expanded again by that row, one that names an earlier row stays.
+std::string ExpandRows(std::string text, const VariableRows& rows, char marker) {
+    for (const auto& [name, value] : rows) {
+        if (FindTextAnsi(text, name) != std::string::npos)  // spares a copy of the line per row
+            text = ReplaceTextAnsi(text, name, value);
+        if (text.find(marker) == std::string::npos)
+            break;
+    }
+    return text;
+}
+
+}  // namespace
+
+// One left-to-right scan over the text as written. Inserted language texts are
+// never scanned again: language files are edited by users, and a text that
+// refers to itself (or a cycle of texts) must neither hang the build nor grow
+// without bound. A reference that is no number is kept exactly as written and
+// only its "$#" is stepped over, so a reference starting inside it is still
+// found and real "#$" escapes of the line are never touched.
+std::string ExpandLanguageReferences(std::string_view text, const ExpansionScope& scope) {
+    std::string out;
+    size_t pos = 0;
+    for (size_t hit; (hit = text.find(kLanguageMarker, pos)) != std::string_view::npos;) {
+        out.append(text.substr(pos, hit - pos));
+        std::string_view reference = text.substr(hit, kLanguageReferenceSize);
+        std::string_view number = reference.substr(kLanguageMarker.size());
+        if (IsNumberReference(number)) {
+            out += scope.LangLog("!#" + std::string(number));
+            pos = hit + reference.size();
+        } else {
+            out.append(kLanguageMarker);
+            pos = hit + kLanguageMarker.size();
+        }
+    }
+    out.append(text.substr(pos));
+    return out;
+}
+
+std::string ExpandParameter(std::string_view text, const ExpansionScope& scope) {
+    std::string result(text);
+    if (result.find(kLanguageMarker) != std::string::npos)
+        result = ExpandLanguageReferences(result, scope);
+    if (result.find('#') != std::string::npos)
+        result = ExpandRows(std::move(result), scope.RunParameters(), '#');
+    if (result.find('%') != std::string::npos)
+        result = ExpandRows(std::move(result), scope.ScriptVariables(), '%');
+    if (result.find('%') != std::string::npos)
+        result = ExpandRows(std::move(result), scope.InterfaceValues(), '%');
+    return result;
+}
+
+std::string LookupMacro(std::string_view word, const ExpansionScope& scope) {
+    std::string result(word);
+    if (word.empty())
+        return result;
+    if (std::string value = scope.ScriptMacro(word); !value.empty())
+        result = std::move(value);
+    if (std::string value = scope.GlobalMacro(word); !value.empty())
+        result = std::move(value);
+    return result;
+}
+
+}  // namespace qs

@@ -1,0 +1,88 @@
+#include "engine/LinePipeline.h"
+
+#include "engine/LineExpansion.h"
+#include "engine/QSGlobals.h"
+#include "engine/SplitSub.h"
+#include "platform/CommaText.h"
+#include "platform/Text.h"
+
+namespace qs {
+
+namespace {
+
+bool NeedsQuotes(std::string_view item) {
+    for (char c : item)
+        if (c == ',' || c == '"' || static_cast<unsigned char>(c) < ' ')
+            return true;
+    return false;
+}
+
+// A macro value keeps its items apart with "#$c" and may not hold a blank
+// (blanks would end an item of the comma text).
+std::vector<std::string> MacroItems(std::string_view value) {
+    std::string text = ReplaceTextAnsi(value, "#$c", ",");
+    text = ReplaceAll(text, " ", "#$s");
+    return SplitCommaText(text);
+}
+
+bool IsOutMarker(std::string_view item) { return SameTextAscii(item, "OUT:"); }
+
+}  // namespace
+
+// Items holding a double quote are quoted too: a macro item such as x"y left
+// bare would pair its quote with the quotes of a later item when the line is
+// split again, swallowing the comma between them.
+std::string JoinLineItems(const std::vector<std::string>& items) {
+    std::string out;
+    for (size_t i = 0; i < items.size(); ++i) {
+        if (i > 0)
+            out += ',';
+        out += NeedsQuotes(items[i]) ? QuotedString(items[i]) : items[i];
+    }
+    return out;
+}
+
+void SubstituteMacro(std::vector<std::string>& items, const ExpansionScope& scope) {
+    if (items.empty())
+        return;
+    const std::string value = LookupMacro(items[0], scope);
+    if (value == items[0])
+        return;
+    const std::vector<std::string> macro = MacroItems(value);
+    const size_t macroParameterCount = macro.empty() ? 0 : macro.size() - 1;
+
+    std::vector<std::string> parameters;
+    for (size_t i = 1; i < macro.size(); ++i)
+        parameters.push_back(ExpandParameter(macro[i], scope));
+    parameters.insert(parameters.end(), std::make_move_iterator(items.begin() + 1),
+                      std::make_move_iterator(items.end()));
+
+    std::vector<std::string> result{macro.empty() ? std::string() : macro[0]};
+    for (size_t i = 0; i < parameters.size(); ++i) {
+        if (i < macroParameterCount && IsOutMarker(parameters[i]) && i + 1 < parameters.size()) {
+            result.push_back(parameters[i] + parameters[i + 1]);
+            ++i;
+        } else {
+            result.push_back(std::move(parameters[i]));
+        }
+    }
+    items = std::move(result);
+}
+
+LineItems BuildLineItems(std::string_view line, const ExpansionScope& scope) {
+    LineItems result;
+    const std::string trimmed = TrimLeft(line);
+    if (trimmed.empty())
+        return result;
+    result.ignored = false;
+    SplitParameters(trimmed, ',', result.writtenItems);
+    SubstituteMacro(result.writtenItems, scope);
+    result.writtenText = JoinLineItems(result.writtenItems);
+    SplitParameters(ExpandParameter(result.writtenText, scope), ',', result.expandedItems);
+    result.items.reserve(result.expandedItems.size());
+    for (const std::string& item : result.expandedItems)
+        result.items.push_back(DecodeParam(item));
+    return result;
+}
+
+}  // namespace qs

@@ -1,0 +1,87 @@
+#include "engine/QSGlobals.h"
+
+#include "engine/SplitSub.h"
+#include "platform/Text.h"
+
+namespace qs {
+
+namespace {
+
+// The text an escape at the start of the text stands for; nullptr when the
+// text does not start with an escape.
+const char* EscapedText(std::string_view text) {
+    if (text.size() < 3 || !text.starts_with("#$"))
+        return nullptr;
+    switch (AsciiLower(text[2])) {
+        case 'q': return "\"";
+        case 'c': return ",";
+        case 'x': return "\r\n";
+        case 's': return " ";
+        case 'p': return "%";
+        default: return nullptr;
+    }
+}
+
+}  // namespace
+
+std::string EncodeParam(std::string_view text) {
+    std::string out;
+    out.reserve(text.size() + text.size() / 4);
+    for (size_t i = 0; i < text.size(); ++i) {
+        switch (text[i]) {
+            case '"': out += "#$q"; break;
+            case ',': out += "#$c"; break;
+            case '\r':
+                if (i + 1 < text.size() && text[i + 1] == '\n')
+                    ++i;
+                out += "#$x";
+                break;
+            case '\n': out += "#$x"; break;
+            case ' ': out += "#$s"; break;
+            case '%': out += "#$p"; break;
+            default: out += text[i];
+        }
+    }
+    return out;
+}
+
+std::string EncodeComma(std::string_view text) {
+    return ReplaceAll(text, ",", "#$c");
+}
+
+// One left-to-right scan over the text as written; the output is never
+// scanned again. This equals replacing escape by escape (literal "##$" first,
+// then q, c, x, s, p, then the comma guard): the text an escape stands for
+// holds no '#', '$' or '@', so no replacement forms a new escape, and no two
+// escapes can overlap. Scanning once also means the literal "##$" needs no
+// stand-in byte while the others are replaced, so every other byte of the
+// input (NUL, 0x01, ...) comes through untouched.
+std::string DecodeParam(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    size_t i = 0;
+    while (i < text.size()) {
+        std::string_view rest = text.substr(i);
+        if (rest.starts_with("##$")) {
+            out += "#$";
+            i += 3;
+        } else if (const char* plain = EscapedText(rest)) {
+            out += plain;
+            i += 3;
+        } else if (rest.starts_with(kCommaGuard)) {
+            out += ',';
+            i += kCommaGuard.size();
+        } else {
+            out += text[i++];
+        }
+    }
+    return out;
+}
+
+std::string StripEnclosingChar(std::string_view text, char enclosing) {
+    if (text.size() >= 2 && text.front() == enclosing && text.back() == enclosing)
+        return std::string(text.substr(1, text.size() - 2));
+    return std::string(text);
+}
+
+}  // namespace qs

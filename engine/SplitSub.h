@@ -1,0 +1,23 @@
+// Splitting a script line into its items. Items come out still escaped: a
+// split item never holds a blank or a double quote (both travel as escapes)
+// and a comma that stood inside quotes travels as the comma guard, until
+// DecodeParam turns the item into the text a command works with.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace qs {
+
+/// Stands for a comma that was inside double quotes, from splitting until unescaping.
+inline constexpr std::string_view kCommaGuard = "@$$$@";
+
+/// Clears the list and fills it with the cleaned items of the text cut at the
+/// delimiter. An empty text gives one empty item; a trailing delimiter gives a
+/// trailing empty item.
+void SplitParameters(std::string_view text, char delimiter, std::vector<std::string>& list);
+/// The same, returning the list.
+std::vector<std::string> SplitParameters(std::string_view text, char delimiter = ',');
+
+}  // namespace qs
