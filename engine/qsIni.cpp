@@ -52,7 +52,9 @@ void ScanKeyLines(std::string_view file, std::string_view section, std::string_v
 }
 
 std::string FileErrorText(std::string_view verb, std::string_view file, unsigned code) {
-    return "Cannot " + std::string(verb) + " file \"" + std::string(file) + "\". " + SysErrorMessage(code);
+    std::string text = "Cannot ";
+    text.append(verb).append(" file \"").append(file).append("\". ").append(SysErrorMessage(code));
+    return text;
 }
 
 [[noreturn]] void ThrowOpenError(std::string_view file) {
@@ -118,7 +120,8 @@ bool KeyExists(std::string_view file, std::string_view section, std::string_view
 }
 
 bool SectionExists(std::string_view file, std::string_view section) {
-    const std::string prefix = "[" + std::string(section) + "]";
+    std::string prefix = "[";
+    prefix.append(section).append("]");
     LineReader reader(file);
     std::string_view line;
     while (reader.next(line))
@@ -232,7 +235,8 @@ void MemIni::setValue(std::string_view section, std::string_view key, std::strin
         }
     if (!target)
         target = &sections_.emplace_back(Section{std::string(section), {}});
-    std::string keyLine = std::string(key) + "=" + std::string(value);
+    std::string keyLine(key);
+    keyLine.append("=").append(value);
     for (std::string& line : target->lines) {
         size_t eq = line.find('=');
         if (eq != std::string::npos && SameTextAnsi(std::string_view(line).substr(0, eq), key)) {

@@ -3,6 +3,7 @@
 #include "platform/LastError.h"
 #include "platform/Path.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -12,8 +13,10 @@
 namespace qs {
 
 namespace {
-// Large enough that a scan of a big script costs few system calls.
+// Large enough that a scan of a big script costs few system calls; small
+// files get a buffer of their own size.
 constexpr size_t kBlockSize = 256 * 1024;
+constexpr size_t kSmallestBuffer = 4096;
 constexpr char kUtf8Bom[] = "\xEF\xBB\xBF";
 constexpr size_t kUtf8BomSize = 3;
 }  // namespace
@@ -37,7 +40,8 @@ LineReader::LineReader(std::string_view path) {
         return;
     }
     fd_ = fd;
-    buffer_.resize(kBlockSize);
+    size_t fileSize = st.st_size > 0 ? static_cast<size_t>(st.st_size) : 0;
+    buffer_.resize(std::clamp(fileSize + 1, kSmallestBuffer, kBlockSize));
 }
 
 LineReader::~LineReader() { close(); }
@@ -48,7 +52,7 @@ void LineReader::close() {
     fd_ = -1;
 }
 
-// Moves the unread bytes to the front and appends the next block, growing the
+// Moves the unread bytes to the front and appends what fits, growing the
 // buffer only when one line fills it completely.
 bool LineReader::fill() {
     if (begin_ > 0) {
@@ -56,7 +60,7 @@ bool LineReader::fill() {
         end_ -= begin_;
         begin_ = 0;
     }
-    if (buffer_.size() - end_ < kBlockSize / 2)
+    if (end_ == buffer_.size())
         buffer_.resize(buffer_.size() * 2);
     for (;;) {
         ssize_t n = ::read(fd_, buffer_.data() + end_, buffer_.size() - end_);
