@@ -27,14 +27,16 @@ LineReader::LineReader(std::string_view path) {
         SetLastErrorFromErrno(ENOENT);
         return;
     }
-    int fd = ::open(host.c_str(), O_RDONLY | O_CLOEXEC);
+    // Non-blocking so that a FIFO cannot stall the open; it is refused below.
+    int fd = ::open(host.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
         SetLastErrorFromErrno(errno);
         return;
     }
     struct stat st {};
-    if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
-        // A folder is no file: the same answer the system gives for opening one.
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        // Folders, pipes and devices are no script files (a device may never
+        // end); access denied is what the system answers for a folder.
         ::close(fd);
         SetLastError(ERROR_ACCESS_DENIED);
         return;

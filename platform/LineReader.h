@@ -19,9 +19,10 @@ namespace qs {
 
 class LineReader {
 public:
-    /// Opens the path as written (resolved through ResolvePath). When the
-    /// file cannot be opened (missing, a folder, no access) the reader is not
-    /// open, yields no lines and the last error tells why.
+    /// Opens the path as written (resolved through ResolvePath). When it
+    /// cannot be opened (missing, no access, or not a regular file: folders,
+    /// pipes and devices are refused) the reader is not open, yields no lines
+    /// and the last error tells why.
     explicit LineReader(std::string_view path);
     ~LineReader();
     LineReader(const LineReader&) = delete;

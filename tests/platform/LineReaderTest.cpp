@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <sys/stat.h>
 #include <utility>
 
 namespace qs {
@@ -65,7 +66,7 @@ TEST(LineReaderTest, LinesAcrossBlockBoundaries) {
     EXPECT_TRUE(lines == expected);
 }
 
-TEST(LineReaderTest, OpenFailuresSetTheLastError) {
+TEST(LineReaderTest, OnlyRegularFilesOpen) {
     ScopedTempDir dir;
     LineReader missing(dir.file("missing.txt"));
     EXPECT_FALSE(missing.isOpen());
@@ -76,6 +77,11 @@ TEST(LineReaderTest, OpenFailuresSetTheLastError) {
     LineReader folder(dir.path().string());
     EXPECT_FALSE(folder.isOpen());
     EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+
+    // Neither a pipe without a writer nor an endless device may hang the reader.
+    ASSERT_EQ(mkfifo(dir.file("pipe").c_str(), 0600), 0);
+    EXPECT_FALSE(LineReader(dir.file("pipe")).isOpen());
+    EXPECT_FALSE(LineReader("/dev/zero").isOpen());
 
     writeFile(dir.file("sub/x.txt"), "x");
     std::string windowsStyle = dir.path().string() + "\\sub\\x.txt";
