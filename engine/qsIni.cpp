@@ -1,0 +1,266 @@
+#include "engine/qsIni.h"
+
+#include "platform/FileSystem.h"
+#include "platform/LastError.h"
+#include "platform/LineReader.h"
+#include "platform/Path.h"
+#include "platform/QSException.h"
+#include "platform/Text.h"
+
+#include <filesystem>
+
+namespace qs {
+
+namespace {
+
+constexpr std::string_view kLineEnd = "\r\n";
+constexpr std::string_view kLineBreakEscape = "#$X";
+
+bool IsAnyHeader(std::string_view line) { return !line.empty() && line.front() == '[' && line.back() == ']'; }
+
+bool IsHeaderOf(std::string_view line, std::string_view section) {
+    return line.size() == section.size() + 2 && line.front() == '[' && line.back() == ']' &&
+           SameTextAscii(line.substr(1, section.size()), section);
+}
+
+bool KeyLineValue(std::string_view line, std::string_view key, std::string_view& value) {
+    if (line.size() <= key.size() || line[key.size()] != '=' || !StartsTextAscii(line, key))
+        return false;
+    value = line.substr(key.size() + 1);
+    return true;
+}
+
+// Hands every value of the key's lines in the first occurrence of the section
+// to onValue until it returns false. A later repetition of the section is
+// never consulted: the first header after the matched one ends the scan.
+template <typename OnValue>
+void ScanKeyLines(std::string_view file, std::string_view section, std::string_view key, OnValue onValue) {
+    LineReader reader(file);
+    std::string_view line;
+    bool inSection = false;
+    while (reader.next(line)) {
+        if (!inSection) {
+            inSection = IsHeaderOf(line, section);
+            continue;
+        }
+        if (IsAnyHeader(line))
+            return;
+        std::string_view value;
+        if (KeyLineValue(line, key, value) && !onValue(value))
+            return;
+    }
+}
+
+std::string FileErrorText(std::string_view verb, std::string_view file, unsigned code) {
+    std::string text = "Cannot ";
+    text.append(verb).append(" file \"").append(file).append("\". ").append(SysErrorMessage(code));
+    return text;
+}
+
+[[noreturn]] void ThrowOpenError(std::string_view file) {
+    unsigned code = GetLastError();
+    if (code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND)
+        throw EFileNotFound(FileErrorText("open", file, code), code);
+    throw EInOutError(FileErrorText("open", file, code), code);
+}
+
+// CR LF, a lone CR and a lone LF each become one escape, so no value ever
+// splits its key line.
+std::string EncodeLineBreaks(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        char c = text[i];
+        if (c == '\r' || c == '\n') {
+            out += kLineBreakEscape;
+            if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n')
+                ++i;
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+bool IsCommentOrEmpty(std::string_view line) {
+    std::string trimmed = Trim(line);
+    return trimmed.empty() || trimmed.front() == ';';
+}
+
+}  // namespace
+
+std::string IniRead(std::string_view file, std::string_view section, std::string_view key,
+                    std::string_view defaultValue) {
+    std::string result;
+    ScanKeyLines(file, section, key, [&](std::string_view value) {
+        result.assign(value);
+        return false;
+    });
+    return result.empty() ? std::string(defaultValue) : result;
+}
+
+std::string IniReadLast(std::string_view file, std::string_view section, std::string_view key) {
+    std::string result;
+    ScanKeyLines(file, section, key, [&](std::string_view value) {
+        result.assign(value);
+        return true;
+    });
+    return result;
+}
+
+bool KeyExists(std::string_view file, std::string_view section, std::string_view key) {
+    if (file.empty())
+        return false;
+    bool found = false;
+    ScanKeyLines(file, section, key, [&](std::string_view) {
+        found = true;
+        return false;
+    });
+    return found;
+}
+
+bool SectionExists(std::string_view file, std::string_view section) {
+    std::string prefix = "[";
+    prefix.append(section).append("]");
+    LineReader reader(file);
+    std::string_view line;
+    while (reader.next(line))
+        if (StartsTextAnsi(line, prefix))
+            return true;
+    return false;
+}
+
+void ReadSection(std::string_view file, std::string_view section, std::vector<std::string>& list, bool raw) {
+    list.clear();
+    LineReader reader(file);
+    if (!reader.isOpen())
+        ThrowOpenError(file);
+    std::string_view line;
+    bool collecting = false;
+    while (reader.next(line)) {
+        if (collecting && IsAnyHeader(line)) {
+            collecting = false;
+            if (raw)
+                break;
+        }
+        if (!collecting)
+            collecting = IsHeaderOf(line, section);
+        else
+            list.emplace_back(line);
+    }
+    if (reader.failed()) {
+        unsigned code = GetLastError();
+        throw EInOutError(FileErrorText("read", file, code), code);
+    }
+    if (!raw)
+        std::erase_if(list, [](const std::string& l) { return IsCommentOrEmpty(l); });
+}
+
+std::string ReadDescription(std::string_view file) {
+    return ReplaceAllText(IniRead(file, "Main", "Description", ""), kLineBreakEscape, kLineEnd);
+}
+
+bool IniWriteString(std::string_view file, std::string_view section, std::string_view key, std::string_view value) {
+    if (!FileExists(file)) {
+        WriteFileAtomic(file, "");
+        if (!FileExists(file))
+            return false;
+    }
+    MemIni ini;
+    if (!ini.loadFile(file))
+        ThrowOpenError(file);
+    ini.setValue(section, key, EncodeLineBreaks(value));
+    if (!WriteFileAtomic(file, ini.text())) {
+        unsigned code = GetLastError();
+        throw EInOutError(FileErrorText("write", file, code), code);
+    }
+    return true;
+}
+
+bool WriteDescription(std::string_view file, std::string_view text) {
+    return IniWriteString(file, "Main", "Description", text);
+}
+
+bool EnsureSettingsFile(std::string_view settingsFilePath) {
+    if (FileExists(settingsFilePath))
+        return true;
+    if (!WriteFileAtomic(settingsFilePath, ""))
+        return false;
+    // The settings file may come to hold the proxy password.
+    std::error_code ignored;
+    std::filesystem::permissions(ResolvePath(settingsFilePath),
+                                 std::filesystem::perms::owner_read | std::filesystem::perms::owner_write,
+                                 std::filesystem::perm_options::replace, ignored);
+    return true;
+}
+
+std::string ReplaceAllText(std::string_view text, std::string_view pattern, std::string_view replacement) {
+    return ReplaceTextAnsi(text, pattern, replacement);
+}
+
+bool MemIni::loadFile(std::string_view file) {
+    sections_.clear();
+    LineReader reader(file);
+    if (!reader.isOpen())
+        return false;
+    std::string_view line;
+    while (reader.next(line)) addLine(line);
+    return !reader.failed();
+}
+
+void MemIni::addLine(std::string_view line) {
+    std::string trimmed = Trim(line);
+    if (trimmed.empty() || trimmed.front() == ';')
+        return;
+    if (IsAnyHeader(trimmed)) {
+        sections_.push_back({Trim(std::string_view(trimmed).substr(1, trimmed.size() - 2)), {}});
+        return;
+    }
+    if (sections_.empty())
+        return;
+    size_t eq = trimmed.find('=');
+    if (eq != std::string::npos) {
+        std::string_view t = trimmed;
+        trimmed = TrimRight(t.substr(0, eq)) + "=" + TrimLeft(t.substr(eq + 1));
+    }
+    sections_.back().lines.push_back(std::move(trimmed));
+}
+
+void MemIni::setValue(std::string_view section, std::string_view key, std::string_view value) {
+    Section* target = nullptr;
+    for (Section& s : sections_)
+        if (SameTextAnsi(s.name, section)) {
+            target = &s;
+            break;
+        }
+    if (!target)
+        target = &sections_.emplace_back(Section{std::string(section), {}});
+    std::string keyLine(key);
+    keyLine.append("=").append(value);
+    for (std::string& line : target->lines) {
+        size_t eq = line.find('=');
+        if (eq != std::string::npos && SameTextAnsi(std::string_view(line).substr(0, eq), key)) {
+            line = std::move(keyLine);
+            return;
+        }
+    }
+    target->lines.push_back(std::move(keyLine));
+}
+
+std::string MemIni::text() const {
+    std::string out;
+    for (const Section& s : sections_) {
+        out += '[';
+        out += s.name;
+        out += ']';
+        out += kLineEnd;
+        for (const std::string& line : s.lines) {
+            out += line;
+            out += kLineEnd;
+        }
+        out += kLineEnd;
+    }
+    return out;
+}
+
+}  // namespace qs

@@ -1,0 +1,91 @@
+// The program's own access to ini-like script files: sections opened by a
+// header line "[name]" and holding "key=value" lines or free command lines.
+//
+// Readers re-read the file on every call, so a value written by one command is
+// seen by the next line of the same build. They treat lines as bytes and use
+// three different header rules on purpose:
+//  - the header of section S is a whole line equal to "[S]", ASCII case
+//    ignored, nothing trimmed;
+//  - any line whose first byte is "[" and last byte is "]" is a header and
+//    ends the section before it;
+//  - SectionExists only asks whether some line begins with "[S]", case folded
+//    by the Windows-1252 table, so "[Process] ; note" counts.
+// A key line of K starts with K directly followed by "=" (ASCII case
+// ignored); its value is everything after that "=", untrimmed.
+//
+// The writer loads the whole file into a MemIni, which normalises it (see
+// there), sets the value and rewrites the file through a temporary file.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace qs {
+
+/// The value of the first key line in the first occurrence of the section;
+/// the default when the file, section or key is missing or the value is empty.
+std::string IniRead(std::string_view file, std::string_view section, std::string_view key,
+                    std::string_view defaultValue = {});
+/// The value of the last key line of the section's first occurrence (a later
+/// empty value wins); empty when there is none.
+std::string IniReadLast(std::string_view file, std::string_view section, std::string_view key);
+/// True when the section's first occurrence holds a key line for the key.
+bool KeyExists(std::string_view file, std::string_view section, std::string_view key);
+/// True when the file exists and a line begins with "[section]".
+bool SectionExists(std::string_view file, std::string_view section);
+
+/// Fills the list with the lines of the section. Raw: the first occurrence
+/// only, every line unchanged. Not raw: every occurrence joined in file order,
+/// then lines that are empty or begin with ";" after trimming are dropped (the
+/// kept lines stay untrimmed). A missing file raises EFileNotFound, another
+/// file that cannot be opened EInOutError.
+void ReadSection(std::string_view file, std::string_view section, std::vector<std::string>& list, bool raw);
+
+/// [Main] Description with every "#$X" (any case) turned into CR LF.
+std::string ReadDescription(std::string_view file);
+
+/// Sets one value through the in-memory ini and rewrites the whole file.
+/// False only when the file did not exist and could not be created; a file
+/// that exists but cannot be written raises EInOutError. Line breaks in the
+/// value are written as "#$X", because a raw one would split the key line.
+bool IniWriteString(std::string_view file, std::string_view section, std::string_view key, std::string_view value);
+/// Writes [Main] Description with every line break (CR LF, lone CR, lone LF)
+/// stored as "#$X".
+bool WriteDescription(std::string_view file, std::string_view text);
+/// Creates the settings file empty (readable by its owner only) when it does
+/// not exist, so that later writes find it. False when it cannot be created.
+bool EnsureSettingsFile(std::string_view settingsFilePath);
+
+/// Replaces every occurrence of the pattern, case folded by the Windows-1252
+/// table, left to right, never searching a replacement again. An empty
+/// pattern returns the text.
+std::string ReplaceAllText(std::string_view text, std::string_view pattern, std::string_view replacement);
+
+/// A whole ini file held in memory in normalised form: every line trimmed;
+/// empty lines, lines beginning with ";" and lines before the first header
+/// dropped; header names trimmed; blanks around the first "=" of a line
+/// removed. Repeated sections stay separate, in file order.
+class MemIni {
+public:
+    /// Loads and normalises the file; false when it cannot be opened.
+    bool loadFile(std::string_view file);
+    /// Normalises one more line of input, as loadFile does for each line.
+    void addLine(std::string_view line);
+    /// Sets the value in the first section named so (case folded by the
+    /// Windows-1252 table; added at the end when missing): the first line
+    /// whose name matches the key is replaced, else "key=value" is appended.
+    void setValue(std::string_view section, std::string_view key, std::string_view value);
+    /// The file's bytes: each section as "[name]", its lines and one empty
+    /// line, every line ended by CR LF.
+    std::string text() const;
+
+private:
+    struct Section {
+        std::string name;
+        std::vector<std::string> lines;
+    };
+    std::vector<Section> sections_;
+};
+
+}  // namespace qs

@@ -1,0 +1,109 @@
+// Feeds arbitrary bytes as a script file to every reader of the script ini
+// access and to the writer, and checks what must hold for any file: the
+// readers never fail on an existing file, a written value reads back, and a
+// second identical write changes nothing.
+#include "engine/qsIni.h"
+#include "platform/FileSystem.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace {
+
+class Workspace {
+public:
+    Workspace() {
+        std::string pattern = (std::filesystem::temp_directory_path() / "qsfuzz-XXXXXX").string();
+        if (!mkdtemp(pattern.data()))
+            std::abort();
+        folder_ = pattern;
+    }
+    ~Workspace() {
+        std::error_code ignored;
+        std::filesystem::remove_all(folder_, ignored);
+    }
+    std::string file(const char* name) const { return (folder_ / name).string(); }
+
+private:
+    std::filesystem::path folder_;
+};
+
+void WriteBytes(const std::string& path, std::string_view bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    if (!out)
+        std::abort();
+}
+
+void Check(bool condition) {
+    if (!condition)
+        std::abort();
+}
+
+// A section and key taken from the input itself, so that the readers meet
+// matching headers and key lines, not only misses.
+struct Names {
+    std::string section = "Main";
+    std::string key = "Key";
+};
+
+Names NamesFromInput(std::string_view input) {
+    Names names;
+    size_t open = input.find('[');
+    size_t close = open == std::string_view::npos ? open : input.find(']', open);
+    if (close == std::string_view::npos)
+        return names;
+    names.section.assign(input.substr(open + 1, close - open - 1));
+    size_t lineStart = input.find('\n', close);
+    if (lineStart == std::string_view::npos)
+        return names;
+    std::string_view rest = input.substr(lineStart + 1);
+    size_t eq = rest.find('=');
+    size_t lf = rest.find('\n');
+    if (eq != std::string_view::npos && eq < lf)
+        names.key.assign(rest.substr(0, eq));
+    return names;
+}
+
+void ExerciseReaders(const std::string& file, const std::string& section, const std::string& key) {
+    std::string first = qs::IniRead(file, section, key, "default");
+    std::string last = qs::IniReadLast(file, section, key);
+    bool exists = qs::KeyExists(file, section, key);
+    Check(exists || first == "default");
+    Check(exists || last.empty());
+    bool sectionFound = qs::SectionExists(file, section);
+    std::vector<std::string> raw;
+    std::vector<std::string> joined;
+    qs::ReadSection(file, section, raw, true);
+    qs::ReadSection(file, section, joined, false);
+    Check(sectionFound || (raw.empty() && joined.empty()));
+    (void)qs::ReadDescription(file);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    static Workspace workspace;
+    static const std::string script = workspace.file("input.script");
+    static const std::string copy = workspace.file("copy.script");
+    std::string_view input(reinterpret_cast<const char*>(data), size);
+    WriteBytes(script, input);
+
+    Names names = NamesFromInput(input);
+    ExerciseReaders(script, "Main", "Key");
+    ExerciseReaders(script, names.section, names.key);
+
+    WriteBytes(copy, input);
+    Check(qs::IniWriteString(copy, "Main", "FuzzKey", "fuzz value"));
+    Check(qs::IniRead(copy, "Main", "FuzzKey") == "fuzz value");
+    auto once = qs::ReadFileBytes(copy);
+    Check(qs::IniWriteString(copy, "Main", "FuzzKey", "fuzz value"));
+    Check(once && qs::ReadFileBytes(copy) == once);
+    Check(qs::IniWriteString(copy, names.section, names.key, std::string(input.substr(0, 64))));
+    return 0;
+}
