@@ -4,6 +4,7 @@
 #include "platform/LastError.h"
 #include "platform/LineReader.h"
 #include "platform/Path.h"
+#include "platform/Profile.h"
 #include "platform/QSException.h"
 #include "platform/Text.h"
 
@@ -196,6 +197,16 @@ bool EnsureSettingsFile(std::string_view settingsFilePath) {
 
 std::string ReplaceAllText(std::string_view text, std::string_view pattern, std::string_view replacement) {
     return ReplaceTextAnsi(text, pattern, replacement);
+}
+
+void AddIniSectionNames(std::string_view file, std::vector<std::string>& list) {
+    for (std::string& name : GetPrivateProfileSectionNames(file)) {
+        bool known = false;
+        for (const std::string& have : list)
+            known = known || SameTextAnsi(have, name);
+        if (!known)
+            list.push_back(std::move(name));
+    }
 }
 
 bool MemIni::loadFile(std::string_view file) {

@@ -62,6 +62,10 @@ bool EnsureSettingsFile(std::string_view settingsFilePath);
 /// pattern returns the text.
 std::string ReplaceAllText(std::string_view text, std::string_view pattern, std::string_view replacement);
 
+/// Adds the section names of the file (read by the profile rules: trimmed
+/// names) to the list, each unless the list already holds it ignoring case.
+void AddIniSectionNames(std::string_view file, std::vector<std::string>& list);
+
 /// A whole ini file held in memory in normalised form: every line trimmed;
 /// empty lines, lines beginning with ";" and lines before the first header
 /// dropped; header names trimmed; blanks around the first "=" of a line

@@ -224,6 +224,17 @@ TEST_F(QsIniTest, EnsureSettingsFileCreatesAnEmptyPrivateFileOnce) {
     EXPECT_FALSE(EnsureSettingsFile(dir.file("gone/quillstack.ini")));
 }
 
+// Section names come through the profile rules (trimmed) and are added once,
+// whatever their case.
+TEST_F(QsIniTest, AddIniSectionNamesAddsNewNamesOnly) {
+    std::string f = make("[Main]\r\n[ process ]\r\nEcho,x\r\n[MAIN]\r\n[Extra]\r\n");
+    Lines list{"Process"};
+    AddIniSectionNames(f, list);
+    EXPECT_EQ(list, (Lines{"Process", "Main", "Extra"}));
+    AddIniSectionNames(dir.file("missing.script"), list);
+    EXPECT_EQ(list.size(), 3u);
+}
+
 TEST(ReplaceAllTextTest, Cases) {
     const std::tuple<const char*, const char*, const char*, const char*> cases[] = {
         {"aXa", "x", "xx", "axxa"},  // a replacement is not searched again
