@@ -128,15 +128,29 @@ bool DirectoryExists(std::string_view path) {
     return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY);
 }
 
-std::optional<std::string> ReadFileBytes(std::string_view path) {
+int OpenFileForReading(std::string_view path) {
     std::string host = ResolvePath(path);
     if (host.empty())
-        return std::nullopt;
-    int fd = ::open(host.c_str(), O_RDONLY | O_CLOEXEC);
+        return -1;
+    // Non-blocking so that a FIFO cannot stall the open; it is refused below.
+    int fd = ::open(host.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
         SetLastErrorForPath(errno, host);
-        return std::nullopt;
+        return -1;
     }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        SetLastError(ERROR_ACCESS_DENIED);  // what the system answers for a folder
+        return -1;
+    }
+    return fd;
+}
+
+std::optional<std::string> ReadFileBytes(std::string_view path) {
+    int fd = OpenFileForReading(path);
+    if (fd < 0)
+        return std::nullopt;
     std::string data;
     char buf[65536];
     for (;;) {

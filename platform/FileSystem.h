@@ -37,6 +37,11 @@ bool SetFileAttributes(std::string_view path, unsigned attributes);
 bool FileExists(std::string_view path);       ///< an existing file (not a folder)
 bool DirectoryExists(std::string_view path);  ///< an existing folder
 
+/// Opens a regular file for reading and returns its descriptor, or -1 with
+/// the last error set. Folders, pipes and devices are refused with
+/// ERROR_ACCESS_DENIED (a pipe could block the caller, a device never end).
+int OpenFileForReading(std::string_view path);
+
 /// The whole file; nothing (and the last error set) when it cannot be read.
 std::optional<std::string> ReadFileBytes(std::string_view path);
 /// Replaces the file's contents through a temporary file beside it and a

@@ -1,5 +1,6 @@
 #include "platform/LineReader.h"
 
+#include "platform/FileSystem.h"
 #include "platform/LastError.h"
 #include "platform/Path.h"
 
@@ -22,25 +23,11 @@ constexpr size_t kUtf8BomSize = 3;
 }  // namespace
 
 LineReader::LineReader(std::string_view path) {
-    std::string host = ResolvePath(path);
-    if (host.empty()) {
-        SetLastErrorFromErrno(ENOENT);
+    int fd = OpenFileForReading(path);
+    if (fd < 0)
         return;
-    }
-    // Non-blocking so that a FIFO cannot stall the open; it is refused below.
-    int fd = ::open(host.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) {
-        SetLastErrorFromErrno(errno);
-        return;
-    }
     struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        // Folders, pipes and devices are no script files (a device may never
-        // end); access denied is what the system answers for a folder.
-        ::close(fd);
-        SetLastError(ERROR_ACCESS_DENIED);
-        return;
-    }
+    ::fstat(fd, &st);
     fd_ = fd;
     size_t fileSize = st.st_size > 0 ? static_cast<size_t>(st.st_size) : 0;
     buffer_.resize(std::clamp(fileSize + 1, kSmallestBuffer, kBlockSize));

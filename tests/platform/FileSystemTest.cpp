@@ -135,6 +135,22 @@ TEST_F(FileSystemTest, RemoveDirCases) {
     EXPECT_TRUE(fs::exists(at("locked")));
 }
 
+// Only regular files are read: a pipe would block the reader forever and a
+// folder has no bytes.
+TEST_F(FileSystemTest, ReadsRegularFilesOnly) {
+    writeFile(dir.file("a.txt"), std::string("x\0y", 3));
+    EXPECT_EQ(ReadFileBytes(dir.file("A.TXT")), std::string("x\0y", 3));
+
+    ASSERT_EQ(::mkfifo(dir.file("pipe").c_str(), 0600), 0);
+    for (const std::string& name : {std::string("pipe"), std::string("")}) {
+        SetLastError(0);
+        EXPECT_FALSE(ReadFileBytes(dir.file(name))) << name;
+        EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED) << name;
+    }
+    EXPECT_FALSE(ReadFileBytes(dir.file("missing.txt")));
+    EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
+}
+
 TEST_F(FileSystemTest, AtomicWriteReplacesKeepsModeAndLeavesNoTemporaryFile) {
     writeFile(at("Conf.ini"), "old contents that are longer");
     fs::permissions(at("Conf.ini"), fs::perms(0640), fs::perm_options::replace);
