@@ -24,6 +24,9 @@
 //    text with their terminating zero, as the single-byte calls pass them;
 //  - the view flags KEY_WOW64_64KEY and KEY_WOW64_32KEY are accepted and
 //    ignored: there is one view;
+//  - an opened key's rights are checked where a script could trip over them:
+//    reading or enumerating values needs KEY_QUERY_VALUE, writing or deleting
+//    them KEY_SET_VALUE, enumerating sub-keys KEY_ENUMERATE_SUB_KEYS;
 //  - sub-keys enumerate in the order of their upper-cased names, values in
 //    the order they were first written;
 //  - a handle whose key was deleted answers ERROR_KEY_DELETED.
