@@ -6,7 +6,6 @@
 #include "platform/Text.h"
 
 #include <algorithm>
-#include <iterator>
 
 namespace qs {
 
@@ -172,49 +171,85 @@ std::string TVariablesManager::Expand(std::string_view text, std::string_view ma
     if (rows_.empty())
         return result;
     auto markerGone = [&] { return !marker.empty() && result.find(marker) == std::string::npos; };
+    std::vector<Span> spans;
     // Without the marker the expansion ends after the first row.
-    std::size_t last = markerGone() ? 1 : rows_.size();
-    std::size_t next = 0;
-    while (next < last) {
-        std::size_t row = FirstOccurringRow(result, next);
-        if (row >= last)
+    if (markerGone()) {
+        ReplaceRow(result, 0, spans);
+        return result;
+    }
+    std::size_t lengthSum = 0;
+    for (const auto& entry : nameLengths_) lengthSum += entry.first;
+    if (rows_.size() > lengthSum)
+        return ExpandByIndex(std::move(result), marker);
+    for (std::size_t row = 0; row < rows_.size(); ++row)
+        if (ReplaceRow(result, row, spans) && markerGone())
             break;
-        result = ReplaceTextAnsi(result, rows_[row].first, rows_[row].second);
-        next = row + 1;
-        if (markerGone())
+    return result;
+}
+
+// Rows whose names do not occur leave the text as it is, so a large store is
+// asked by the text's substrings of each name length instead of searching the
+// text once per row: the cost follows the text's length and the distinct
+// name lengths, not the number of rows. After a row is replaced, a name can
+// newly occur only where it overlaps an inserted value, so only the text
+// around the inserted values is searched again.
+std::string TVariablesManager::ExpandByIndex(std::string result, std::string_view marker) const {
+    if (nameLengths_.empty())
+        return result;  // only empty names, which match nothing
+    std::set<std::size_t> pending;
+    AddOccurringRows(result, 0, result.size(), 0, pending);
+    std::size_t longest = nameLengths_.rbegin()->first;
+    std::vector<Span> spans;
+    while (!pending.empty()) {
+        std::size_t row = *pending.begin();
+        pending.erase(pending.begin());
+        if (!ReplaceRow(result, row, spans))
+            continue;  // an earlier replacement took its occurrences away
+        if (!marker.empty() && result.find(marker) == std::string::npos)
             break;
+        for (const Span& span : spans) {
+            std::size_t firstStart = span.begin >= longest ? span.begin - longest + 1 : 0;
+            AddOccurringRows(result, firstStart, std::max(span.end, span.begin), row + 1, pending);
+        }
     }
     return result;
 }
 
-// Rows whose names do not occur leave the text as it is, so only the first
-// occurring row matters. A large store is asked by the text's substrings of
-// each name length instead: that costs the text's length times the distinct
-// name lengths, whatever the number of rows.
-std::size_t TVariablesManager::FirstOccurringRow(std::string_view text, std::size_t from) const {
-    std::size_t lengthSum = 0;
-    for (const auto& entry : nameLengths_) lengthSum += entry.first;
-    if (rows_.size() - from <= lengthSum) {
-        for (std::size_t row = from; row < rows_.size(); ++row)
-            if (!rows_[row].first.empty() && FindTextAnsi(text, rows_[row].first) != std::string::npos)
-                return row;
-        return rows_.size();
-    }
-    std::size_t best = rows_.size();
-    for (std::size_t start = 0; start < text.size(); ++start) {
+void TVariablesManager::AddOccurringRows(std::string_view text, std::size_t firstStart, std::size_t endStart,
+                                         std::size_t lowestRow, std::set<std::size_t>& rows) const {
+    for (std::size_t start = firstStart; start < endStart && start < text.size(); ++start) {
         for (const auto& entry : nameLengths_) {
             std::size_t length = entry.first;
             if (length > text.size() - start)
                 break;
             auto found = index_.find(text.substr(start, length));
-            if (found != index_.end() && found->second >= from && found->second < best) {
-                best = found->second;
-                if (best == from)
-                    return best;
-            }
+            if (found != index_.end() && found->second >= lowestRow)
+                rows.insert(found->second);
         }
     }
-    return best;
+}
+
+// ReplaceTextAnsi's rule (left to right, replacements never searched again),
+// noting where each value landed.
+bool TVariablesManager::ReplaceRow(std::string& text, std::size_t row, std::vector<Span>& spans) const {
+    spans.clear();
+    const auto& [name, value] = rows_[row];
+    if (name.empty())
+        return false;
+    std::size_t hit = FindTextAnsi(text, name);
+    if (hit == std::string::npos)
+        return false;
+    std::string out;
+    std::size_t position = 0;
+    for (; hit != std::string::npos; hit = FindTextAnsi(text, name, position)) {
+        out.append(text, position, hit - position);
+        spans.push_back({out.size(), out.size() + value.size()});
+        out += value;
+        position = hit + name.size();
+    }
+    out.append(text, position);
+    text = std::move(out);
+    return true;
 }
 
 void TVariablesManager::RebuildIndex() {

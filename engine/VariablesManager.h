@@ -14,9 +14,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <set>
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 namespace qs {
 
@@ -111,8 +113,18 @@ private:
     void RebuildIndex();
     void AddLength(std::size_t length);
     void RemoveLength(std::size_t length);
-    /// The first row at or after `from` whose name occurs in the text, or Count().
-    std::size_t FirstOccurringRow(std::string_view text, std::size_t from) const;
+    struct Span {
+        std::size_t begin;
+        std::size_t end;
+    };
+    std::string ExpandByIndex(std::string result, std::string_view marker) const;
+    /// Adds the rows from `lowestRow` on whose names occur in the text
+    /// starting at a position in [firstStart, endStart).
+    void AddOccurringRows(std::string_view text, std::size_t firstStart, std::size_t endStart,
+                          std::size_t lowestRow, std::set<std::size_t>& rows) const;
+    /// Replaces every occurrence of the row's name; false when there is none.
+    /// `spans` receives where the inserted values lie in the new text.
+    bool ReplaceRow(std::string& text, std::size_t row, std::vector<Span>& spans) const;
 
     std::string name_;
     TLogger logger_;
