@@ -125,7 +125,10 @@ void RunVariables::SetResult(std::string_view name, std::string_view value) {
 
 std::string RunVariables::MakeVarName(std::string_view name) const {
     std::string_view inner = name.size() > 2 ? name.substr(1, name.size() - 2) : std::string_view();
-    return "%" + ExpandParameter(inner, *this) + "%";
+    std::string variable = ExpandParameter(inner, *this);
+    variable.insert(variable.begin(), '%');
+    variable.push_back('%');
+    return variable;
 }
 
 void RunVariables::LoadSectionVariables(std::string_view file, std::string_view section, TVariablesManager& target) {
