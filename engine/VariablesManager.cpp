@@ -1,0 +1,275 @@
+#include "engine/VariablesManager.h"
+
+#include "engine/QSGlobals.h"
+#include "platform/LineReader.h"
+#include "platform/Numbers.h"
+#include "platform/Text.h"
+
+#include <algorithm>
+
+namespace qs {
+
+namespace {
+
+bool IsMacroName(std::string_view name) { return !name.empty() && name.front() != '%'; }
+
+bool ModeTakesLine(int mode, std::string_view line) {
+    switch (mode) {
+        case lmAll: return true;
+        case lmVariables: return line.front() == '%';
+        case lmMacros: return line.front() != '%';
+        default: return false;
+    }
+}
+
+}  // namespace
+
+std::size_t TVariablesManager::FoldHash::operator()(std::string_view s) const {
+    // FNV-1a over the folded bytes, so names equal ignoring case hash alike.
+    std::size_t hash = 14695981039346656037ull;
+    for (char c : s) {
+        hash ^= static_cast<unsigned char>(AnsiUpper(c));
+        hash *= 1099511628211ull;
+    }
+    return hash;
+}
+
+bool TVariablesManager::FoldEqual::operator()(std::string_view a, std::string_view b) const {
+    return SameTextAnsi(a, b);
+}
+
+TVariablesManager::TVariablesManager(std::string name)
+    : name_(std::move(name)), logger_(GetRootLogger(), "Var:" + name_) {}
+
+void TVariablesManager::Clear() {
+    logger_.Debug("Clearing - old variables count: " + std::to_string(rows_.size()));
+    rows_.clear();
+    index_.clear();
+    nameLengths_.clear();
+    built = false;
+}
+
+void TVariablesManager::SetVar(std::string_view name, std::string_view value) { Set(name, value, true); }
+
+void TVariablesManager::Set(std::string_view name, std::string_view value, bool logged) {
+    if (logged) {
+        std::string message = "Setting var '";
+        message.append(name).append("' to '").append(value).append("'");
+        logger_.Debug(message);
+    }
+    if (auto found = index_.find(name); found != index_.end()) {
+        rows_[found->second].second = value;
+        return;
+    }
+    rows_.emplace_back(name, value);
+    index_.emplace(std::string(name), rows_.size() - 1);
+    AddLength(name.size());
+}
+
+void TVariablesManager::SetFromLine(std::string_view line) {
+    std::size_t equals = line.find('=');
+    if (equals == std::string_view::npos)
+        return;
+    SetVar(Trim(line.substr(0, equals)), Trim(line.substr(equals + 1)));
+}
+
+std::string TVariablesManager::GetVar(std::string_view name) const {
+    auto found = index_.find(name);
+    return found == index_.end() ? std::string() : rows_[found->second].second;
+}
+
+std::int32_t TVariablesManager::GetInt(std::string_view name, std::int32_t defaultValue) const {
+    return StrToIntDef(GetVar(name), defaultValue);
+}
+
+bool TVariablesManager::GetBool(std::string_view name, bool defaultValue) const {
+    std::string value = GetVar(name);
+    if (SameTextAscii(value, "True"))
+        return true;
+    if (SameTextAscii(value, "False"))
+        return false;
+    std::int32_t number = 0;
+    return TryStrToInt(value, number) ? number != 0 : defaultValue;
+}
+
+bool TVariablesManager::Exists(std::string_view name) const { return index_.find(name) != index_.end(); }
+
+bool TVariablesManager::Delete(std::string_view name) {
+    auto found = index_.find(name);
+    if (found == index_.end())
+        return false;
+    std::size_t position = found->second;
+    RemoveLength(rows_[position].first.size());
+    index_.erase(found);
+    rows_.erase(rows_.begin() + static_cast<std::ptrdiff_t>(position));
+    for (auto& entry : index_)
+        if (entry.second > position)
+            --entry.second;
+    return true;
+}
+
+void TVariablesManager::UnescapeValues() {
+    for (auto& row : rows_) row.second = DecodeParam(row.second);
+}
+
+void TVariablesManager::WrapValues(std::string_view text) {
+    for (auto& row : rows_) {
+        std::string wrapped(text);
+        wrapped.append(row.second).append(text);
+        row.second = std::move(wrapped);
+    }
+}
+
+void TVariablesManager::CopyFrom(const TVariablesManager& other) {
+    if (&other == this)
+        return;
+    for (const auto& [name, value] : other.rows_) Set(name, value, true);
+}
+
+void TVariablesManager::MergeFrom(const TVariablesManager& other) {
+    if (&other == this)
+        return;
+    for (const auto& [name, value] : other.rows_) Set(name, value, false);
+}
+
+void TVariablesManager::MoveMacrosTo(TVariablesManager& target) {
+    if (&target == this)
+        return;
+    for (auto row = rows_.rbegin(); row != rows_.rend(); ++row)
+        if (IsMacroName(row->first))
+            target.SetVar(row->first, ReplaceAll(row->second, " ", "#$s"));
+    // One pass and one index rebuild, so moving many macros stays linear.
+    std::erase_if(rows_, [](const auto& row) { return IsMacroName(row.first); });
+    RebuildIndex();
+}
+
+bool TVariablesManager::LoadSection(std::string_view file, std::string_view section, int mode) {
+    Clear();
+    std::string header = "[";
+    header.append(section).append("]");
+    LineReader reader(file);
+    std::string_view line;
+    bool found = false;
+    while (!found && reader.next(line))
+        found = SameTextAscii(line, header);
+    if (!found)
+        return false;
+    while (reader.next(line)) {
+        std::string trimmed = Trim(line);
+        if (trimmed.empty())
+            continue;
+        if (trimmed.front() == '[')
+            break;
+        if (ModeTakesLine(mode, trimmed))
+            SetFromLine(trimmed);
+    }
+    return true;
+}
+
+std::string TVariablesManager::Expand(std::string_view text, std::string_view marker) const {
+    std::string result(text);
+    if (rows_.empty())
+        return result;
+    auto markerGone = [&] { return !marker.empty() && result.find(marker) == std::string::npos; };
+    std::vector<Span> spans;
+    // Without the marker the expansion ends after the first row.
+    if (markerGone()) {
+        ReplaceRow(result, 0, spans);
+        return result;
+    }
+    std::size_t lengthSum = 0;
+    for (const auto& entry : nameLengths_) lengthSum += entry.first;
+    if (rows_.size() > lengthSum)
+        return ExpandByIndex(std::move(result), marker);
+    for (std::size_t row = 0; row < rows_.size(); ++row)
+        if (ReplaceRow(result, row, spans) && markerGone())
+            break;
+    return result;
+}
+
+// Rows whose names do not occur leave the text as it is, so a large store is
+// asked by the text's substrings of each name length instead of searching the
+// text once per row: the cost follows the text's length and the distinct
+// name lengths, not the number of rows. After a row is replaced, a name can
+// newly occur only where it overlaps an inserted value, so only the text
+// around the inserted values is searched again.
+std::string TVariablesManager::ExpandByIndex(std::string result, std::string_view marker) const {
+    if (nameLengths_.empty())
+        return result;  // only empty names, which match nothing
+    std::set<std::size_t> pending;
+    AddOccurringRows(result, 0, result.size(), 0, pending);
+    std::size_t longest = nameLengths_.rbegin()->first;
+    std::vector<Span> spans;
+    while (!pending.empty()) {
+        std::size_t row = *pending.begin();
+        pending.erase(pending.begin());
+        if (!ReplaceRow(result, row, spans))
+            continue;  // an earlier replacement took its occurrences away
+        if (!marker.empty() && result.find(marker) == std::string::npos)
+            break;
+        for (const Span& span : spans) {
+            std::size_t firstStart = span.begin >= longest ? span.begin - longest + 1 : 0;
+            AddOccurringRows(result, firstStart, std::max(span.end, span.begin), row + 1, pending);
+        }
+    }
+    return result;
+}
+
+void TVariablesManager::AddOccurringRows(std::string_view text, std::size_t firstStart, std::size_t endStart,
+                                         std::size_t lowestRow, std::set<std::size_t>& rows) const {
+    for (std::size_t start = firstStart; start < endStart && start < text.size(); ++start) {
+        for (const auto& entry : nameLengths_) {
+            std::size_t length = entry.first;
+            if (length > text.size() - start)
+                break;
+            auto found = index_.find(text.substr(start, length));
+            if (found != index_.end() && found->second >= lowestRow)
+                rows.insert(found->second);
+        }
+    }
+}
+
+// ReplaceTextAnsi's rule (left to right, replacements never searched again),
+// noting where each value landed.
+bool TVariablesManager::ReplaceRow(std::string& text, std::size_t row, std::vector<Span>& spans) const {
+    spans.clear();
+    const auto& [name, value] = rows_[row];
+    if (name.empty())
+        return false;
+    std::size_t hit = FindTextAnsi(text, name);
+    if (hit == std::string::npos)
+        return false;
+    std::string out;
+    std::size_t position = 0;
+    for (; hit != std::string::npos; hit = FindTextAnsi(text, name, position)) {
+        out.append(text, position, hit - position);
+        spans.push_back({out.size(), out.size() + value.size()});
+        out += value;
+        position = hit + name.size();
+    }
+    out.append(text, position);
+    text = std::move(out);
+    return true;
+}
+
+void TVariablesManager::RebuildIndex() {
+    index_.clear();
+    nameLengths_.clear();
+    for (std::size_t position = 0; position < rows_.size(); ++position) {
+        index_.emplace(rows_[position].first, position);
+        AddLength(rows_[position].first.size());
+    }
+}
+
+void TVariablesManager::AddLength(std::size_t length) {
+    if (length > 0)
+        ++nameLengths_[length];
+}
+
+void TVariablesManager::RemoveLength(std::size_t length) {
+    auto found = nameLengths_.find(length);
+    if (found != nameLengths_.end() && --found->second == 0)
+        nameLengths_.erase(found);
+}
+
+}  // namespace qs

@@ -1,0 +1,138 @@
+// A named store of name=value rows: the program's and the project's
+// variables, a script's variables and macros, its interface values and the
+// Run parameters all live in one each.
+//
+// Rows keep their order: a new name is appended, an existing one keeps its
+// place and its first spelling. Names are compared ignoring case by the
+// Windows-1252 fold. An index beside the rows keeps lookups constant-time, so
+// stores of thousands of rows cost no more per line than small ones.
+#pragma once
+
+#include "engine/DeveloperLogger.h"
+#include "engine/ExpansionScope.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <set>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace qs {
+
+/// Which lines of a section LoadSection takes.
+enum TLoadMode : int {
+    lmAll = 0,        ///< every line
+    lmVariables = 1,  ///< lines beginning with "%"
+    lmMacros = 2,     ///< lines not beginning with "%"
+};
+
+class TVariablesManager {
+public:
+    /// An empty store; its developer-log category is "Var:" and the name.
+    explicit TVariablesManager(std::string name);
+    TVariablesManager(const TVariablesManager&) = delete;
+    TVariablesManager& operator=(const TVariablesManager&) = delete;
+
+    const std::string& Name() const { return name_; }
+
+    /// Removes every row and clears `built`; `key` stays.
+    void Clear();
+    void SetVar(std::string_view name, std::string_view value);
+    /// "name=value": split at the first "=", both sides trimmed. A text
+    /// without "=" does nothing.
+    void SetFromLine(std::string_view line);
+
+    /// Empty when the name has no row.
+    std::string GetVar(std::string_view name) const;
+    /// The value read as a whole number; the default when it is none.
+    std::int32_t GetInt(std::string_view name, std::int32_t defaultValue) const;
+    /// "True"/"False" in any case, or a whole number (non-zero is true); the
+    /// default for anything else.
+    bool GetBool(std::string_view name, bool defaultValue) const;
+    /// True when the row existed.
+    bool Delete(std::string_view name);
+    bool Exists(std::string_view name) const;
+
+    std::size_t Count() const { return rows_.size(); }
+    /// Rows by position, from 0; std::out_of_range past the end.
+    const std::string& Names(std::size_t index) const { return rows_.at(index).first; }
+    const std::string& Values(std::size_t index) const { return rows_.at(index).second; }
+    /// All rows in order, for the line expansion to read without copying.
+    const VariableRows& Rows() const { return rows_; }
+
+    /// Undoes the line escapes in every value.
+    void UnescapeValues();
+    /// Puts the text before and after every value.
+    void WrapValues(std::string_view text);
+    /// Sets every row of the other store here, in its order, logging each.
+    void CopyFrom(const TVariablesManager& other);
+    /// CopyFrom without the log lines.
+    void MergeFrom(const TVariablesManager& other);
+    /// Moves every macro row (a name that is not empty and does not begin
+    /// with "%") into the other store, last row first, with the blanks of its
+    /// value written "#$s".
+    void MoveMacrosTo(TVariablesManager& target);
+
+    /// Clears the store and fills it from the section of the file. The
+    /// section starts after a line equal to "[section]" (ASCII case ignored,
+    /// nothing trimmed) and ends at a trimmed line beginning with "["; its
+    /// lines are trimmed, empty ones skipped, the rest filtered by the mode
+    /// and set as "name=value" lines (comment lines are not special). Other
+    /// modes load nothing. True when the section was found.
+    bool LoadSection(std::string_view file, std::string_view section, int mode);
+    bool LoadFromSection(std::string_view file, std::string_view section) {
+        return LoadSection(file, section, lmAll);
+    }
+
+    /// Replaces, row by row in order, every occurrence of the row's name in
+    /// the text by its value, ignoring case; replaced text is searched again
+    /// only by later rows. With a marker, expansion stops after the first row
+    /// that leaves the text without the marker.
+    std::string Expand(std::string_view text, std::string_view marker = {}) const;
+
+    /// Set when the store was filled from its sources.
+    bool built = false;
+    /// The MD5 of the file the store was last filled from.
+    std::string key;
+
+private:
+    struct FoldHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view s) const;
+    };
+    struct FoldEqual {
+        using is_transparent = void;
+        bool operator()(std::string_view a, std::string_view b) const;
+    };
+    using Index = std::unordered_map<std::string, std::size_t, FoldHash, FoldEqual>;
+
+    void Set(std::string_view name, std::string_view value, bool logged);
+    void RebuildIndex();
+    void AddLength(std::size_t length);
+    void RemoveLength(std::size_t length);
+    struct Span {
+        std::size_t begin;
+        std::size_t end;
+    };
+    std::string ExpandByIndex(std::string result, std::string_view marker) const;
+    /// Adds the rows from `lowestRow` on whose names occur in the text
+    /// starting at a position in [firstStart, endStart).
+    void AddOccurringRows(std::string_view text, std::size_t firstStart, std::size_t endStart,
+                          std::size_t lowestRow, std::set<std::size_t>& rows) const;
+    /// Replaces every occurrence of the row's name; false when there is none.
+    /// `spans` receives where the inserted values lie in the new text.
+    bool ReplaceRow(std::string& text, std::size_t row, std::vector<Span>& spans) const;
+
+    std::string name_;
+    TLogger logger_;
+    VariableRows rows_;
+    Index index_;
+    /// How many names there are of each length, so Expand can look names up
+    /// by the text's substrings instead of searching the text for every row.
+    std::map<std::size_t, std::size_t> nameLengths_;
+};
+
+}  // namespace qs
