@@ -136,6 +136,37 @@ std::string OnlineTestHost(const Options& options) {
     return options.WebCheckDomain.empty() ? kDefaultWebCheckDomain : options.WebCheckDomain;
 }
 
+/// The profile reader takes every line that begins with "[" for a section
+/// header, named up to its first "]": "[Main] ; options" is [Main]. The
+/// normalising writer wants the line to end with that "]"; otherwise it files
+/// the section's keys under the section before, drops them, or names the
+/// section differently. Such headers are first rewritten as "[name]", so a
+/// write never loses what the reader sees.
+bool MakeSectionHeadersPlain(const std::string& file) {
+    std::optional<std::string> bytes = ReadFileBytes(file);
+    if (!bytes)
+        return false;
+    std::string out;
+    bool changed = false;
+    size_t start = 0;
+    while (start < bytes->size()) {
+        size_t end = bytes->find('\n', start);
+        end = end == std::string::npos ? bytes->size() : end + 1;
+        std::string_view line(bytes->data() + start, end - start);
+        std::string trimmed = Trim(line);
+        size_t close = trimmed.find(']');
+        if (!trimmed.empty() && trimmed.front() == '[' && close != trimmed.size() - 1) {
+            std::string name = Trim(std::string_view(trimmed).substr(1, close == std::string::npos ? close : close - 1));
+            out += "[" + name + "]\r\n";
+            changed = true;
+        } else {
+            out += line;
+        }
+        start = end;
+    }
+    return !changed || WriteFileAtomic(file, out);
+}
+
 std::optional<char> DriveLetterOfKey(std::string_view key) {
     if (key.empty() || key.size() > 2 || (key.size() == 2 && key[1] != ':'))
         return std::nullopt;
@@ -221,7 +252,8 @@ std::string TSettingsFile::ReadDebugLogEnabled() const {
 
 bool TSettingsFile::Write(std::string_view section, std::string_view key, std::string_view value) const {
     try {
-        return EnsureSettingsFile(fileName_) && IniWriteString(fileName_, section, key, value);
+        return EnsureSettingsFile(fileName_) && MakeSectionHeadersPlain(fileName_) &&
+               IniWriteString(fileName_, section, key, value);
     } catch (const QSException&) {
         return false;
     }
