@@ -125,7 +125,8 @@ std::string QuotesToEscape(std::string_view text) { return ReplaceAll(text, "\""
 std::string ProtectedValue(std::string_view value) {
     bool blankAtEnd = !value.empty() && (static_cast<unsigned char>(value.front()) <= ' ' ||
                                          static_cast<unsigned char>(value.back()) <= ' ');
-    bool enclosed = value.size() >= 2 && value.front() == value.back() && (value.front() == '"' || value.front() == '\'');
+    bool enclosed =
+        value.size() >= 2 && value.front() == value.back() && (value.front() == '"' || value.front() == '\'');
     if (!blankAtEnd && !enclosed)
         return std::string(value);
     return "\"" + std::string(value) + "\"";
@@ -156,7 +157,8 @@ bool MakeSectionHeadersPlain(const std::string& file) {
         std::string trimmed = Trim(line);
         size_t close = trimmed.find(']');
         if (!trimmed.empty() && trimmed.front() == '[' && close != trimmed.size() - 1) {
-            std::string name = Trim(std::string_view(trimmed).substr(1, close == std::string::npos ? close : close - 1));
+            size_t nameLength = close == std::string::npos ? close : close - 1;
+            std::string name = Trim(std::string_view(trimmed).substr(1, nameLength));
             out += "[" + name + "]\r\n";
             changed = true;
         } else {
@@ -212,7 +214,8 @@ bool TSettingsFile::Read(Options& options, WindowSettings& window) const {
     window.RegisterExtensionsRight = QuotesFromEscape(
         reader.Text(kMain, "RegisterExtensionsRight", QuotesToEscape(window.RegisterExtensionsRight)));
     options.WebCheckDomain = reader.Text(kMain, "WebCheckDomain", OnlineTestHost(options));
-    options.Mandatory = FlagFromText(FlagForm::TrueAnyCase, reader.Text(kMain, "Mandatory", TrueFalse(options.Mandatory)));
+    options.Mandatory =
+        FlagFromText(FlagForm::TrueAnyCase, reader.Text(kMain, "Mandatory", TrueFalse(options.Mandatory)));
     options.AutoSave = reader.Integer("AutoSave", options.AutoSave);
     ReadFlags(reader, kFlagKeysAfterAutoSave, options);
     // Only the exact "False" enables the network.
@@ -382,7 +385,9 @@ bool TSettingsFile::WriteCustomTitle(std::string_view title) const { return Writ
 
 // --- Other [Main] keys --------------------------------------------------------
 
-std::string TSettingsFile::ReadLastProject() const { return GetPrivateProfileString(fileName_, kMain, "Last_Project", ""); }
+std::string TSettingsFile::ReadLastProject() const {
+    return GetPrivateProfileString(fileName_, kMain, "Last_Project", "");
+}
 
 std::string TSettingsFile::ReadLastLog(std::string_view defaultFile) const {
     std::string file = GetPrivateProfileString(fileName_, kMain, "LastLog", "");
@@ -413,7 +418,9 @@ std::string TSettingsFile::ReadStopAgree(std::string_view language) const {
     return GetPrivateProfileString(fileName_, kMain, StopAgreeKey(language), "");
 }
 
-std::string TSettingsFile::ReadAllowBeta() const { return GetPrivateProfileString(fileName_, kMain, "Allow_Beta", "0"); }
+std::string TSettingsFile::ReadAllowBeta() const {
+    return GetPrivateProfileString(fileName_, kMain, "Allow_Beta", "0");
+}
 
 bool TSettingsFile::WriteAllowBeta(std::string_view value) const { return Write(kMain, "Allow_Beta", value); }
 

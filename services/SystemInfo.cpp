@@ -162,7 +162,7 @@ std::string ExecutablePath(pid_t pid) {
         return {};
     target.resize(static_cast<size_t>(length));
     static const std::string kDeleted = " (deleted)";
-    if (target.size() > kDeleted.size() && target.compare(target.size() - kDeleted.size(), kDeleted.size(), kDeleted) == 0)
+    if (target.size() > kDeleted.size() && EndsTextAnsi(target, kDeleted))
         target.resize(target.size() - kDeleted.size());
     return target;
 }
