@@ -1,0 +1,365 @@
+#include "services/SystemInfo.h"
+
+#include "engine/DeveloperLogger.h"
+#include "platform/LastError.h"
+#include "platform/Numbers.h"
+#include "platform/Path.h"
+#include "platform/Profile.h"
+#include "platform/Text.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <dirent.h>
+#include <fstream>
+#include <memory>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+namespace qs {
+
+namespace {
+
+constexpr const char* kHost = "Host";
+
+struct SystemState {
+    std::string runningUnderWow64 = "False";
+    std::string processorType = "586";
+    std::string wow64Directory;
+    std::string windowsName = "XP";
+    std::string windowsDir;
+    std::string systemDir;
+    std::string programFilesDir;
+    std::string programFiles64Dir;
+    bool redirectionDisabled = false;
+};
+
+SystemState& State() {
+    static SystemState state;
+    return state;
+}
+
+TLogger& Log() {
+    static TLogger logger(GetRootLogger(), "SystemInfo");
+    return logger;
+}
+
+// "5.1" or "6"; nothing when the text is no version.
+bool ParseVersion(std::string_view text, int& major, int& minor) {
+    size_t dot = text.find('.');
+    std::int32_t a = 0;
+    std::int32_t b = 0;
+    if (!TryStrToInt(text.substr(0, dot), a) || a < 0)
+        return false;
+    if (dot != std::string_view::npos && (!TryStrToInt(text.substr(dot + 1), b) || b < 0))
+        return false;
+    major = a;
+    minor = b;
+    return true;
+}
+
+std::string HostFolder(std::string_view settingsFile, std::string_view key, std::string_view baseDir,
+                       const std::string& defaultFolder) {
+    std::string folder = GetPrivateProfileString(settingsFile, kHost, key, "");
+    if (folder.empty())
+        folder = defaultFolder;
+    else if (!IsPathDelimiter(folder.front()))
+        folder = std::string(baseDir) + folder;
+    return ExcludeTrailingPathDelimiter(folder);
+}
+
+// --- Mounts ---------------------------------------------------------------
+
+// Mount points in mountinfo write blanks, tabs, newlines and "\" as octal escapes.
+std::string UnescapeMountField(std::string_view field) {
+    std::string out;
+    for (size_t i = 0; i < field.size(); ++i) {
+        if (field[i] == '\\' && i + 3 < field.size()) {
+            int value = 0;
+            bool octal = true;
+            for (size_t k = 1; k <= 3; ++k) {
+                char c = field[i + k];
+                octal = octal && c >= '0' && c <= '7';
+                value = value * 8 + (c - '0');
+            }
+            if (octal) {
+                out += static_cast<char>(value);
+                i += 3;
+                continue;
+            }
+        }
+        out += field[i];
+    }
+    return out;
+}
+
+bool IsUnderMountPoint(const std::string& path, const std::string& mountPoint) {
+    if (mountPoint == "/")
+        return true;
+    return path.compare(0, mountPoint.size(), mountPoint) == 0 &&
+           (path.size() == mountPoint.size() || path[mountPoint.size()] == '/');
+}
+
+// The type of the file system that holds the (canonical) path: the last
+// mounted of the deepest mount points above it.
+std::string MountTypeOf(const std::string& path) {
+    std::ifstream in("/proc/self/mountinfo");
+    std::string line;
+    std::string bestType;
+    size_t bestLength = 0;
+    bool found = false;
+    while (std::getline(in, line)) {
+        // id parent major:minor root mount-point options [optional...] - type source super-options
+        std::vector<std::string> fields = SplitString(line, ' ');
+        size_t separator = 6;
+        while (separator < fields.size() && fields[separator] != "-") ++separator;
+        if (fields.size() < 5 || separator + 1 >= fields.size())
+            continue;
+        std::string mountPoint = UnescapeMountField(fields[4]);
+        if (!IsUnderMountPoint(path, mountPoint) || (found && mountPoint.size() < bestLength))
+            continue;
+        bestType = fields[separator + 1];
+        bestLength = mountPoint.size();
+        found = true;
+    }
+    return bestType;
+}
+
+std::string WindowsFileSystemName(const std::string& type) {
+    static const struct {
+        const char* host;
+        const char* windows;
+    } kNames[] = {
+        {"ntfs", "NTFS"}, {"ntfs3", "NTFS"}, {"fuseblk", "NTFS"}, {"vfat", "FAT32"},
+        {"msdos", "FAT"}, {"exfat", "exFAT"}, {"iso9660", "CDFS"}, {"udf", "UDF"},
+    };
+    for (const auto& name : kNames) {
+        if (type == name.host)
+            return name.windows;
+    }
+    return AsciiUpperCase(type);
+}
+
+std::string CanonicalPath(const std::string& path) {
+    char* real = ::realpath(path.c_str(), nullptr);
+    if (!real)
+        return {};
+    std::string canonical(real);
+    std::free(real);
+    return canonical;
+}
+
+// --- Processes ------------------------------------------------------------
+
+std::string ProcPath(pid_t pid, const char* entry) { return "/proc/" + std::to_string(pid) + "/" + entry; }
+
+// The executable's path; empty (errno set) when it cannot be read.
+std::string ExecutablePath(pid_t pid) {
+    std::string link = ProcPath(pid, "exe");
+    std::string target(PATH_MAX, '\0');
+    ssize_t length = ::readlink(link.c_str(), target.data(), target.size());
+    if (length < 0)
+        return {};
+    target.resize(static_cast<size_t>(length));
+    static const std::string kDeleted = " (deleted)";
+    if (target.size() > kDeleted.size() && EndsTextAnsi(target, kDeleted))
+        target.resize(target.size() - kDeleted.size());
+    return target;
+}
+
+// The name the process was started under, for processes whose executable
+// link this user may not read.
+std::string StartedName(pid_t pid) {
+    std::ifstream in(ProcPath(pid, "cmdline"), std::ios::binary);
+    std::string argv0;
+    std::getline(in, argv0, '\0');
+    return ExtractFileName(argv0);
+}
+
+bool IsPid(const char* name) {
+    if (!*name)
+        return false;
+    for (const char* p = name; *p; ++p) {
+        if (*p < '0' || *p > '9')
+            return false;
+    }
+    return true;
+}
+
+// The host path a name written as a path stands for, made canonical when it exists.
+std::string QueriedPath(std::string_view nameOrPath) {
+    std::string resolved = ResolvePath(nameOrPath);
+    if (resolved.empty())
+        resolved = std::string(nameOrPath);
+    std::string canonical = CanonicalPath(resolved);
+    return canonical.empty() ? resolved : canonical;
+}
+
+}  // namespace
+
+// --- Host profile -----------------------------------------------------------
+
+HostProfile ReadHostProfile(std::string_view settingsFile, std::string_view baseDir) {
+    HostProfile host;
+    host.Wow64 = SameTextAscii(GetPrivateProfileString(settingsFile, kHost, "Wow64", "False"), "True");
+    ParseVersion(GetPrivateProfileString(settingsFile, kHost, "WindowsVersion", "5.1"), host.MajorVersion,
+                 host.MinorVersion);
+    host.ProcessorType = host.Wow64 ? "8664" : "586";
+    std::string processor = GetPrivateProfileString(settingsFile, kHost, "ProcessorType", "");
+    std::int32_t number = 0;
+    if (TryStrToInt(processor, number) && number >= 0)
+        host.ProcessorType = IntToStr(number);
+
+    std::string base(baseDir);
+    host.WindowsDir = HostFolder(settingsFile, "WindowsDir", baseDir, base + "Windows");
+    host.SystemDir = HostFolder(settingsFile, "SystemDir", baseDir, host.WindowsDir + "/system32");
+    host.ProgramFilesDir = HostFolder(settingsFile, "ProgramFilesDir", baseDir,
+                                      base + (host.Wow64 ? "Program Files (x86)" : "Program Files"));
+    host.ProgramFiles64Dir = HostFolder(settingsFile, "ProgramFiles64Dir", baseDir, base + "Program Files");
+    if (host.Wow64)
+        host.Wow64Directory = HostFolder(settingsFile, "Wow64Directory", baseDir, host.WindowsDir + "/SysWOW64");
+    return host;
+}
+
+std::string WindowsVersionName(int major, int minor) {
+    if (major <= 4)
+        return "NT";
+    if (major == 5) {
+        switch (minor) {
+            case 0:
+                return "W2000";
+            case 1:
+                return "XP";
+            case 2:
+                return "W2003";
+            default:
+                return {};
+        }
+    }
+    if (major == 6)
+        return "Vista";
+    return {};
+}
+
+void DetectSystem(const HostProfile& host) {
+    SystemState& state = State();
+    TLogger& log = Log();
+
+    state.runningUnderWow64 = host.Wow64 ? "True" : "False";
+    log.Info(host.Wow64 ? "Quillstack running under Wow64" : "Quillstack not running under Wow64");
+
+    state.processorType = host.ProcessorType;
+    log.Info(host.Wow64 ? "GetNativeSysemInfo used, because Quillstack is running under Wow64"
+                        : "GetSystemInfo used, because Quillstack is not running under Wow64");
+
+    state.wow64Directory = host.Wow64 ? host.Wow64Directory : std::string();
+    if (host.Wow64)
+        log.Info("Wow64Directory: " + state.wow64Directory);
+    else if (host.MajorVersion < 5 || (host.MajorVersion == 5 && host.MinorVersion == 0))
+        log.Info("GetSystemWow64Directory entry not defined in actual kernel32.dll");  // before XP
+    else
+        log.Info("Wow64Directory not defined in actual system");
+
+    state.windowsName = WindowsVersionName(host.MajorVersion, host.MinorVersion);
+    log.Info("Windows version " + std::to_string(host.MajorVersion) + "." + std::to_string(host.MinorVersion) + ": " +
+             state.windowsName);
+
+    state.windowsDir = host.WindowsDir;
+    state.systemDir = host.SystemDir;
+    state.programFilesDir = host.ProgramFilesDir;
+    state.programFiles64Dir = host.ProgramFiles64Dir;
+    state.redirectionDisabled = false;
+}
+
+void DetectSystem(std::string_view settingsFile, std::string_view baseDir) {
+    DetectSystem(ReadHostProfile(settingsFile, baseDir));
+}
+
+const std::string& RunningUnderWow64() { return State().runningUnderWow64; }
+const std::string& ProcessorType() { return State().processorType; }
+const std::string& Wow64Directory() { return State().wow64Directory; }
+const std::string& WindowsName() { return State().windowsName; }
+const std::string& HostWindowsDir() { return State().windowsDir; }
+const std::string& HostSystemDir() { return State().systemDir; }
+const std::string& HostProgramFilesDir() { return State().programFilesDir; }
+const std::string& HostProgramFiles64Dir() { return State().programFiles64Dir; }
+
+bool SwitchWow64Redirection(bool off) {
+    SystemState& state = State();
+    if (state.runningUnderWow64 == "True")
+        state.redirectionDisabled = off;
+    return true;
+}
+
+bool Wow64RedirectionDisabled() { return State().redirectionDisabled; }
+
+std::string IsUserAdmin() { return "True"; }
+
+// --- Drives -------------------------------------------------------------------
+
+std::string GetFileSystemName(std::string_view drive) {
+    if (!HasDriveLetter(drive))
+        return {};
+    std::optional<std::string> folder = DriveFolder(drive[0]);
+    if (!folder || folder->empty())
+        return {};
+    std::string path = CanonicalPath(*folder);
+    if (path.empty())
+        return {};
+    std::string type = MountTypeOf(path);
+    return type.empty() ? std::string() : WindowsFileSystemName(type);
+}
+
+std::int64_t GetDiskFreeMB(std::string_view drive) {
+    if (drive.empty())
+        return 0;
+    std::optional<std::string> folder = DriveFolder(drive[0]);
+    if (!folder || folder->empty())
+        return 0;
+    struct statvfs info {};
+    if (::statvfs(folder->c_str(), &info) != 0)
+        return 0;
+    unsigned long long freeBytes = static_cast<unsigned long long>(info.f_bavail) * info.f_frsize;
+    return static_cast<std::int64_t>(freeBytes / (1024 * 1024));
+}
+
+// --- Processes ------------------------------------------------------------------
+
+std::string GetProcessFolder(pid_t pid) {
+    std::string path = ExecutablePath(pid);
+    if (path.empty())
+        return SysErrorMessage(SetLastErrorFromErrno(errno ? errno : ENOENT));
+    return ExtractFilePath(path);
+}
+
+bool IsProcessRunning(std::string_view nameOrPath) {
+    if (nameOrPath.empty())
+        return false;
+    struct DirCloser {
+        void operator()(DIR* dir) const { ::closedir(dir); }
+    };
+    std::unique_ptr<DIR, DirCloser> proc(::opendir("/proc"));
+    if (!proc)
+        return false;
+    std::string queriedPath;  // worked out once, when a path is asked for
+    while (dirent* entry = ::readdir(proc.get())) {
+        if (!IsPid(entry->d_name))
+            continue;
+        pid_t pid = static_cast<pid_t>(std::strtol(entry->d_name, nullptr, 10));
+        std::string executable = ExecutablePath(pid);
+        std::string name = executable.empty() ? StartedName(pid) : ExtractFileName(executable);
+        if (name.empty())
+            continue;
+        if (SameTextAnsi(name, nameOrPath))
+            return true;
+        if (executable.empty() || !ContainsTextAnsi(nameOrPath, name))
+            continue;
+        if (queriedPath.empty())
+            queriedPath = QueriedPath(nameOrPath);
+        if (SameTextAnsi(queriedPath, executable))
+            return true;
+    }
+    return false;
+}
+
+}  // namespace qs
