@@ -292,15 +292,22 @@ unsigned Registry::RegDeleteValue(HKEY key, std::string_view valueName) {
     return ERROR_SUCCESS;
 }
 
-unsigned Registry::RegDeleteKey(HKEY key, std::string_view subKey) {
-    Location base, location;
+// The existing key named by a handle and a sub-key path, and the store that holds it.
+unsigned Registry::LocateExistingSubKey(HKEY key, std::string_view subKey, Location& location, Target& target) {
+    Location base;
     unsigned access = 0;
     if (unsigned rc = CheckKey(key, base, access, 0))
-        return Fail(rc);
+        return rc;
     if (unsigned rc = Resolve(base, subKey, location))
-        return Fail(rc);
-    Target target = TargetOf(location);
-    if (unsigned rc = target.store->OpenKey(target.path))
+        return rc;
+    target = TargetOf(location);
+    return target.store->OpenKey(target.path);
+}
+
+unsigned Registry::RegDeleteKey(HKEY key, std::string_view subKey) {
+    Location location;
+    Target target;
+    if (unsigned rc = LocateExistingSubKey(key, subKey, location, target))
         return Fail(rc);
     if (IsProtected(location))
         return Fail(ERROR_ACCESS_DENIED);
@@ -316,14 +323,9 @@ unsigned Registry::RegDeleteKey(HKEY key, std::string_view subKey) {
 }
 
 unsigned Registry::RegDeleteTree(HKEY key, std::string_view subKey) {
-    Location base, location;
-    unsigned access = 0;
-    if (unsigned rc = CheckKey(key, base, access, 0))
-        return Fail(rc);
-    if (unsigned rc = Resolve(base, subKey, location))
-        return Fail(rc);
-    Target target = TargetOf(location);
-    if (unsigned rc = target.store->OpenKey(target.path))
+    Location location;
+    Target target;
+    if (unsigned rc = LocateExistingSubKey(key, subKey, location, target))
         return Fail(rc);
     if (subKey.empty())
         return Fail(DeleteTreeAt(location, true));
