@@ -3,6 +3,8 @@
 // so a build (or a test) can start from the initial values with Reset().
 #pragma once
 
+#include "engine/BlockContext.h"
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -95,6 +97,9 @@ struct ProgramState {
     bool ThemeActive = false;
     bool EditorActive = false;
     std::string CurrentCodecName;
+
+    /// If/Else/End state of the running build.
+    BlockState Block;
 
     Options options;
 

@@ -1,0 +1,7 @@
+#include "engine/CommandTable.h"
+
+namespace qs {
+
+void RegisterBlockCommands(CommandTable&) {}
+
+}  // namespace qs

@@ -1,0 +1,17 @@
+#include "engine/CommandTable.h"
+
+namespace qs {
+
+const CommandTable& CommandTable::Instance() {
+    static const CommandTable table = [] {
+        CommandTable t;
+        RegisterMessageCommands(t);
+        RegisterBlockCommands(t);
+        RegisterFlowCommands(t);
+        RegisterVariableCommands(t);
+        return t;
+    }();
+    return table;
+}
+
+}  // namespace qs

@@ -1,0 +1,7 @@
+#include "engine/CommandTable.h"
+
+namespace qs {
+
+void RegisterFlowCommands(CommandTable&) {}
+
+}  // namespace qs

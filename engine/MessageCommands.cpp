@@ -1,0 +1,7 @@
+#include "engine/CommandTable.h"
+
+namespace qs {
+
+void RegisterMessageCommands(CommandTable&) {}
+
+}  // namespace qs

@@ -1,0 +1,119 @@
+// The run context of a build: the project's folders, the build's log, the
+// variable stores of the run and the stack of block contexts. The build
+// driver makes one per build; Exec makes a nested one for the script it
+// calls. Constructing a runner prepares the run, destroying it releases it.
+//
+// The runner also executes: RunSection feeds a script's section to
+// ExecuteLine, which turns each line into items and dispatches the command
+// word to its worker (engine/CommandTable.h).
+#pragma once
+
+#include "engine/BlockContext.h"
+#include "engine/ProgramState.h"
+#include "engine/RunVariables.h"
+#include "engine/ScriptLogger.h"
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace qs {
+
+class TLangMan;
+class UiHost;
+class Registry;
+class HostQueries;
+
+/// What outlives one run and every run uses: the program state and options,
+/// the windows (or the headless host), the language texts, the program-wide
+/// variable stores, the registry and the host queries of the If conditions.
+struct EngineServices {
+    ProgramState& state;
+    UiHost& ui;
+    TLangMan& lang;
+    GlobalVariableStores& globals;
+    Registry& registry;
+    HostQueries& host;
+};
+
+/// What a build (or an Exec call) is prepared with.
+struct RunSettings {
+    std::string targetDir;
+    std::string sourceDir;
+    std::string projectTitle;
+    /// The project's script.project, or its folder.
+    std::string projectFileOrFolder;
+    std::string isoFile;
+    /// A light context borrows paths and controls and makes only the script stores.
+    bool lightMode = false;
+};
+
+class TScriptRunner {
+public:
+    /// Prepares a run: project file and folder, the system folders, the stores
+    /// (built when not built yet, merged when a merge is pending) and, unless
+    /// light, a fresh block state.
+    TScriptRunner(EngineServices& services, TLogList& log, const RunSettings& settings);
+    /// Releases the run: the next run refills the program and project variables.
+    ~TScriptRunner();
+    TScriptRunner(const TScriptRunner&) = delete;
+    TScriptRunner& operator=(const TScriptRunner&) = delete;
+
+    // The system folders, without trailing separator.
+    std::string TempDir, WindowsDir, SystemDir, ProgramFilesDir, Programs64Dir;
+    /// The running script's folder (no trailing separator) and file.
+    std::string ScriptDir, ScriptFile;
+    std::string ProjectFile, ProjectDir;
+    std::string SourceDir, TargetDir, IsoDir, IsoFile, ProjectTitle, ScriptTitle;
+    std::string SettingsFile;
+    bool RescanAfterBuild = false;
+    bool BuildRunning = false;
+    bool LightMode = false;
+    /// A line run before a section's lines (RunSectionWithPrologue).
+    std::string PrologueLine;
+
+    /// The variable stores of this run; also what its lines are expanded against.
+    RunVariables Vars;
+
+    EngineServices& Services() { return services_; }
+    ProgramState& State() { return services_.state; }
+    Options& Opts() { return services_.state.options; }
+    UiHost& Ui() { return services_.ui; }
+    TLogList& LogList() { return log_; }
+
+    /// Runs one section of a script with the script's own variables and
+    /// interface values; false when the file or the section does not exist.
+    bool RunSection(std::string_view file, std::string_view section);
+    bool RunSectionWithPrologue(std::string_view file, std::string_view section, std::string_view line);
+    /// Runs a section with the current Run parameters, without reading the
+    /// script's variables (Run and Loop); false when the section does not exist.
+    bool RunLite(std::string_view file, std::string_view section);
+    /// Executes one script line; see the file comment.
+    void ExecuteLine(std::string_view line);
+
+    /// Appends a line to the build log (through LogProcessLine).
+    void Log(std::string_view text, int kind);
+    /// The build-log text of a language id such as "!#2045".
+    std::string LangLog(std::string_view id) const;
+    /// The window text of a language id.
+    std::string Lang(std::string_view id) const;
+
+    /// Saves the block state on the block stack.
+    void PushBlockContext();
+    /// Restores the block state saved last; QSException "Stack is empty" when none.
+    void PopBlockContext();
+    std::size_t BlockDepth() const { return blockStack_.size(); }
+
+    /// The section's lines read raw with continued lines ("...,\") joined.
+    static std::vector<std::string> ReadSectionLines(std::string_view file, std::string_view section);
+    /// The interface section of a script: the language's own when the file has it.
+    std::string InterfaceSectionOf(std::string_view file) const;
+
+private:
+    EngineServices& services_;
+    TLogList& log_;
+    std::vector<TScriptBlockContext> blockStack_;
+};
+
+}  // namespace qs

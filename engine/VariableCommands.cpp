@@ -1,0 +1,7 @@
+#include "engine/CommandTable.h"
+
+namespace qs {
+
+void RegisterVariableCommands(CommandTable&) {}
+
+}  // namespace qs
