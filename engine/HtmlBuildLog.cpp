@@ -87,7 +87,9 @@ std::string SectionContextName(std::string_view sectionLine) {
 std::string CompactScriptTime(std::string_view text, const TLangMan& lang) {
     std::string time = ReplaceTextAnsi(text, lang.LangLog("!#2026"), "");
     time = ReplaceAll(time, " ", "");
-    for (const char* unit : {"!#2308", "!#2307", "!#2305", "!#2304"}) time = ReplaceTextAnsi(time, lang.LangLog(unit), "");
+    // Longer words first: each holds the ones after it ("miliseconds" holds "seconds").
+    for (const char* unit : {"!#2308", "!#2307", "!#2305", "!#2304"})
+        time = ReplaceTextAnsi(time, lang.LangLog(unit), "");
     time = ReplaceTextAnsi(time, lang.LangLog("!#2306"), ".");
     std::string minutes = lang.LangLog("!#2303");
     std::string minuteWord = ContainsTextAnsi(time, minutes) ? minutes : lang.LangLog("!#2302");
@@ -326,7 +328,8 @@ void HtmlPage::AddScriptHeader(const std::string& text, const std::string& ancho
 }
 
 void HtmlPage::AddScriptTime(std::string_view text) {
-    scripts_.back() += "&nbsp;&nbsp;" + EscapeHtml(CompactScriptTime(text, lang_)) + " " + EscapeHtml(lang_.LangLog("!#2305"));
+    const std::string seconds = lang_.LangLog("!#2305");
+    scripts_.back() += "&nbsp;&nbsp;" + EscapeHtml(CompactScriptTime(text, lang_)) + " " + EscapeHtml(seconds);
 }
 
 void HtmlPage::CloseSummaries(std::string_view projectTime) {

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
@@ -221,6 +222,321 @@ span.s3         {font-weight: bold; color: rgb(255, 255, 255); font-family: Aria
     EXPECT_EQ(ui.calls.size(), log.Count() + 1);
     EXPECT_EQ(ui.calls[3], (ProgressHost::Call{ProgressBar::Build, 3, 19}));
     EXPECT_EQ(ui.calls.back(), (ProgressHost::Call{ProgressBar::Build, 0, 0}));
+}
+
+
+TEST_F(HtmlBuildLogTest, AnchorsHaveAsManyDigitsAsTheRowCount) {
+    struct Case {
+        std::size_t rows;
+        const char* firstAnchor;
+        const char* thirdAnchor;
+    };
+    for (const Case& c : {Case{9, "1", "3"}, Case{10, "01", "03"}, Case{100, "001", "003"}}) {
+        // Rows of other kinds widen the anchors but take no number.
+        std::vector<Row> rows(c.rows, Row{LogKind::Success, "ok"});
+        rows[1] = {LogKind::ScriptHeader, "S"};
+        rows[3] = {LogKind::Warning, "w"};
+        rows[5] = {LogKind::Error, "e"};
+        SetLog(rows);
+        std::string page = Page();
+        SCOPED_TRACE(c.rows);
+        EXPECT_NE(page.find(std::string("<a name=\"") + c.firstAnchor + "\"></a>&nbsp;"), std::string::npos);
+        EXPECT_NE(LineWith(page, std::string("<a href=\"#") + c.thirdAnchor + "\">e</a>"), "");
+    }
+}
+
+TEST_F(HtmlBuildLogTest, BeginAndEndRowsIndentTheRowsBetweenThem) {
+    struct Case {
+        const char* name;
+        std::vector<Row> rows;
+        int indentOfLast;
+    };
+    const std::vector<Case> cases = {
+        {"block opened by a command", {{LogKind::Success, "If - x,Begin]"}, {LogKind::Success, "last"}}, 1},
+        {"bare [Begin]", {{LogKind::Success, "[Begin]"}, {LogKind::Success, "last"}}, 1},
+        {"nested blocks",
+         {{LogKind::Success, "a,Begin]"}, {LogKind::Ignored, "b,Begin]"}, {LogKind::Success, "last"}},
+         2},
+        {"closed block", {{LogKind::Success, "a,Begin]"}, {LogKind::Success, "[end]"}, {LogKind::Success, "last"}}, 0},
+        {"[End] is written one level out",
+         {{LogKind::Success, "a,Begin]"}, {LogKind::Success, "b,Begin]"}, {LogKind::Success, "last"},
+          {LogKind::Success, "[End]"}},
+         1},
+        {"comment ending [Begin]", {{LogKind::Comment, "c [Begin]"}, {LogKind::Success, "last"}}, 0},
+        {"[begin] in another case", {{LogKind::Success, "a,begin]"}, {LogKind::Success, "last"}}, 0},
+        {"unbalanced [End]", {{LogKind::Success, "[End]"}, {LogKind::Success, "last"}}, 0},
+        {"section", {{LogKind::Section, "Run - [s] in: [a.script]"}, {LogKind::Success, "last"}}, 1},
+        {"section done",
+         {{LogKind::Section, "Run - [s] in: [a.script]"}, {LogKind::CallDone, "done"}, {LogKind::Success, "last"}},
+         0},
+        {"section done without a section", {{LogKind::CallDone, "done"}, {LogKind::Success, "last"}}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetLog(c.rows);
+        std::vector<std::string> lines = Lines(Page());
+        auto bodyEnd = std::find(lines.begin(), lines.end(), "<div style=\"text-align: center;font-style: italic;\">");
+        ASSERT_GE(bodyEnd - lines.begin(), 2);
+        std::string last = *(bodyEnd - 2);  // the body's last row, before its closing line
+        std::string indent;
+        for (int i = 0; i < c.indentOfLast; ++i) indent += kIndent;
+        EXPECT_TRUE(last.starts_with(indent + "&nbsp;<img")) << last;
+    }
+}
+
+TEST_F(HtmlBuildLogTest, SummaryTablesAndTheirCountsFollowTheRows) {
+    struct Case {
+        int each;  // scripts, errors and warnings
+        bool tables;
+        bool countLines;
+    };
+    for (const Case& c : {Case{0, false, false}, Case{1, true, false}, Case{3, true, true}}) {
+        SCOPED_TRACE(c.each);
+        std::vector<Row> rows{{LogKind::Success, "ok"}, {LogKind::Time, "Project time: 5 seconds and"}};
+        for (int i = 0; i < c.each; ++i) {
+            rows.push_back({LogKind::ScriptHeader, "S"});
+            rows.push_back({LogKind::Error, "e"});
+            rows.push_back({LogKind::Warning, "w"});
+        }
+        SetLog(rows);
+        std::string page = Page();
+        for (const char* table : {"Scripts</span><br>", "Errors</span><br>", "Warnings</span><br>"})
+            EXPECT_EQ(page.find(table) != std::string::npos, c.tables) << table;
+        for (const char* count : {">&nbsp;3 scripts processed.</span>", "<br><span style=\"font-style: "
+                                  "italic;\">&nbsp;Project time: 5 seconds and</span>",
+                                  ">3 errors occured!</span>", ">3 warning messages</span>"})
+            EXPECT_EQ(page.find(count) != std::string::npos, c.countLines) << count;
+    }
+}
+
+TEST_F(HtmlBuildLogTest, ScriptTimesAreCompactedInTheScriptsTable) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"Script time: 1 minute, 5 seconds and 250 miliseconds", "1 minute, 5.250"},
+        {"Script time: 2 minutes, 1 second and 1 milisecond", "2 minutes, 1.001"},
+        {"Script time: 1 hour, 2 minutes, 3 seconds and 4 miliseconds", "1hour, 2 minutes, 3.004"},
+        {"Script time: 250 miliseconds", "0.250"},
+        {"Script time: 5 seconds and 5 miliseconds", "5.005"},
+        {"script TIME: 5 seconds and", "5.000"},
+    };
+    for (const auto& [text, shown] : cases) {
+        SCOPED_TRACE(text);
+        SetLog({{LogKind::ScriptHeader, "S"}, {LogKind::Time, text}});
+        EXPECT_EQ(LineWith(Page(), "<a href=\"#1\">"),
+                  "<br>&nbsp;<a href=\"#1\">S</a> &nbsp;&nbsp;" + shown + " seconds");
+    }
+    SetLog({{LogKind::ScriptHeader, "S"}, {LogKind::Time, "Project time: 5 seconds"}});
+    EXPECT_EQ(LineWith(Page(), "<a href=\"#1\">"), "<br>&nbsp;<a href=\"#1\">S</a> ");
+}
+
+TEST_F(HtmlBuildLogTest, ProblemsNameTheFileOrScriptTheyHappenedIn) {
+    struct Case {
+        std::vector<Row> before;
+        const char* context;
+    };
+    const std::vector<Case> cases = {
+        {{}, "()"},
+        {{{LogKind::ScriptHeader, "My Script Version 2"}}, "(My Script)"},
+        {{{LogKind::Section, "Run - Processing section: [process] in file: [%BaseDir%\\Projects\\P\\a.script]"}},
+         "(a.script)"},
+        {{{LogKind::Section, "Run - [process] in file: [%BaseDir%\\P\\My Script.script]"}}, "(Script.script)"},
+        {{{LogKind::Section, "Exec - x\\\"My Script.script]\""}}, "(My Script.script)"},
+        {{{LogKind::Section, "Run - trailing\\"}}, "()"},
+        {{{LogKind::ScriptHeader, "S"}, {LogKind::Section, "Run - [a\\b.script]"}, {LogKind::CallDone, "done"}},
+         "(S)"},
+        {{{LogKind::CallDone, "done"}, {LogKind::CallDone, "done"}}, "()"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.context);
+        std::vector<Row> rows = c.before;
+        rows.push_back({LogKind::Error, "boom"});
+        SetLog(rows);
+        EXPECT_NE(LineWith(Page(), std::string("&nbsp; ") + c.context + " <a href="), "");
+    }
+}
+
+TEST_F(HtmlBuildLogTest, InsertedTextsAreEscaped) {
+    const std::string attack = "<script>alert(\"x\")</script> & more";
+    const std::string shown = "&lt;script&gt;alert(&quot;x&quot;)&lt;/script&gt; &amp; more";
+    state.BaseDir = "/q<b>/";
+    SetLog({
+        {LogKind::ScriptHeader, attack + " Version <1>"},
+        {LogKind::Section, "Run - [p] in file: [x\\<i>.script]"},
+        {LogKind::Success, attack},
+        {LogKind::Warning, attack},
+        {LogKind::Error, attack},
+        {LogKind::Time, "Project time: <1> & 2"},
+        {LogKind::ScriptHeader, "Second"},
+    });
+    TVariablesManager store("Program");
+    store.SetVar("%X%", attack);
+    store.SetVar("%Y<%", "a&b");
+    std::string page = Page(FillVariablesTable(store, state), "[078]<Project>");
+
+    EXPECT_EQ(page.find("<script>"), std::string::npos);
+    EXPECT_EQ(page.find("<i>"), std::string::npos);
+    EXPECT_EQ(page.find("<b>"), std::string::npos);
+    EXPECT_NE(page.find("&nbsp;" + shown + "<br>"), std::string::npos);
+    EXPECT_NE(page.find("<a href=\"#1\">" + shown + "</a> Version &lt;1&gt;"), std::string::npos);
+    EXPECT_NE(page.find("(&lt;i&gt;.script) <a href=\"#2\">" + shown + "</a>"), std::string::npos);
+    EXPECT_NE(page.find("&nbsp;Project time: &lt;1&gt; &amp; 2</span>"), std::string::npos);
+    EXPECT_NE(page.find("<tr><td>%X%</td><td>" + shown + "</td></tr>"), std::string::npos);
+    EXPECT_NE(page.find("<tr><td>%Y&lt;%</td><td>a&amp;b</td></tr>"), std::string::npos);
+    EXPECT_NE(page.find("Quillstack Version [078]&lt;Project&gt;</span>"), std::string::npos);
+    EXPECT_NE(page.find("%BaseDir% = /q&lt;b&gt;/</span>"), std::string::npos);
+    EXPECT_NE(page.find("src=\"file:///q%3Cb%3E/Projects/Tools/Icons/accept.gif\""), std::string::npos);
+}
+
+TEST_F(HtmlBuildLogTest, BytesAboveAsciiAndNulAreWrittenAsTheyAre) {
+    const std::string text("caf\xE9 \x80 a\0b", 10);
+    SetLog({{LogKind::Success, text}});
+    EXPECT_NE(Page().find("&nbsp;" + text + "<br>\r\n"), std::string::npos);
+}
+
+TEST_F(HtmlBuildLogTest, AnEmptyLogWritesNothing) {
+    std::string file = dir.file("log.html");
+    EXPECT_FALSE(WriteHtmlLog(log, {}, file, ui, "[078]", state, lang, FixedDay));
+    EXPECT_FALSE(FileExists(file));
+    EXPECT_TRUE(ui.calls.empty());
+}
+
+TEST_F(HtmlBuildLogTest, AFileThatCannotBeWrittenThrowsAndResetsTheProgress) {
+    SetLog({{LogKind::Success, "ok"}});
+    std::string file = dir.file("missing/log.html");
+    EXPECT_THROW(WriteHtmlLog(log, {}, file, ui, "[078]", state, lang, FixedDay), EInOutError);
+    EXPECT_FALSE(FileExists(file));
+    EXPECT_EQ(ui.calls.back(), (ProgressHost::Call{ProgressBar::Build, 0, 0}));
+}
+
+TEST_F(HtmlBuildLogTest, OptionsChooseTheVariablesTableAndTheSuppressedWarningsNote) {
+    const std::string note = "This log is probably not suited to be posted in the forum for support questions.<br>";
+    SetLog({{LogKind::Success, "ok"}});
+    std::string page = Page({"<tr><td>%A%</td><td>1</td></tr>"});
+    EXPECT_NE(page.find("&nbsp;Variables<br>"), std::string::npos);
+    EXPECT_EQ(page.find(note), std::string::npos);
+
+    state.options.ShowVariables = false;
+    state.WarningsSuppressed = true;
+    page = Page({"<tr><td>%A%</td><td>1</td></tr>"});
+    EXPECT_EQ(page.find("Variables"), std::string::npos);
+    EXPECT_NE(page.find("</span></td></tr></tbody></table>\r\n"
+                        "<br>\r\n"
+                        "<span style=\"color: rgb(0, 0, 255)\">\r\n" +
+                        note + "\r\n"
+                        "To decrease build time, a couple of internal tests are switched off and not shown in the "
+                        "log.<br>\r\n"
+                        "That might make it impossible to find the real background of actual issues.<br>\r\n"
+                        "To produce a 'qualified' log for support questions, please check 'Tools >> Options >> "
+                        "Debug log'.\r\n"
+                        "</span>\r\n"
+                        "<br>\r\n"
+                        "&nbsp;<img alt=\"[Success]\""),
+              std::string::npos);
+}
+
+TEST(FillVariablesTableTest, RowsShowTheProgramFolderAsBaseDirAndSortByText) {
+    ProgramState state;
+    state.BaseDir = "/Q/";
+    TVariablesManager store("Program");
+    store.SetVar("%TargetDir%", "/q/Target");
+    store.SetVar("%BaseDir%", "/Q/");
+    store.SetVar("%empty%", "");
+    store.SetVar("%Both%", "/Q/a;\\q\\b;/Qx/");
+    store.SetVar("%apple%", "x");
+    const std::vector<std::string> expected = {
+        "<tr><td>%apple%</td><td>x</td></tr>",
+        "<tr><td>%BaseDir%</td><td>/Q/</td></tr>",
+        "<tr><td>%Both%</td><td>%BaseDir%\\a;%BaseDir%\\b;/Qx/</td></tr>",
+        "<tr><td>%empty%</td><td>&nbsp;</td></tr>",
+        "<tr><td>%TargetDir%</td><td>%BaseDir%\\Target</td></tr>",
+    };
+    EXPECT_EQ(FillVariablesTable(store, state), expected);
+    state.options.ShowVariables = false;
+    EXPECT_TRUE(FillVariablesTable(store, state).empty());
+}
+
+TEST(LogFileNameTest, TheCallerOptionsAndStopChooseTheFile) {
+    struct Case {
+        bool timeStamp, logStop;
+        LogFileCaller caller;
+        bool stopped;
+        const char* file;
+    };
+    const Case cases[] = {
+        {false, false, LogFileCaller::BuildDriver, false, "/q/log.html"},
+        {false, false, LogFileCaller::BuildDriver, true, "/q/log.html"},
+        {false, true, LogFileCaller::BuildDriver, false, "/q/log.html"},
+        {false, true, LogFileCaller::BuildDriver, true, "/q/stoplog.html"},
+        {true, true, LogFileCaller::BuildDriver, true, "/q/log_20240307_140509.html"},
+        {true, false, LogFileCaller::LogViewer, false, "/q/log_20240307_140509.html"},
+        {false, true, LogFileCaller::LogViewer, true, "/q/log.html"},
+    };
+    for (const Case& c : cases) {
+        ProgramState state;
+        state.BaseDir = "/q/";
+        state.options.LogTimeStamp = c.timeStamp;
+        state.options.LogStop = c.logStop;
+        EXPECT_EQ(LogFileName(state, c.caller, c.stopped, FixedDay()), c.file);
+    }
+}
+
+TEST(BuildLogTreeTest, RowsAreGroupedByKindWithCounts) {
+    TLogList log;
+    const std::vector<Row> rows = {
+        {LogKind::Error, "e1"},   {LogKind::ScriptHeader, "s"}, {LogKind::Success, "ok"},  {LogKind::Error, "e2"},
+        {LogKind::Plain, "p"},    {4, "question"},              {LogKind::Warning, "w"},   {LogKind::Comment, "c"},
+        {LogKind::Section, "r"},  {LogKind::Ignored, "i"},      {LogKind::CallDone, "d"},  {LogKind::Time, "t"},
+    };
+    for (const Row& row : rows) log.Add(row.text, row.kind);
+
+    std::vector<LogTreeNode> tree = BuildLogTree(log);
+    struct Group {
+        const char* caption;
+        int kind;
+        const char* description;
+        std::vector<std::size_t> rows;
+    };
+    const std::vector<Group> expected = {
+        {"Scripts (1)", LogKind::ScriptHeader, "Jump to processed script", {1}},
+        {"Sections (1)", LogKind::Section, "Jump to processed section", {8}},
+        {"Processed (1)", LogKind::Success, "Processed commands", {2}},
+        {"Warnings (1)", LogKind::Warning, "Warnings", {6}},
+        {"Ignored (1)", LogKind::Ignored, "Ignored", {9}},
+        {"Questions (1)", 4, "Questions", {5}},
+        {"Info (1)", LogKind::Comment, "Information", {7}},
+        {"Errors (2)", LogKind::Error, "Processing errors", {0, 3}},
+    };
+    ASSERT_EQ(tree.size(), expected.size());
+    for (std::size_t g = 0; g < tree.size(); ++g) {
+        const LogTreeNode& group = tree[g];
+        SCOPED_TRACE(expected[g].caption);
+        EXPECT_EQ(group.caption, expected[g].caption);
+        EXPECT_FALSE(group.isItem);
+        EXPECT_EQ(group.imageIndex, expected[g].kind);
+        EXPECT_EQ(group.description, expected[g].description);
+        EXPECT_EQ(group.expanded, expected[g].kind == LogKind::Error);
+        ASSERT_EQ(group.children.size(), expected[g].rows.size());
+        for (std::size_t i = 0; i < group.children.size(); ++i) {
+            const LogTreeNode& item = group.children[i];
+            std::size_t row = expected[g].rows[i];
+            EXPECT_TRUE(item.isItem);
+            EXPECT_EQ(item.caption, log[row].text);
+            EXPECT_EQ(item.imageIndex, log[row].kind);
+            EXPECT_EQ(item.logRow, row);
+        }
+    }
+}
+
+TEST(BuildLogTreeTest, GroupsWithoutRowsAreLeftOut) {
+    TLogList log;
+    EXPECT_TRUE(BuildLogTree(log).empty());
+    log.Add("e", LogKind::Error);
+    log.Add("e", LogKind::Error);
+    log.Add("w", LogKind::Warning);
+    log.Add("plain", LogKind::Plain);
+    std::vector<LogTreeNode> tree = BuildLogTree(log);
+    ASSERT_EQ(tree.size(), 2u);
+    EXPECT_EQ(tree[0].caption, "Warnings (1)");
+    EXPECT_EQ(tree[1].caption, "Errors (2)");
 }
 
 }  // namespace
