@@ -17,8 +17,8 @@ namespace qs {
 
 namespace {
 
-/// Questions have no kind of their own in the log model; the tree keeps
-/// their group for logs of older builds.
+/// Questions are not among the kinds the engine logs today; the viewer's tree
+/// still offers their group, so it shows up as soon as such rows exist.
 constexpr int kQuestionKind = 4;
 
 constexpr std::string_view kIndentStep = "&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;";
