@@ -5,6 +5,8 @@
 #include "platform/Text.h"
 
 #include <algorithm>
+#include <cctype>
+#include <cstring>
 
 namespace qs {
 
@@ -51,6 +53,16 @@ bool BaseDirAt(std::string_view text, std::size_t at, std::string_view baseDir) 
     return true;
 }
 
+/// Whether a path may start at `at`: a character of a file name just before
+/// it means the match is the tail of a longer path ("/srv/q/x" for "/q/").
+bool PathMayStartAt(std::string_view text, std::size_t at) {
+    if (at == 0)
+        return true;
+    unsigned char before = static_cast<unsigned char>(text[at - 1]);
+    return !(std::isalnum(before) || before >= 0x80 || IsSeparator(text[at - 1]) ||
+             std::strchr("._-~%$#", before) != nullptr);
+}
+
 int EffectiveKind(const LogTarget& target, int kind) {
     bool hidden = target.ifCounter > 0 && !target.state.options.ForceWarning;
     if (hidden && (kind == LogKind::Error || kind == LogKind::Warning))
@@ -81,7 +93,7 @@ std::string ShortenBaseDir(std::string_view text, std::string_view baseDir) {
     out.reserve(text.size());
     std::size_t i = 0;
     while (i < text.size()) {
-        if (BaseDirAt(text, i, baseDir)) {
+        if (BaseDirAt(text, i, baseDir) && PathMayStartAt(text, i)) {
             out.append(kBaseDirMarker);
             i += baseDir.size();
         } else {

@@ -50,6 +50,9 @@ TEST(ShortenBaseDirTest, ReplacesTheProgramFolderInAnySpellingAndCase) {
         {"/home/u/Quill/", "In /home/u/Quill", "In /home/u/Quill"},
         {"/home/u/Quill/", "In /home/u/Quillstack/x", "In /home/u/Quillstack/x"},
         {"/home/u/Quill/", "/home/u/Quil", "/home/u/Quil"},
+        // The folder at the end of a longer path is not the program folder.
+        {"/q/", "Copied /srv/q/x and [/q/y] and \"/q/z\"", "Copied /srv/q/x and [%BaseDir%\\y] and \"%BaseDir%\\z\""},
+        {"/q/", "a_/q/x", "a_/q/x"},
         // Letters beyond ASCII fold by the Windows-1252 table.
         {"/data/\xC4rger/", "Copied /DATA/\xE4RGER/x", "Copied %BaseDir%\\x"},
         {"", "Copied /a/b", "Copied /a/b"},
