@@ -110,7 +110,24 @@ public:
     /// The interface section of a script: the language's own when the file has it.
     std::string InterfaceSectionOf(std::string_view file) const;
 
+    /// The two log lines of a call (Run, Loop, Exec): the section and file as
+    /// kind 12, then the parameters, when there are any, as kind 38.
+    void LogRunHeader(std::string_view verb, std::string_view section, const TVariablesManager& params,
+                      std::string_view file);
+    /// "[p1],[p2],..." of the store's values unescaped, trailing empty ones
+    /// dropped; empty when every one is empty.
+    static std::string RunParameterText(const TVariablesManager& params);
+
 private:
+    void LoadScriptVariables(std::string_view file);
+    void LoadInterfaceValues(std::string_view file, std::string_view interfaceSection);
+    void ExpandScriptVariablesAgain();
+    void RunProjectLines(const std::vector<std::string>& lines);
+    void RunLines(const std::vector<std::string>& lines);
+    void RunScriptExitCommand();
+    void LogLoopHeader();
+    void CloseHiveFile();
+
     EngineServices& services_;
     TLogList& log_;
     std::vector<TScriptBlockContext> blockStack_;
