@@ -28,12 +28,10 @@ bool IsNotJoinedWord(std::string_view word) {
     return condition && IsTestCondition(*condition);
 }
 
-// Blanks would end items of the comma text, so they travel as escapes; a
-// "Not" written together with its condition gets its own item. The split is
-// only made when a condition word follows, so a value such as "Notepad" that
-// is compared stays whole.
-std::string PrepareIfText(std::string_view line) {
-    std::string text = ReplaceAll(line, " ", "#$s");
+// A "Not" written together with its condition gets its own item. The split
+// is only made when a condition word follows, so a value such as "Notepad"
+// that is compared stays whole.
+std::string SeparateNot(std::string text) {
     const size_t comma = text.find(',');
     if (comma == std::string::npos)
         return text;
@@ -47,10 +45,13 @@ std::string PrepareIfText(std::string_view line) {
     return text;
 }
 
-ParsedIf ParseIfLine(std::string_view line) {
+// The line as written (after a macro, if any), whose items carry blanks,
+// quotes and quoted commas as escapes, so the comma-text split cuts only at
+// the line's own commas.
+ParsedIf ParseIfLine(std::string_view writtenText) {
     ParsedIf parsed;
     std::vector<std::string>& L = parsed.line.items;
-    L = SplitCommaText(PrepareIfText(line));
+    L = SplitCommaText(SeparateNot(std::string(writtenText)));
     if (L.size() > 1 && SameTextAnsi(L[1], kNot)) {
         L.erase(L.begin() + 1);
         parsed.negated = true;
@@ -71,8 +72,8 @@ void LogSyntaxError(TScriptRunner& run, std::string_view line) {
     run.Log("IF - " + run.LangLog("!#2146") + " [" + std::string(line) + "]", LogKind::Error);
 }
 
-// The embedded command keeps its items as written; an item that held a
-// comma or a quote inside quotes is quoted again, so it stays one item.
+// The embedded command keeps its items as written, escapes and all, so an
+// item that held a blank or a quoted comma stays one item.
 std::string EmbeddedCommandText(const IfItems& line, std::size_t commandIndex) {
     std::vector<std::string> items{line.Shown(commandIndex)};
     items.insert(items.end(), line.items.begin() + static_cast<std::ptrdiff_t>(commandIndex) + 1, line.items.end());
@@ -122,7 +123,7 @@ bool HasCommandItem(TScriptRunner& run, std::string_view line, const IfItems& it
 void CmdIf(CommandCall& call) {
     TScriptRunner& run = call.run;
     run.State().Block.lineOpensBlock = false;
-    ParsedIf parsed = ParseIfLine(call.line);
+    ParsedIf parsed = ParseIfLine(call.parts.writtenText);
     IfItems& items = parsed.line;
     ExpandConditionItems(run, items);
     const std::vector<std::string>& L = items.items;

@@ -74,6 +74,7 @@ TEST_F(BlockCommandsTest, FileFolderSectionAndVariableConditions) {
             // A mask is no file name.
             {"If,ExistFile," + files.file("*.txt") + ",Echo,yes", "File does not exist:", files.file("*.txt"), false},
             {"If,ExistFile,%dir%/present.txt,Echo,yes", "File exists:", present, true},
+            {"If, ExistFile , " + present + " , Echo , yes", "File exists:", present, true},
             {"If,ExistDir," + folder + ",Echo,yes", "Directory exists:", folder, true},
             {"If,ExistDir," + present + ",Echo,yes", "Directory does not exist:", present, false},
             {"If,ExistSection," + ini + ",main,Echo,yes", "Section exists", "main", true},
