@@ -13,6 +13,8 @@
 #include "engine/RunVariables.h"
 #include "engine/ScriptLogger.h"
 
+#include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -20,6 +22,7 @@
 
 namespace qs {
 
+class CommandTable;
 class TLangMan;
 class UiHost;
 class Registry;
@@ -73,6 +76,14 @@ public:
     /// A line run before a section's lines (RunSectionWithPrologue).
     std::string PrologueLine;
 
+    /// The workers the executor dispatches to; tests may give a table of their own.
+    const CommandTable* Commands = nullptr;
+
+    /// The clock and the pause of the commands that wait (Wait); tests
+    /// replace them so that nothing really sleeps.
+    std::function<std::chrono::steady_clock::time_point()> Clock;
+    std::function<void(std::chrono::milliseconds)> Pause;
+
     /// The variable stores of this run; also what its lines are expanded against.
     RunVariables Vars;
 
@@ -110,7 +121,24 @@ public:
     /// The interface section of a script: the language's own when the file has it.
     std::string InterfaceSectionOf(std::string_view file) const;
 
+    /// The two log lines of a call (Run, Loop, Exec): the section and file as
+    /// kind 12, then the parameters, when there are any, as kind 38.
+    void LogRunHeader(std::string_view verb, std::string_view section, const TVariablesManager& params,
+                      std::string_view file);
+    /// "[p1],[p2],..." of the store's values unescaped, trailing empty ones
+    /// dropped; empty when every one is empty.
+    static std::string RunParameterText(const TVariablesManager& params);
+
 private:
+    void LoadScriptVariables(std::string_view file);
+    void LoadInterfaceValues(std::string_view file, std::string_view interfaceSection);
+    void ExpandScriptVariablesAgain();
+    void RunProjectLines(const std::vector<std::string>& lines);
+    void RunLines(const std::vector<std::string>& lines);
+    void RunScriptExitCommand();
+    void LogLoopHeader();
+    void CloseHiveFile();
+
     EngineServices& services_;
     TLogList& log_;
     std::vector<TScriptBlockContext> blockStack_;

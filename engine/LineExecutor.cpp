@@ -1,0 +1,134 @@
+// One script line from text to its command's worker; see ScriptRunner.h.
+#include "engine/CommandTable.h"
+#include "engine/LinePipeline.h"
+#include "engine/ScriptRunner.h"
+#include "engine/UiHost.h"
+#include "platform/QSException.h"
+#include "platform/Text.h"
+
+#include <exception>
+
+namespace qs {
+
+namespace {
+
+constexpr std::string_view kBeginWord = "begin";
+
+bool IsComment(std::string_view line) { return line.starts_with("//") || line.starts_with('#'); }
+
+// While the build is stopped only what lets a script release its hives may act.
+bool RunsWhileStopped(std::optional<Cmd> command) {
+    return command == Cmd::RegHiveUnload || command == Cmd::Run || command == Cmd::Exec;
+}
+
+class LineExecution {
+public:
+    LineExecution(TScriptRunner& run, std::string_view line) : run_(run), line_(line) {}
+
+    void Execute();
+
+private:
+    /// False when the line ends before its command is dispatched.
+    bool Prepare();
+    void Dispatch();
+    void Tail();
+    void LowerIfCounter();
+
+    TScriptRunner& run_;
+    std::string_view line_;
+    LineItems parts_;
+    std::optional<Cmd> command_;
+};
+
+void LineExecution::Execute() {
+    if (!Prepare())
+        return;
+    if (command_ && *command_ != Cmd::Begin)
+        Dispatch();
+    else
+        Tail();
+    LowerIfCounter();
+}
+
+bool LineExecution::Prepare() {
+    ProgramState& state = run_.State();
+    const Options& options = run_.Opts();
+    parts_ = BuildLineItems(line_, run_.Vars);
+    if (parts_.ignored)
+        return false;
+    const std::string& word = parts_.expandedItems[0];
+    command_ = FindCommand(word);
+
+    if ((options.ParameterCount || options.ForceWarning) && !CheckSyntax(word, parts_.writtenItems))
+        run_.Log(run_.LangLog("!#2146") + " [" + std::string(line_) + "]", LogKind::Warning);
+
+    state.Block.lineOpensBlock = SameTextAnsi(parts_.expandedItems.back(), kBeginWord);
+
+    if (state.StopRequested && !RunsWhileStopped(command_))
+        return false;
+    if (state.Block.insideBlock && !state.Block.blockExecutes && command_ != Cmd::End) {
+        run_.Log("[" + std::string(line_) + "]", LogKind::Skipped);
+        // A nested block of a skipped block stays skipped; its own End closes it.
+        if (state.Block.lineOpensBlock) {
+            run_.PushBlockContext();
+            state.Block.insideBlock = true;
+        }
+        return false;
+    }
+    return true;
+}
+
+void LineExecution::Dispatch() {
+    CommandWorker worker = run_.Commands->Find(*command_);
+    if (!worker) {
+        run_.Log(parts_.items[0] + " - command not available in this version", LogKind::Error);
+        return;
+    }
+    CommandCall call{run_, line_, parts_, parts_.items};
+    worker(call);
+}
+
+void LineExecution::Tail() {
+    const Options& options = run_.Opts();
+    if (IsComment(line_)) {
+        if (!options.LogOriginal && options.LogComment)
+            run_.Log("[" + std::string(line_) + "]", LogKind::Comment);
+    } else if (options.SyntaxWarn) {
+        run_.Log(run_.LangLog("!#2161") + " [" + std::string(line_) + "]", LogKind::Warning);
+    }
+}
+
+void LineExecution::LowerIfCounter() {
+    int& counter = run_.State().Block.ifCounter;
+    if (counter > 0)
+        --counter;
+}
+
+}  // namespace
+
+void TScriptRunner::ExecuteLine(std::string_view line) {
+    if (line.empty())
+        return;
+    if (Opts().LogOriginal)
+        Log("[" + std::string(line) + "]", LogKind::Plain);
+    const std::string trimmed = TrimLeft(line);
+    if (trimmed.empty())
+        return;
+    std::string message;
+    try {
+        LineExecution(*this, trimmed).Execute();
+        return;
+    } catch (const std::exception& e) {
+        message = e.what();
+    } catch (...) {
+        message = "Unknown exception";
+    }
+    Ui().ShowError(message + ": " + trimmed);
+    Log(message + ": " + " [" + trimmed + "]", LogKind::Error);
+    if (Opts().ErrorStop) {
+        State().ScriptStatus = kStatusException;
+        State().BuildStatus = kStatusException;
+    }
+}
+
+}  // namespace qs

@@ -1,0 +1,379 @@
+#include "engine/ScriptRunner.h"
+
+#include "engine/CommandTable.h"
+#include "engine/DeveloperLogger.h"
+#include "engine/LanguageManager.h"
+#include "engine/LineExpansion.h"
+#include "engine/QSGlobals.h"
+#include "engine/UiHost.h"
+#include "engine/qsIni.h"
+#include "platform/CommaText.h"
+#include "platform/FileSystem.h"
+#include "platform/Numbers.h"
+#include "platform/Path.h"
+#include "platform/QSException.h"
+#include "platform/Text.h"
+
+#include <optional>
+#include <thread>
+#include <utility>
+
+namespace qs {
+
+namespace {
+
+constexpr std::string_view kProjectFileName = "script.project";
+constexpr std::string_view kMainSection = "Main";
+constexpr std::string_view kVariablesSection = "Variables";
+constexpr std::string_view kDefaultInterface = "Interface";
+constexpr std::string_view kDefaultLanguage = "_default";
+constexpr std::string_view kProcessSection = "process";
+constexpr std::string_view kContinuation = ",\\";
+
+TLogger& RunnerLog() {
+    static TLogger logger(GetRootLogger(), "Script");
+    return logger;
+}
+
+std::string FolderOf(std::string_view path) { return ExcludeTrailingPathDelimiter(ExtractFileDir(path)); }
+
+// Interface control types whose value is a field of their line.
+enum class ValueField { None, First, Eighth, Last };
+
+ValueField ValueFieldOfType(int type) {
+    switch (type) {
+        case 0: case 2: case 3: case 11: return ValueField::Eighth;
+        case 1: case 4: case 13: return ValueField::First;
+        case 14: return ValueField::Last;
+        default: return ValueField::None;
+    }
+}
+
+constexpr std::size_t kMinInterfaceFields = 8;
+constexpr int kInterfaceTypeLimit = 15;
+
+/// The value an interface line gives its variable, if any. A last field
+/// beginning "__" is the control's tooltip and takes no part in the count.
+std::optional<std::string> InterfaceValue(std::string_view definition) {
+    std::vector<std::string> fields = SplitCommaText(definition);
+    if (!fields.empty() && fields.back().starts_with("__"))
+        fields.pop_back();
+    std::int32_t type = 0;
+    if (fields.size() < kMinInterfaceFields || !TryStrToInt(fields[2], type) || type >= kInterfaceTypeLimit)
+        return std::nullopt;
+    switch (ValueFieldOfType(type)) {
+        case ValueField::Eighth: return fields[7];
+        case ValueField::First: return fields[0];
+        case ValueField::Last: return fields.back();
+        case ValueField::None: break;
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+TScriptRunner::TScriptRunner(EngineServices& services, TLogList& log, const RunSettings& settings)
+    : Vars(services.globals, services.state,
+           [&lang = services.lang](std::string_view id) { return lang.LangLog(id); }),
+      services_(services),
+      log_(log) {
+    const std::string& given = settings.projectFileOrFolder;
+    if (FileExists(given)) {
+        ProjectFile = given;
+        ProjectDir = FolderOf(given);
+    } else {
+        ProjectDir = ExcludeTrailingPathDelimiter(given);
+        ProjectFile = JoinPath(ProjectDir, kProjectFileName);
+    }
+    SettingsFile = State().SettingsFile;
+    Commands = &CommandTable::Instance();
+    Clock = [] { return std::chrono::steady_clock::now(); };
+    Pause = [](std::chrono::milliseconds duration) { std::this_thread::sleep_for(duration); };
+    LightMode = settings.lightMode;
+
+    // A light context has no folders of its own to fill, but its stores still
+    // expand against the project's, so the paths are taken either way.
+    const HostValues& host = services.globals.Host;
+    TempDir = ExcludeTrailingPathDelimiter(host.TempDir);
+    WindowsDir = ExcludeTrailingPathDelimiter(host.WindowsDir);
+    SystemDir = ExcludeTrailingPathDelimiter(host.SystemDir);
+    ProgramFilesDir = ExcludeTrailingPathDelimiter(host.ProgramFilesDir);
+    Programs64Dir = ExcludeTrailingPathDelimiter(host.ProgramFiles64Dir);
+    TargetDir = settings.targetDir;
+    SourceDir = settings.sourceDir;
+    ProjectTitle = settings.projectTitle;
+    IsoFile = settings.isoFile;
+    IsoDir = IsoFile.empty() ? std::string() : FolderOf(IsoFile);
+    if (!LightMode)
+        State().Block = BlockState{};
+
+    Vars.Project = ProjectPaths{ProjectTitle, ProjectFile, ProjectDir, TargetDir, SourceDir, IsoFile, IsoDir};
+    Vars.GlobalMergePending = true;
+    Vars.BuildStores();
+}
+
+TScriptRunner::~TScriptRunner() { Vars.ReleaseStores(); }
+
+void TScriptRunner::Log(std::string_view text, int kind) {
+    LogProcessLine(LogTarget{log_, State(), Ui(), State().Block.ifCounter}, text, kind);
+}
+
+std::string TScriptRunner::LangLog(std::string_view id) const { return services_.lang.LangLog(id); }
+std::string TScriptRunner::Lang(std::string_view id) const { return services_.lang.Lang(id); }
+
+void TScriptRunner::PushBlockContext() {
+    const BlockState& block = State().Block;
+    blockStack_.push_back({block.insideBlock, block.blockExecutes, block.ifCounter, block.lastIfFalse,
+                           State().NoWarning});
+}
+
+void TScriptRunner::PopBlockContext() {
+    if (blockStack_.empty())
+        throw QSException("Stack is empty");
+    const TScriptBlockContext saved = blockStack_.back();
+    blockStack_.pop_back();
+    BlockState& block = State().Block;
+    block.insideBlock = saved.insideBlock;
+    block.blockExecutes = saved.blockExecutes;
+    block.ifCounter = saved.ifCounter;
+    block.lastIfFalse = saved.lastIfFalse;
+    State().NoWarning = saved.noWarning;
+}
+
+std::vector<std::string> TScriptRunner::ReadSectionLines(std::string_view file, std::string_view section) {
+    std::vector<std::string> raw;
+    if (!FileExists(file))
+        return raw;
+    ReadSection(file, section, raw, true);
+    std::vector<std::string> lines;
+    lines.reserve(raw.size());
+    for (std::size_t i = 0; i < raw.size(); ++i) {
+        std::string line = std::move(raw[i]);
+        while (line.ends_with(kContinuation) && i + 1 < raw.size()) {
+            line.pop_back();
+            line += raw[++i];
+        }
+        lines.push_back(std::move(line));
+    }
+    return lines;
+}
+
+std::string TScriptRunner::InterfaceSectionOf(std::string_view file) const {
+    std::string base = IniRead(file, kMainSection, "Interface", kDefaultInterface);
+    const std::string& language = services_.state.LanguageName;
+    if (!language.empty() && !SameTextAnsi(language, kDefaultLanguage)) {
+        std::string own = base + "-" + language;
+        if (SectionExists(file, own))
+            return own;
+    }
+    return base;
+}
+
+void TScriptRunner::LoadScriptVariables(std::string_view file) {
+    Vars.TempVars.LoadSection(file, kVariablesSection, lmAll);
+    Vars.ScriptVarsOri.Clear();
+    for (const auto& [name, value] : Vars.TempVars.Rows())
+        Vars.ScriptVarsOri.SetVar(name, EncodeComma(StripEnclosingChar(value, '"')));
+    Vars.TempVars.Clear();
+
+    ScriptTitle = IniRead(file, kMainSection, "Title", ExtractFileName(file));
+    Vars.ScriptVarsOri.SetVar("%scriptfile%", EncodeComma(file));
+    Vars.ScriptVarsOri.SetVar("%scriptdir%", EncodeComma(ScriptDir));
+    Vars.ScriptVarsOri.SetVar("%scripttitle%", EncodeComma(ScriptTitle));
+}
+
+void TScriptRunner::LoadInterfaceValues(std::string_view file, std::string_view interfaceSection) {
+    Vars.InterfaceVars.Clear();
+    std::vector<std::string> lines;
+    ReadSection(file, interfaceSection, lines, true);
+    for (const std::string& line : lines) {
+        const std::size_t equals = line.find('=');
+        if (equals == std::string::npos)
+            continue;
+        std::optional<std::string> value = InterfaceValue(std::string_view(line).substr(equals + 1));
+        if (!value)
+            continue;
+        std::string name = "%" + line.substr(0, equals) + "%";
+        Vars.InterfaceVars.SetVar(name, ExpandParameter(*value, Vars));
+    }
+}
+
+void TScriptRunner::ExpandScriptVariablesAgain() {
+    TVariablesManager& vars = Vars.ScriptVars;
+    for (std::size_t row = 0; row < vars.Count(); ++row) {
+        std::string expanded = ExpandParameter(vars.Values(row), Vars);
+        if (expanded != vars.Values(row)) {
+            std::string name = vars.Names(row);
+            vars.SetVar(name, expanded);
+        }
+    }
+}
+
+void TScriptRunner::RunProjectLines(const std::vector<std::string>& lines) {
+    for (const std::string& line : lines)
+        ExecuteLine(Trim(line));
+}
+
+void TScriptRunner::RunScriptExitCommand() {
+    ProgramState& state = State();
+    if (state.OnScriptExit.empty())
+        return;
+    const bool stop = state.StopRequested;
+    state.StopRequested = false;
+    std::string command = state.OnScriptExit;
+    if (StartsTextAnsi(command, "Run,"))
+        command += "," + state.ScriptStatus;
+    Log("OnScriptExit [" + command + "]", LogKind::Plain);
+    ExecuteLine(command);
+    state.OnScriptExit.clear();
+    state.ScriptStatus = kStatusDone;
+    state.StopRequested = stop;
+}
+
+bool TScriptRunner::RunSection(std::string_view file, std::string_view section) {
+    RunnerLog().Info("Executing " + std::string(file) + " [" + std::string(section) + "]");
+    Ui().PumpMessages();
+    ProgramState& state = State();
+    state.OnScriptExit.clear();
+    state.ScriptStatus = kStatusDone;
+    // An Exit of an earlier script must not end this one before its first line.
+    state.ExitScriptRequested = false;
+    if (!FileExists(file) || !SectionExists(file, section))
+        return false;
+
+    state.InterfaceSection = InterfaceSectionOf(file);
+    ScriptDir = FolderOf(file);
+    ScriptFile = file;
+    LoadScriptVariables(file);
+    if (!PrologueLine.empty())
+        ExecuteLine(PrologueLine);
+    Vars.ScriptVars.Clear();
+    Vars.RebuildVariables();
+    LoadInterfaceValues(file, state.InterfaceSection);
+    ExpandScriptVariablesAgain();
+
+    const std::vector<std::string> lines = ReadSectionLines(file, section);
+    Ui().SetStatus("Processing commands..");
+    Ui().SetProgress(ProgressBar::Script, 0, static_cast<long long>(lines.size()));
+    if (lines.empty())
+        return true;
+
+    const bool projectLines = SameTextAnsi(section, kProcessSection) && !state.SingleRunMode;
+    if (projectLines)
+        RunProjectLines(state.ProcessEntryLines);
+    RunLines(lines);
+    // Exit ends this script's lines only; the exit lines and the script-exit
+    // command still run in full.
+    state.ExitScriptRequested = false;
+    if (projectLines)
+        RunProjectLines(state.ProcessExitLines);
+    RunScriptExitCommand();
+    return true;
+}
+
+void TScriptRunner::RunLines(const std::vector<std::string>& lines) {
+    ProgramState& state = State();
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (state.ExitScriptRequested && state.LoadedHiveCount == 0)
+            break;
+        Ui().SetProgress(ProgressBar::Script, static_cast<long long>(i + 1), static_cast<long long>(lines.size()));
+        Ui().PumpMessages();
+        ExecuteLine(Trim(lines[i]));
+        if (state.StopRequested && state.LoadedHiveCount == 0)
+            break;
+    }
+}
+
+bool TScriptRunner::RunSectionWithPrologue(std::string_view file, std::string_view section, std::string_view line) {
+    PrologueLine = line;
+    bool ran = false;
+    try {
+        ran = RunSection(file, section);
+    } catch (...) {
+        PrologueLine.clear();
+        throw;
+    }
+    PrologueLine.clear();
+    return ran;
+}
+
+std::string TScriptRunner::RunParameterText(const TVariablesManager& params) {
+    std::string text;
+    for (std::size_t row = 0; row < params.Count(); ++row) {
+        if (row > 0)
+            text += ',';
+        text += "[" + DecodeParam(params.Values(row)) + "]";
+    }
+    while (text.ends_with(",[]"))
+        text.resize(text.size() - 3);
+    if (text == "[]")
+        text.clear();
+    return text;
+}
+
+void TScriptRunner::LogRunHeader(std::string_view verb, std::string_view section, const TVariablesManager& params,
+                                 std::string_view file) {
+    Log(std::string(verb) + " - " + LangLog("!#2040") + " [" + std::string(section) + "]   " + LangLog("!#2041") +
+            " [" + std::string(file) + "]",
+        LogKind::Section);
+    // The log model writes the program folder as "%BaseDir%\" in every line.
+    const std::string parameters = RunParameterText(params);
+    if (!parameters.empty())
+        Log(LangLog("!#2195") + " " + parameters, LogKind::Parameters);
+}
+
+void TScriptRunner::LogLoopHeader() {
+    const TVariablesManager& params = Vars.ScriptParams();
+    std::string text = LangLog("!#2195") + " [" + ExpandParameter("#c", Vars) + "]";
+    // Only the numbered parameters count here; the counter is shown apart.
+    std::string numbered;
+    for (int k = 9; k >= 1; --k) {
+        if (!params.GetVar("#" + std::to_string(k)).empty()) {
+            for (int j = 1; j <= k; ++j)
+                numbered += (j > 1 ? ",[" : "[") + DecodeParam(params.GetVar("#" + std::to_string(j))) + "]";
+            break;
+        }
+    }
+    if (!numbered.empty())
+        text += " " + numbered;
+    Log(text, LogKind::Parameters);
+}
+
+void TScriptRunner::CloseHiveFile() {
+    // The Hive command keeps its hive file open across lines; it has none yet.
+}
+
+bool TScriptRunner::RunLite(std::string_view file, std::string_view section) {
+    RunnerLog().Info("RunLite " + std::string(file) + " [" + std::string(section) + "]");
+    ProgramState& state = State();
+    const bool noWarning = state.NoWarning;
+    if (!FileExists(file) || !SectionExists(file, section))
+        return false;
+    state.InterfaceSection = InterfaceSectionOf(file);
+    const std::vector<std::string> lines = ReadSectionLines(file, section);
+    state.NoWarning = SameTextAnsi(IniRead(file, kMainSection, "NoWarning", "False"), "True");
+
+    if (!lines.empty()) {
+        const long long count = static_cast<long long>(lines.size());
+        Ui().SetProgress(ProgressBar::Build, 0, count);
+        if (state.LoopRunning)
+            LogLoopHeader();
+        else
+            LogRunHeader("Run", section, Vars.ScriptParams(), file);
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            if (state.StopRequested || state.ExitScriptRequested) {
+                CloseHiveFile();
+                if (state.LoadedHiveCount == 0)
+                    break;
+            }
+            Ui().SetProgress(ProgressBar::Build, static_cast<long long>(i + 1), count);
+            Ui().PumpMessages();
+            ExecuteLine(Trim(lines[i]));
+        }
+        Ui().SetProgress(ProgressBar::Build, 0, count);
+    }
+    state.NoWarning = noWarning;
+    return true;
+}
+
+}  // namespace qs
