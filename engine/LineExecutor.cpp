@@ -79,7 +79,7 @@ bool LineExecution::Prepare() {
 }
 
 void LineExecution::Dispatch() {
-    CommandWorker worker = CommandTable::Instance().Find(*command_);
+    CommandWorker worker = run_.Commands->Find(*command_);
     if (!worker) {
         run_.Log(parts_.items[0] + " - command not available in this version", LogKind::Error);
         return;

@@ -1,5 +1,6 @@
 #include "engine/ScriptRunner.h"
 
+#include "engine/CommandTable.h"
 #include "engine/DeveloperLogger.h"
 #include "engine/LanguageManager.h"
 #include "engine/LineExpansion.h"
@@ -14,6 +15,7 @@
 #include "platform/Text.h"
 
 #include <optional>
+#include <thread>
 #include <utility>
 
 namespace qs {
@@ -84,6 +86,9 @@ TScriptRunner::TScriptRunner(EngineServices& services, TLogList& log, const RunS
         ProjectFile = JoinPath(ProjectDir, kProjectFileName);
     }
     SettingsFile = State().SettingsFile;
+    Commands = &CommandTable::Instance();
+    Clock = [] { return std::chrono::steady_clock::now(); };
+    Pause = [](std::chrono::milliseconds duration) { std::this_thread::sleep_for(duration); };
     LightMode = settings.lightMode;
 
     // A light context has no folders of its own to fill, but its stores still
@@ -311,9 +316,10 @@ void TScriptRunner::LogRunHeader(std::string_view verb, std::string_view section
     Log(std::string(verb) + " - " + LangLog("!#2040") + " [" + std::string(section) + "]   " + LangLog("!#2041") +
             " [" + std::string(file) + "]",
         LogKind::Section);
+    // The log model writes the program folder as "%BaseDir%\" in every line.
     const std::string parameters = RunParameterText(params);
     if (!parameters.empty())
-        Log(LangLog("!#2195") + " " + ShortenBaseDir(parameters, State().BaseDir), LogKind::Parameters);
+        Log(LangLog("!#2195") + " " + parameters, LogKind::Parameters);
 }
 
 void TScriptRunner::LogLoopHeader() {

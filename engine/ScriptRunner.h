@@ -13,6 +13,8 @@
 #include "engine/RunVariables.h"
 #include "engine/ScriptLogger.h"
 
+#include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -20,6 +22,7 @@
 
 namespace qs {
 
+class CommandTable;
 class TLangMan;
 class UiHost;
 class Registry;
@@ -72,6 +75,14 @@ public:
     bool LightMode = false;
     /// A line run before a section's lines (RunSectionWithPrologue).
     std::string PrologueLine;
+
+    /// The workers the executor dispatches to; tests may give a table of their own.
+    const CommandTable* Commands = nullptr;
+
+    /// The clock and the pause of the commands that wait (Wait); tests
+    /// replace them so that nothing really sleeps.
+    std::function<std::chrono::steady_clock::time_point()> Clock;
+    std::function<void(std::chrono::milliseconds)> Pause;
 
     /// The variable stores of this run; also what its lines are expanded against.
     RunVariables Vars;

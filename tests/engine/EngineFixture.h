@@ -17,9 +17,17 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <ostream>
 #include <set>
 #include <string>
 #include <vector>
+
+namespace qs {
+
+/// Log lines read as text and kind in test failures.
+inline void PrintTo(const LogLine& line, std::ostream* out) { *out << "{\"" << line.text << "\", " << line.kind << "}"; }
+
+}  // namespace qs
 
 namespace qs::test {
 
@@ -41,6 +49,24 @@ public:
     bool AddressReachable(const std::string& address) override { return reachable.count(address) > 0; }
     bool CheckOnline() override { return online; }
     bool IsProcessRunning(const std::string& nameOrPath) override { return processes.count(nameOrPath) > 0; }
+};
+
+/// The headless windows, also recording each count-down dialog's type and seconds.
+class TestUiHost : public HeadlessUiHost {
+public:
+    struct TimedDialog {
+        DialogType type;
+        std::string text;
+        int seconds;
+        bool operator==(const TimedDialog&) const = default;
+    };
+    std::vector<TimedDialog> timedDialogs;
+
+    bool TimedMessageDialog(DialogType type, bool yesNoButtons, const std::string& text, int seconds,
+                            bool defaultAnswer) override {
+        timedDialogs.push_back({type, text, seconds});
+        return HeadlessUiHost::TimedMessageDialog(type, yesNoButtons, text, seconds, defaultAnswer);
+    }
 };
 
 class EngineFixture : public ::testing::Test {
@@ -116,7 +142,7 @@ protected:
     ScopedTempDir temp;
     ProgramState state;
     Options& options = state.options;
-    HeadlessUiHost ui;
+    TestUiHost ui;
     TLangMan lang{state.options};
     GlobalVariableStores globals;
     Registry registry{MakeMemoryRegistryBackend()};
