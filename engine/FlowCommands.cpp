@@ -122,9 +122,11 @@ public:
     ~BlockLevel() { Pop(); }
     BlockLevel(const BlockLevel&) = delete;
     BlockLevel& operator=(const BlockLevel&) = delete;
-    /// Pops only the context this call pushed, once.
+    /// Back to the state saved by this call, once. A block the called lines
+    /// opened and never closed is dropped with it, so the caller's block
+    /// stack is as it was before the call.
     void Pop() {
-        if (depth_ != 0 && run_.BlockDepth() == depth_)
+        while (depth_ != 0 && run_.BlockDepth() >= depth_)
             run_.PopBlockContext();
         depth_ = 0;
     }
@@ -325,6 +327,9 @@ void AddApiVariables(TScriptRunner& caller, TScriptRunner& called) {
 bool RunCalledScript(TScriptRunner& run, std::string_view file, std::string_view section,
                      std::string_view parameters) {
     auto called = std::make_unique<TScriptRunner>(run.Services(), run.LogList(), SettingsOf(run));
+    called->Commands = run.Commands;
+    called->Clock = run.Clock;
+    called->Pause = run.Pause;
     SetRunParams(*called, parameters, 0);
     run.LogRunHeader("Exec", section, called->Vars.ScriptParams(), file);
     AddApiVariables(run, *called);

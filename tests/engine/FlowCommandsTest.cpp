@@ -1,5 +1,6 @@
 #include "EngineFixture.h"
 
+#include "engine/CommandTable.h"
 #include "engine/FlowCommands.h"
 
 #include <algorithm>
@@ -96,6 +97,21 @@ TEST_F(FlowCommandsTest, OutParameterOfARunParameterReachesTheCallersParameter) 
                            "[Outer]\r\nRun,%ScriptFile%,Inner,OUT:#1\r\nEcho,outer=#1\r\n"
                            "[Inner]\r\nSet,#1,deep\r\n"));
     EXPECT_EQ(TextsOfKind(LogKind::Comment), (std::vector<std::string>{"outer=deep", "r=deep"}));
+}
+
+TEST_F(FlowCommandsTest, BlockLeftOpenByACalledSectionIsDroppedWithTheCall) {
+    // A stand-in If that opens a block whose lines do not run, and never closes it.
+    CommandTable commands = CommandTable::Instance();
+    commands.Add(Cmd::If, [](CommandCall& call) {
+        call.run.PushBlockContext();
+        call.run.State().Block.insideBlock = true;
+        call.run.State().Block.blockExecutes = false;
+    });
+    Runner().Commands = &commands;
+    ASSERT_TRUE(RunProcess({"Run,%ScriptFile%,Sub", "Echo,after"}, "[Sub]\r\nIf,open\r\nEcho,skipped\r\n"));
+    EXPECT_EQ(TextsOfKind(LogKind::Comment), (std::vector<std::string>{"after"}));
+    EXPECT_EQ(Runner().BlockDepth(), 0u);
+    EXPECT_FALSE(state.Block.insideBlock);
 }
 
 // ---- Loop -----------------------------------------------------------------
@@ -246,7 +262,8 @@ TEST_F(FlowCommandsTest, ExitAndHaltLogTheirMessageAndSetTheStatuses) {
         bool stop;
         std::string buildStatus;
     };
-    for (const Case& c : std::vector<Case>{{"Exit,done now", false, kStatusDone}, {"Halt,stop", true, kStatusCommand}}) {
+    const std::vector<Case> cases = {{"Exit,done now", false, kStatusDone}, {"Halt,stop", true, kStatusCommand}};
+    for (const Case& c : cases) {
         state.Reset();
         log.Clear();
         ReleaseRunner();

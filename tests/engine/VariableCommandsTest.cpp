@@ -138,7 +138,8 @@ TEST_F(InterfaceValueTest, SetChangesTheValueAndTellsThePanelWithoutWritingTheSc
 }
 
 TEST_F(InterfaceValueTest, SetPermanentRewritesOnlyTheValueFieldOfTheDefinition) {
-    const std::string text = ScriptText("Set,%c1%,True,PERMANENT\r\nSet,%r1%,2,PERMANENT\r\nSet,%l1%,Other,PERMANENT\r\n");
+    const std::string text =
+        ScriptText("Set,%c1%,True,PERMANENT\r\nSet,%r1%,2,PERMANENT\r\nSet,%l1%,Other,PERMANENT\r\n");
     scriptFile = WriteScript("test.script", text);
     ASSERT_TRUE(RunSection(scriptFile, "process"));
     // The tooltip stays the last field; the radio group's index is the field before it.
