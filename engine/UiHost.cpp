@@ -10,6 +10,10 @@ void HeadlessUiHost::ShowInfo(const std::string& text) { events.push_back("info:
 void HeadlessUiHost::ShowWarning(const std::string& text) { events.push_back("warning: " + text); }
 void HeadlessUiHost::ShowError(const std::string& text) { events.push_back("error: " + text); }
 
+void HeadlessUiHost::InterfaceValueChanged(const std::string&, const std::string& control, const std::string& value) {
+    events.push_back("interface: " + control + "=" + value);
+}
+
 bool HeadlessUiHost::AskYesNo(const std::string& text) {
     events.push_back("yesno: " + text);
     return yesNoAnswer;

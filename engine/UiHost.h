@@ -50,6 +50,10 @@ public:
     /// Lets pending window events run, so the Stop buttons stay live.
     virtual void PumpMessages() = 0;
     virtual void SetBusyCursor(bool busy) = 0;
+    /// A script set the value of one of its interface controls; the panel
+    /// shows it only when it shows that script's interface.
+    virtual void InterfaceValueChanged(const std::string& /*scriptFile*/, const std::string& /*control*/,
+                                       const std::string& /*value*/) {}
     /// A sound; `type` is the script's Beep type (empty: the default sound).
     virtual void Beep(const std::string& type) = 0;
 };
@@ -87,6 +91,9 @@ public:
     void VariablesChanged() override;
     void PumpMessages() override;
     void SetBusyCursor(bool busy) override;
+    /// Recorded as "interface: control=value".
+    void InterfaceValueChanged(const std::string& scriptFile, const std::string& control,
+                               const std::string& value) override;
     void Beep(const std::string& type) override;
 };
 
