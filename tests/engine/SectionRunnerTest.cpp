@@ -34,6 +34,14 @@ TEST_F(SectionRunnerTest, RunsEachLineOfTheSectionTrimmed) {
     EXPECT_EQ(ui.status, "Processing commands..");
 }
 
+TEST_F(SectionRunnerTest, OddBytesAndALastLineWithoutEnd) {
+    const std::string nul("a\0b", 3);
+    const std::string file =
+        WriteScript("odd.script", "[Variables]\n%v%=\xff" + nul + "\n[process]\nEcho," + nul + "\nEcho,%v%,\\\n,\\");
+    ASSERT_TRUE(RunSection(file, "process"));
+    EXPECT_EQ(Lines(), (std::vector<LogLine>{{nul, LogKind::Comment}}));
+}
+
 TEST_F(SectionRunnerTest, MissingFileOrSectionRunsNothing) {
     state.ProcessEntryLines = {"Echo,in"};
     state.ProcessExitLines = {"Echo,out"};
