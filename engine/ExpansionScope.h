@@ -11,6 +11,8 @@
 
 namespace qs {
 
+class TVariablesManager;
+
 /// Name/value rows of a store in row order. Names keep their markers
 /// ("%TargetDir%", "#1"); values are as stored (escaped).
 using VariableRows = std::vector<std::pair<std::string, std::string>>;
@@ -29,6 +31,14 @@ public:
     /// A macro's value by name (ignoring case); empty when there is none.
     virtual std::string ScriptMacro(std::string_view name) const = 0;
     virtual std::string GlobalMacro(std::string_view name) const = 0;
+
+    /// The stores behind ScriptVariables and InterfaceValues, when the scope
+    /// keeps them in stores with a name index: a line is then expanded by
+    /// looking up the names it holds instead of trying every row, which keeps
+    /// the cost of a line independent of the number of variables. nullptr:
+    /// the rows are tried one by one.
+    virtual const TVariablesManager* ScriptVariableStore() const { return nullptr; }
+    virtual const TVariablesManager* InterfaceValueStore() const { return nullptr; }
 };
 
 }  // namespace qs

@@ -1,5 +1,6 @@
 #include "engine/LineExpansion.h"
 
+#include "engine/VariablesManager.h"
 #include "platform/Text.h"
 
 namespace qs {
@@ -25,6 +26,14 @@ std::string ExpandRows(std::string text, const VariableRows& rows, char marker) 
             break;
     }
     return text;
+}
+
+// An indexed store gives the same result as the row-by-row pass (one pass in
+// row order, see TVariablesManager::Expand) at a cost that follows the text.
+std::string ExpandVariables(std::string text, const VariableRows& rows, const TVariablesManager* store) {
+    if (store)
+        return store->Expand(text, "%");
+    return ExpandRows(std::move(text), rows, '%');
 }
 
 }  // namespace
@@ -61,9 +70,9 @@ std::string ExpandParameter(std::string_view text, const ExpansionScope& scope) 
     if (result.find('#') != std::string::npos)
         result = ExpandRows(std::move(result), scope.RunParameters(), '#');
     if (result.find('%') != std::string::npos)
-        result = ExpandRows(std::move(result), scope.ScriptVariables(), '%');
+        result = ExpandVariables(std::move(result), scope.ScriptVariables(), scope.ScriptVariableStore());
     if (result.find('%') != std::string::npos)
-        result = ExpandRows(std::move(result), scope.InterfaceValues(), '%');
+        result = ExpandVariables(std::move(result), scope.InterfaceValues(), scope.InterfaceValueStore());
     return result;
 }
 

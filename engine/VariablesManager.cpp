@@ -11,6 +11,8 @@ namespace qs {
 
 namespace {
 
+std::size_t FoldedByte(char c) { return static_cast<unsigned char>(AnsiUpper(c)); }
+
 bool IsMacroName(std::string_view name) { return !name.empty() && name.front() != '%'; }
 
 bool ModeTakesLine(int mode, std::string_view line) {
@@ -46,6 +48,8 @@ void TVariablesManager::Clear() {
     rows_.clear();
     index_.clear();
     nameLengths_.clear();
+    firstBytes_.reset();
+    lastBytes_.reset();
     built = false;
 }
 
@@ -64,6 +68,7 @@ void TVariablesManager::Set(std::string_view name, std::string_view value, bool 
     rows_.emplace_back(name, value);
     index_.emplace(std::string(name), rows_.size() - 1);
     AddLength(name.size());
+    NoteNameBytes(name);
 }
 
 void TVariablesManager::SetFromLine(std::string_view line) {
@@ -218,10 +223,14 @@ std::string TVariablesManager::ExpandByIndex(std::string result, std::string_vie
 void TVariablesManager::AddOccurringRows(std::string_view text, std::size_t firstStart, std::size_t endStart,
                                          std::size_t lowestRow, std::set<std::size_t>& rows) const {
     for (std::size_t start = firstStart; start < endStart && start < text.size(); ++start) {
+        if (!firstBytes_.test(FoldedByte(text[start])))
+            continue;
         for (const auto& entry : nameLengths_) {
             std::size_t length = entry.first;
             if (length > text.size() - start)
                 break;
+            if (!lastBytes_.test(FoldedByte(text[start + length - 1])))
+                continue;
             auto found = index_.find(text.substr(start, length));
             if (found != index_.end() && found->second >= lowestRow)
                 rows.insert(found->second);
@@ -255,10 +264,20 @@ bool TVariablesManager::ReplaceRow(std::string& text, std::size_t row, std::vect
 void TVariablesManager::RebuildIndex() {
     index_.clear();
     nameLengths_.clear();
+    firstBytes_.reset();
+    lastBytes_.reset();
     for (std::size_t position = 0; position < rows_.size(); ++position) {
         index_.emplace(rows_[position].first, position);
         AddLength(rows_[position].first.size());
+        NoteNameBytes(rows_[position].first);
     }
+}
+
+void TVariablesManager::NoteNameBytes(std::string_view name) {
+    if (name.empty())
+        return;
+    firstBytes_.set(FoldedByte(name.front()));
+    lastBytes_.set(FoldedByte(name.back()));
 }
 
 void TVariablesManager::AddLength(std::size_t length) {

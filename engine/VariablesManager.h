@@ -11,6 +11,7 @@
 #include "engine/DeveloperLogger.h"
 #include "engine/ExpansionScope.h"
 
+#include <bitset>
 #include <cstddef>
 #include <cstdint>
 #include <map>
@@ -133,6 +134,12 @@ private:
     /// How many names there are of each length, so Expand can look names up
     /// by the text's substrings instead of searching the text for every row.
     std::map<std::size_t, std::size_t> nameLengths_;
+    /// The first and last bytes of the names, folded: a text position where
+    /// no name can begin or end needs no lookup. Deleting a name leaves its
+    /// bytes marked, which only costs a lookup now and then.
+    std::bitset<256> firstBytes_;
+    std::bitset<256> lastBytes_;
+    void NoteNameBytes(std::string_view name);
 };
 
 }  // namespace qs

@@ -1,6 +1,8 @@
 #include "EngineFixture.h"
 
 #include "engine/CommandTable.h"
+#include "engine/LineExpansion.h"
+#include "engine/RunVariables.h"
 #include "platform/QSException.h"
 
 namespace qs::test {
@@ -236,6 +238,63 @@ TEST_F(LineExecutorTest, VeryLongLineDoesNotBreak) {
     Execute({line});
     EXPECT_EQ(seen.calls, 1);
     EXPECT_EQ(seen.items.size(), 1003u);
+}
+
+}  // namespace
+}  // namespace qs::test
+
+namespace qs::test {
+namespace {
+
+// The run's variables seen as plain rows, so lines are expanded row by row.
+class RowsOnlyScope : public ExpansionScope {
+public:
+    explicit RowsOnlyScope(const RunVariables& vars) : vars_(vars) {}
+    std::string LangLog(std::string_view id) const override { return vars_.LangLog(id); }
+    const VariableRows& RunParameters() const override { return vars_.RunParameters(); }
+    const VariableRows& ScriptVariables() const override { return vars_.ScriptVariables(); }
+    const VariableRows& InterfaceValues() const override { return vars_.InterfaceValues(); }
+    std::string ScriptMacro(std::string_view name) const override { return vars_.ScriptMacro(name); }
+    std::string GlobalMacro(std::string_view name) const override { return vars_.GlobalMacro(name); }
+
+private:
+    const RunVariables& vars_;
+};
+
+using IndexedExpansionTest = EngineFixture;
+
+// Looking names up in the store's index must give exactly what trying every
+// row in order gives: a value naming a later row is expanded again, one
+// naming an earlier row is not.
+TEST_F(IndexedExpansionTest, LooksUpTheSameAsTryingEveryRow) {
+    RunVariables& vars = Runner().Vars;
+    TVariablesManager& rows = vars.ScriptVars;
+    rows.Clear();
+    for (int i = 0; i < 300; ++i)
+        rows.SetVar("%f" + std::to_string(i) + "%", "filler" + std::to_string(i));
+    rows.SetVar("%a%", "%b%");
+    rows.SetVar("%b%", "B");
+    rows.SetVar("%c%", "%a%");
+    rows.SetVar("%p%", "%q");
+    rows.SetVar("%qx%", "Q");
+    rows.SetVar("%\xe9t\xe9%", "summer");
+    rows.SetVar("%loop%", "%loop%%loop%");
+    rows.SetVar("%tail", "T");  // a name need not end with its marker
+    vars.InterfaceVars.SetVar("%i1%", "%f1%-%a%");
+    vars.InterfaceVars.SetVar("%i2%", "iface");
+    vars.ScriptParams().SetVar("#1", "%i2%");
+
+    const std::string texts[] = {
+        "%a%", "%c%", "%A%,%b%", "%a%%b%", "%p%x%", "%\xc9T\xc9%", "%zz%,%f299%,%F0%", "%loop%",
+        "#1", "%i1%", "Echo,$#2161 %f7%", "%%a%%", "%f1", "100%", std::string(500, '%'), "%TAIL,%Tail%", "x%tail%",
+    };
+    const RowsOnlyScope byRows(vars);
+    for (const std::string& text : texts)
+        EXPECT_EQ(ExpandParameter(text, vars), ExpandParameter(text, byRows)) << text;
+    EXPECT_EQ(ExpandParameter("%c%", vars), "%a%");
+    EXPECT_EQ(ExpandParameter("%a%", vars), "B");
+    EXPECT_EQ(ExpandParameter("%p%x%", vars), "Q");
+    EXPECT_EQ(ExpandParameter("#1", vars), "iface");
 }
 
 }  // namespace

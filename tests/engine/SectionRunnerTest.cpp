@@ -1,9 +1,12 @@
 #include "EngineFixture.h"
 
 #include "engine/CommandTable.h"
+#include "engine/DeveloperLogger.h"
 #include "engine/QSGlobals.h"
 #include "engine/VariablesManager.h"
 #include "platform/QSException.h"
+
+#include <algorithm>
 
 namespace qs::test {
 namespace {
@@ -29,6 +32,14 @@ TEST_F(SectionRunnerTest, RunsEachLineOfTheSectionTrimmed) {
     ASSERT_TRUE(RunProcess({"// nothing to show"}));
     EXPECT_TRUE(Lines().empty());
     EXPECT_EQ(ui.status, "Processing commands..");
+}
+
+TEST_F(SectionRunnerTest, OddBytesAndALastLineWithoutEnd) {
+    const std::string nul("a\0b", 3);
+    const std::string file =
+        WriteScript("odd.script", "[Variables]\n%v%=\xff" + nul + "\n[process]\nEcho," + nul + "\nEcho,%v%,\\\n,\\");
+    ASSERT_TRUE(RunSection(file, "process"));
+    EXPECT_EQ(Lines(), (std::vector<LogLine>{{nul, LogKind::Comment}}));
 }
 
 TEST_F(SectionRunnerTest, MissingFileOrSectionRunsNothing) {
@@ -303,6 +314,135 @@ TEST_F(SectionRunnerTest, BlockContextsRestoreWhatWasSaved) {
         FAIL();
     } catch (const QSException& e) {
         EXPECT_STREQ(e.what(), "Stack is empty");
+    }
+}
+
+}  // namespace
+}  // namespace qs::test
+
+namespace qs::test {
+namespace {
+
+class RunLiteTest : public EngineFixture {
+protected:
+    void SetUp() override {
+        file = WriteScript("lite.script",
+                           "[Main]\r\nNoWarning=true\r\n[Sub]\r\nEcho,#1\r\nEcho,two\r\n[Empty]\r\n[process]\r\nEcho,p\r\n");
+    }
+    void SetParams(const std::vector<std::string>& values) {
+        TVariablesManager& params = Runner().Vars.ScriptParams();
+        params.Clear();
+        for (std::size_t k = 0; k < values.size(); ++k)
+            params.SetVar("#" + std::to_string(k + 1), values[k]);
+    }
+    std::string file;
+};
+
+struct CapturedDeveloperLog : TLogAppender {
+    CapturedDeveloperLog() { GetRootLogger().AddAppender(this); }
+    ~CapturedDeveloperLog() override { GetRootLogger().RemoveAppender(this); }
+    void Append(const std::string& line) override { lines.push_back(line); }
+    bool Has(const std::string& text) const {
+        return std::any_of(lines.begin(), lines.end(), [&](const std::string& l) { return l.find(text) != l.npos; });
+    }
+    std::vector<std::string> lines;
+};
+
+TEST_F(RunLiteTest, RunsTheSectionWithTheCurrentParametersUnderAHeader) {
+    CapturedDeveloperLog developerLog;
+    SetParams({"first", "", "x#$cy", "", ""});
+    ASSERT_TRUE(Runner().RunLite(file, "Sub"));
+    EXPECT_EQ(Lines(), (std::vector<LogLine>{
+                           {"Run - Processing section: [Sub]   From file: [%BaseDir%\\lite.script]", LogKind::Section},
+                           {"with parameters: [first],[],[x,y]", LogKind::Parameters},
+                           {"first", LogKind::Comment},
+                           {"two", LogKind::Comment},
+                       }));
+    EXPECT_TRUE(developerLog.Has("RunLite " + file + " [Sub]"));
+    EXPECT_FALSE(Runner().RunLite(file, "Missing"));
+    EXPECT_TRUE(Runner().RunLite(file, "Empty"));
+    EXPECT_EQ(log.Count(), 4u);
+
+    ASSERT_TRUE(RunSection(file, "process"));
+    EXPECT_TRUE(developerLog.Has("Executing " + file + " [process]"));
+}
+
+TEST_F(RunLiteTest, ParameterTextDropsTrailingEmptyOnes) {
+    struct Case {
+        std::vector<std::string> values;
+        std::string text;
+    };
+    const Case cases[] = {
+        {{}, ""},
+        {{"", "", ""}, ""},
+        {{"a", "", ""}, "[a]"},
+        {{"", "b"}, "[],[b]"},
+        {{"a#$sb", "#$q"}, "[a b],[\"]"},
+    };
+    for (const Case& c : cases) {
+        SetParams(c.values);
+        EXPECT_EQ(TScriptRunner::RunParameterText(Runner().Vars.ScriptParams()), c.text);
+    }
+}
+
+TEST_F(RunLiteTest, ParametersShowTheProgramFolderShortened) {
+    SetParams({state.BaseDir + "x.txt"});
+    Runner().LogRunHeader("Exec", "S", Runner().Vars.ScriptParams(), "f");
+    EXPECT_EQ(Lines(), (std::vector<LogLine>{{"Exec - Processing section: [S]   From file: [f]", LogKind::Section},
+                                            {"with parameters: [%BaseDir%\\x.txt]", LogKind::Parameters}}));
+}
+
+TEST_F(RunLiteTest, InALoopTheCounterIsShownInsteadOfTheHeader) {
+    state.LoopRunning = true;
+    SetParams({"a", "b", ""});
+    Runner().Vars.ScriptParams().SetVar("#c", "3");
+    ASSERT_TRUE(Runner().RunLite(file, "Sub"));
+    SetParams({});
+    Runner().Vars.ScriptParams().SetVar("#c", "c");
+    ASSERT_TRUE(Runner().RunLite(file, "Sub"));
+    EXPECT_EQ(TextsOfKind(LogKind::Parameters),
+              (std::vector<std::string>{"with parameters: [3] [a],[b]", "with parameters: [c]"}));
+    EXPECT_TRUE(TextsOfKind(LogKind::Section).empty());
+}
+
+TEST_F(RunLiteTest, NoWarningOfTheFileHoldsOnlyWhileItsLinesRun) {
+    CommandTable table = CommandTable::Instance();
+    table.Add(Cmd::Set, [](CommandCall& call) {
+        call.run.Log(call.run.State().NoWarning ? "on" : "off", LogKind::Success);
+    });
+    Runner().Commands = &table;
+    const std::string other = WriteScript("other.script", "[Main]\r\nNoWarning=no\r\n[S]\r\nSet,x\r\n");
+    state.NoWarning = true;
+    ASSERT_TRUE(Runner().RunLite(other, "S"));
+    EXPECT_TRUE(state.NoWarning);
+    state.NoWarning = false;
+    const std::string own = WriteScript("own.script", "[Main]\r\nNoWarning=TRUE\r\n[S]\r\nSet,x\r\n");
+    ASSERT_TRUE(Runner().RunLite(own, "S"));
+    EXPECT_FALSE(state.NoWarning);
+    EXPECT_EQ(TextsOfKind(LogKind::Success), (std::vector<std::string>{"off", "on"}));
+}
+
+TEST_F(RunLiteTest, StopOrExitEndsTheLinesUnlessAHiveIsLoaded) {
+    struct Case {
+        bool stop, exit;
+        int hives;
+        std::vector<std::string> shown;
+    };
+    const Case cases[] = {
+        {false, false, 0, {"one", "two"}},
+        {true, false, 0, {}},
+        {false, true, 0, {}},
+        {false, true, 1, {"one", "two"}},
+        {true, false, 1, {}},  // the lines go on, but the executor lets no Echo act
+    };
+    SetParams({"one"});
+    for (const Case& c : cases) {
+        state.StopRequested = c.stop;
+        state.ExitScriptRequested = c.exit;
+        state.LoadedHiveCount = c.hives;
+        log.Clear();
+        ASSERT_TRUE(Runner().RunLite(file, "Sub"));
+        EXPECT_EQ(TextsOfKind(LogKind::Comment), c.shown);
     }
 }
 
