@@ -23,16 +23,25 @@ void FillFromFile(TVariablesManager& store, std::string_view file, Load load) {
     store.built = true;
 }
 
+// A parameter store holding the nine references "#1".."#9", empty, so that a
+// reference to a parameter nobody passed reads as empty text.
+std::unique_ptr<TVariablesManager> NewParameterStore(const char* name) {
+    auto store = std::make_unique<TVariablesManager>(name);
+    for (char k = '1'; k <= '9'; ++k)
+        store->SetVar(std::string{'#', k}, "");
+    return store;
+}
+
 }  // namespace
 
 RunVariables::RunVariables(GlobalVariableStores& globals, ProgramState& state, LanguageLookup langLog)
     : globals_(globals),
       state_(state),
       langLog_(std::move(langLog)),
-      scriptParams_(std::make_unique<TVariablesManager>("ScriptParams")) {}
+      scriptParams_(NewParameterStore("ScriptParams")) {}
 
 void RunVariables::PushScriptParams() {
-    auto fresh = std::make_unique<TVariablesManager>("scriptParams");
+    auto fresh = NewParameterStore("scriptParams");
     paramStack_.Push(scriptParams_.get());
     scriptParams_.release();
     scriptParams_ = std::move(fresh);

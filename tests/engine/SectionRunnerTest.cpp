@@ -34,6 +34,12 @@ TEST_F(SectionRunnerTest, RunsEachLineOfTheSectionTrimmed) {
     EXPECT_EQ(ui.status, "Processing commands..");
 }
 
+// The nine parameter references always exist: without a caller they are empty.
+TEST_F(SectionRunnerTest, ParametersNobodyPassedAreEmpty) {
+    ASSERT_TRUE(RunProcess({"Echo,[#1][#9]#10"}));
+    EXPECT_EQ(Texts(), (std::vector<std::string>{"[][]0"}));
+}
+
 TEST_F(SectionRunnerTest, OddBytesAndALastLineWithoutEnd) {
     const std::string nul("a\0b", 3);
     const std::string file =
