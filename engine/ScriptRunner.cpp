@@ -2,6 +2,7 @@
 
 #include "engine/CommandTable.h"
 #include "engine/DeveloperLogger.h"
+#include "engine/InterfaceLine.h"
 #include "engine/LanguageManager.h"
 #include "engine/LineExpansion.h"
 #include "engine/QSGlobals.h"
@@ -36,39 +37,6 @@ TLogger& RunnerLog() {
 }
 
 std::string FolderOf(std::string_view path) { return ExcludeTrailingPathDelimiter(ExtractFileDir(path)); }
-
-// Interface control types whose value is a field of their line.
-enum class ValueField { None, First, Eighth, Last };
-
-ValueField ValueFieldOfType(int type) {
-    switch (type) {
-        case 0: case 2: case 3: case 11: return ValueField::Eighth;
-        case 1: case 4: case 13: return ValueField::First;
-        case 14: return ValueField::Last;
-        default: return ValueField::None;
-    }
-}
-
-constexpr std::size_t kMinInterfaceFields = 8;
-constexpr int kInterfaceTypeLimit = 15;
-
-/// The value an interface line gives its variable, if any. A last field
-/// beginning "__" is the control's tooltip and takes no part in the count.
-std::optional<std::string> InterfaceValue(std::string_view definition) {
-    std::vector<std::string> fields = SplitCommaText(definition);
-    if (!fields.empty() && fields.back().starts_with("__"))
-        fields.pop_back();
-    std::int32_t type = 0;
-    if (fields.size() < kMinInterfaceFields || !TryStrToInt(fields[2], type) || type >= kInterfaceTypeLimit)
-        return std::nullopt;
-    switch (ValueFieldOfType(type)) {
-        case ValueField::Eighth: return fields[7];
-        case ValueField::First: return fields[0];
-        case ValueField::Last: return fields.back();
-        case ValueField::None: break;
-    }
-    return std::nullopt;
-}
 
 }  // namespace
 

@@ -1,6 +1,7 @@
 #include "engine/VariableCommands.h"
 
 #include "engine/CommandTable.h"
+#include "engine/InterfaceLine.h"
 #include "engine/LineExpansion.h"
 #include "engine/QSGlobals.h"
 #include "engine/ScriptRunner.h"
@@ -24,10 +25,6 @@ namespace {
 
 constexpr std::string_view kVariablesSection = "Variables";
 constexpr std::string_view kNil = "NIL";
-constexpr std::string_view kTooltipPrefix = "__";
-constexpr std::size_t kInterfaceFixedFields = 7;
-constexpr std::size_t kValueOption = 7;  // the eighth field, the first option
-constexpr std::int32_t kDefaultControlType = 1;
 
 const std::string& Item(const std::vector<std::string>& items, std::size_t index) {
     static const std::string empty;
@@ -92,53 +89,6 @@ std::string SetScriptVariable(TScriptRunner& run, std::string_view name, std::st
 }
 
 // ---- Set on an interface value ---------------------------------------------
-
-enum class ValueField { None, First, Eighth, Last };
-
-ValueField ValueFieldOfType(std::int32_t type) {
-    switch (type) {
-        case 0: case 2: case 3: case 11: return ValueField::Eighth;
-        case 1: case 4: case 13: return ValueField::First;
-        case 14: return ValueField::Last;
-        default: return ValueField::None;
-    }
-}
-
-/// The definition with its value field replaced; nothing when the control
-/// type carries no value. A trailing tooltip field ("__...") stays the last
-/// field and is never taken for the value.
-std::optional<std::string> DefinitionWithValue(std::string_view definition, std::string_view value) {
-    std::vector<std::string> fields = SplitCommaText(definition);
-    std::optional<std::string> tooltip;
-    if (!fields.empty() && fields.back().starts_with(kTooltipPrefix)) {
-        tooltip = std::move(fields.back());
-        fields.pop_back();
-    }
-    if (fields.size() < kInterfaceFixedFields)
-        return std::nullopt;
-    switch (ValueFieldOfType(StrToIntDef(fields[2], kDefaultControlType))) {
-        case ValueField::First:
-            fields[0] = value;
-            break;
-        case ValueField::Eighth:
-            fields.resize(std::max(fields.size(), kValueOption + 1));
-            fields[kValueOption] = value;
-            break;
-        case ValueField::Last:
-            // A line of the fixed fields only has no value field yet; its
-            // last field is the height.
-            if (fields.size() == kInterfaceFixedFields)
-                fields.emplace_back(value);
-            else
-                fields.back() = value;
-            break;
-        case ValueField::None:
-            return std::nullopt;
-    }
-    if (tooltip)
-        fields.push_back(std::move(*tooltip));
-    return JoinCommaText(fields);
-}
 
 void SetInterfaceValue(TScriptRunner& run, std::string_view name, const std::string& value, std::string_view flag) {
     run.Vars.InterfaceVars.SetVar(name, value);
