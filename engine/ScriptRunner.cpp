@@ -200,6 +200,8 @@ void TScriptRunner::RunScriptExitCommand() {
 
 bool TScriptRunner::RunSection(std::string_view file, std::string_view section) {
     RunnerLog().Info("Executing " + std::string(file) + " [" + std::string(section) + "]");
+    if (State().Mode == AppMode::Normal)
+        Ui().ScriptRunning(ReplaceTextAnsi(ExtractFileName(file), ".script.txt", ""));
     Ui().PumpMessages();
     ProgramState& state = State();
     state.OnScriptExit.clear();

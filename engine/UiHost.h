@@ -50,6 +50,8 @@ public:
     /// Lets pending window events run, so the Stop buttons stay live.
     virtual void PumpMessages() = 0;
     virtual void SetBusyCursor(bool busy) = 0;
+    /// A script of the build starts (the main window shows its name).
+    virtual void ScriptRunning(const std::string& /*name*/) {}
     /// A script set the value of one of its interface controls; the panel
     /// shows it only when it shows that script's interface.
     virtual void InterfaceValueChanged(const std::string& /*scriptFile*/, const std::string& /*control*/,
