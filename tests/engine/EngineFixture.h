@@ -20,6 +20,7 @@
 #include <ostream>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace qs {
@@ -121,6 +122,13 @@ protected:
 
     /// The build log so far.
     const std::vector<LogLine>& Lines() const { return log.Lines(); }
+    /// The log as (text, kind) pairs, from the given line on.
+    std::vector<std::pair<std::string, int>> LogFrom(std::size_t first = 0) const {
+        std::vector<std::pair<std::string, int>> lines;
+        for (std::size_t i = first; i < log.Count(); ++i)
+            lines.emplace_back(log[i].text, log[i].kind);
+        return lines;
+    }
     /// The texts of the build log lines so far.
     std::vector<std::string> Texts() const {
         std::vector<std::string> texts;

@@ -15,13 +15,6 @@ using Logged = std::vector<std::pair<std::string, int>>;
 
 class FlowCommandsTest : public EngineFixture {
 protected:
-    /// The log as (text, kind) pairs, from the given line on.
-    Logged LogFrom(std::size_t first = 0) const {
-        Logged lines;
-        for (std::size_t i = first; i < Lines().size(); ++i)
-            lines.emplace_back(Lines()[i].text, Lines()[i].kind);
-        return lines;
-    }
     std::size_t CountContaining(const std::string& part) const {
         return static_cast<std::size_t>(std::count_if(Lines().begin(), Lines().end(), [&](const LogLine& line) {
             return line.text.find(part) != std::string::npos;

@@ -14,12 +14,6 @@ using Logged = std::vector<std::pair<std::string, int>>;
 
 class VariableCommandsTest : public EngineFixture {
 protected:
-    Logged LogFrom(std::size_t first = 0) const {
-        Logged lines;
-        for (std::size_t i = first; i < Lines().size(); ++i)
-            lines.emplace_back(Lines()[i].text, Lines()[i].kind);
-        return lines;
-    }
     bool HasScriptVar(const std::string& name) { return Runner().Vars.ScriptVars.Exists(name); }
     /// Runs a fresh script (test.script) in the same build.
     bool RunNextScript(const std::string& name, const std::vector<std::string>& lines) {
