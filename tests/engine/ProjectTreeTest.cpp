@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <string>
 #include <vector>
 
@@ -325,6 +327,217 @@ TEST_F(ProjectTreeTest, SetNodeSelectedWritesTheTickOfEachKind) {
     tree.ListProjects();  // a fresh scan sees what was written
     EXPECT_EQ(Node(script).State, TickState::Ticked);
     EXPECT_EQ(Node(plugin).State, TickState::Unticked);
+}
+
+TEST_F(ProjectTreeTest, TickingAScriptTicksItsAncestorsAndUntickingEmptiesThem) {
+    Write("script.project", "[Main]\r\n");
+    std::string a = Script("Sub/Deep/a.script", "Level=1\r\nSelected=False");
+    std::string b = Script("Sub/b.script", "Level=1\r\nSelected=False");
+    tree.ListProjects();
+    TTreeNode& sub = *Project().Children.front();
+    TTreeNode& deep = *sub.Children.back();
+
+    tree.ToggleNodeTick(Node(a));
+    EXPECT_EQ(Selected(a), "True");
+    EXPECT_TRUE(deep.IsTicked());
+    EXPECT_TRUE(sub.IsTicked());
+    EXPECT_TRUE(Project().IsTicked());
+
+    tree.ToggleNodeTick(Node(b));
+    tree.ToggleNodeTick(Node(a));
+    EXPECT_EQ(Selected(a), "False");
+    EXPECT_FALSE(deep.IsTicked());
+    EXPECT_TRUE(sub.IsTicked()) << "b is still ticked";
+
+    tree.ToggleNodeTick(Node(b));
+    EXPECT_FALSE(sub.IsTicked());
+    EXPECT_FALSE(Project().IsTicked());
+}
+
+TEST_F(ProjectTreeTest, FolderTickPassesToItsDescendantsButNotToNodesWithoutTickBox) {
+    Write("script.project", "[Main]\r\n");
+    std::string a = Script("Sub/a.script", "Level=1\r\nSelected=False");
+    std::string b = Script("Sub/Deep/b.script", "Level=1\r\nSelected=False");
+    std::string none = Script("Sub/n.script", "Level=1\r\nSelected=none");
+    std::string p = Write("Sub/p.inf", "[Main]\r\nLevel=1\r\n[PEBuilder]\r\nName=P\r\nEnable=0\r\n");
+    tree.ListProjects();
+    TTreeNode& sub = *Project().Children.front();
+
+    tree.ToggleNodeTick(sub);
+    EXPECT_EQ(Selected(a), "True");
+    EXPECT_EQ(Selected(b), "True");
+    EXPECT_EQ(IniRead(p, "PEBuilder", "Enable"), "1");
+    EXPECT_EQ(Selected(none), "none");
+    EXPECT_EQ(Node(none).State, TickState::None);
+    EXPECT_TRUE(Project().IsTicked());
+
+    tree.ToggleNodeTick(Project());
+    EXPECT_EQ(Selected(a), "False");
+    EXPECT_EQ(Selected(b), "False");
+    EXPECT_EQ(IniRead(p, "PEBuilder", "Enable"), "0");
+    EXPECT_FALSE(sub.IsTicked());
+    EXPECT_TRUE(tree.TickedScripts(ProjectFile()).empty());
+}
+
+TEST_F(ProjectTreeTest, MandatoryScriptStaysTickedWhileTheOptionIsOn) {
+    Write("script.project", "[Main]\r\n");
+    std::string m = Script("Sub/m.script", "Level=1\r\nSelected=True\r\nMandatory=TRUE");
+    std::string o = Script("Sub/o.script", "Level=1\r\nSelected=True");
+    tree.ListProjects();
+    EXPECT_EQ(Node(m).ImageIndex(), kImageMandatory);
+
+    tree.ToggleNodeTick(Node(m));
+    EXPECT_EQ(ui.events, std::vector<std::string>{"beep: "});
+    EXPECT_TRUE(Node(m).IsTicked());
+    EXPECT_EQ(Selected(m), "True");
+
+    tree.ToggleNodeTick(*Project().Children.front());  // unticking the folder spares it too
+    EXPECT_EQ(Selected(m), "True");
+    EXPECT_EQ(Selected(o), "False");
+
+    state.options.Mandatory = false;
+    tree.ListProjects();
+    EXPECT_FALSE(Node(m).Data.Mandatory);
+    EXPECT_EQ(Node(m).ImageIndex(), kImageScript);
+    tree.ToggleNodeTick(Node(m));
+    EXPECT_EQ(Selected(m), "False");
+    EXPECT_FALSE(Node(m).IsTicked());
+}
+
+TEST_F(ProjectTreeTest, DependencyChainTicksEveryNeededScriptAndDisableUnticks) {
+    Write("script.project", "[Main]\r\n");
+    std::string a = Script("a.script", "Level=1\r\nDepend=b.script,%BaseDir%\\Projects\\P\\Lib\\c.script");
+    std::string b = Script("b.script", "Level=1\r\nSelected=False\r\nDepend=Lib/d.script\r\nDisable=e.script");
+    std::string c = Script("Lib/c.script", "Level=1\r\nSelected=False");
+    std::string d = Script("Lib/d.script", "Level=1");
+    std::string e = Script("e.script", "Level=1\r\nSelected=True");
+    std::string x = Script("x.script", "Level=1\r\nSelected=True");
+    tree.ListProjects();
+
+    tree.ToggleNodeTick(Node(a));
+
+    for (const std::string& file : {a, b, c, d}) {
+        EXPECT_EQ(Selected(file), "True") << file;
+        EXPECT_TRUE(Node(file).IsTicked()) << file;
+    }
+    EXPECT_EQ(Selected(e), "False");
+    EXPECT_FALSE(Node(e).IsTicked());
+    EXPECT_EQ(Selected(x), "True");
+    EXPECT_TRUE(ui.events.empty());
+}
+
+TEST_F(ProjectTreeTest, DependencyCycleEndsEvenWhenTicksCannotBeWritten) {
+    Write("script.project", "[Main]\r\n");
+    std::string a = Script("a.script", "Level=1\r\nDepend=b.script");
+    std::string b = Script("b.script", "Level=1\r\nDepend=a.script");
+    tree.ListProjects();
+    // Read-only files keep saying Selected=False, so only the walk's own
+    // record of visited scripts can end the cycle.
+    std::filesystem::permissions(a, std::filesystem::perms::owner_write, std::filesystem::perm_options::remove);
+    std::filesystem::permissions(b, std::filesystem::perms::owner_write, std::filesystem::perm_options::remove);
+
+    EXPECT_TRUE(tree.CheckDependencies(Node(a)));
+    EXPECT_TRUE(Node(b).IsTicked());
+    EXPECT_FALSE(tree.SetNodeSelected(Node(a), true));
+
+    std::filesystem::permissions(a, std::filesystem::perms::owner_write, std::filesystem::perm_options::add);
+    std::filesystem::permissions(b, std::filesystem::perms::owner_write, std::filesystem::perm_options::add);
+    tree.ListProjects();
+    tree.ToggleNodeTick(Node(a));
+    EXPECT_EQ(Selected(a), "True");
+    EXPECT_EQ(Selected(b), "True");
+}
+
+TEST_F(ProjectTreeTest, FailedDependencyCheckWarnsAndKeepsTheScriptUnticked) {
+    Write("script.project", "[Main]\r\n");
+    struct Case {
+        const char* keys;
+        std::vector<std::string> warnings;
+        const char* otherSelected;  // of other.script afterwards
+    };
+    const std::vector<Case> cases = {
+        {"Disable=readme.txt,other.script\r\nDepend=other.script",
+         {"warning: An incompatible file was found and you need to remove it before you can use this file:\rreadme.txt"},
+         "False"},
+        {"Depend=gone.script,other.script,skip.txt",
+         {"warning: A needed file or script was not found!\rgone.script"},
+         "True"},
+    };
+    for (const Case& c : cases) {
+        std::string a = Script("a.script", std::string("Level=1\r\nSelected=False\r\n") + c.keys);
+        std::string other = Script("other.script", "Level=1\r\nSelected=False");
+        ui.events.clear();
+        tree.ListProjects();
+
+        tree.ToggleNodeTick(Node(a));
+
+        EXPECT_EQ(ui.events, c.warnings) << c.keys;
+        EXPECT_EQ(Selected(a), "False") << c.keys;
+        EXPECT_FALSE(Node(a).IsTicked()) << c.keys;
+        EXPECT_EQ(Selected(other), c.otherSelected) << c.keys;
+    }
+}
+
+TEST_F(ProjectTreeTest, ProjectConfigDefaultsAndValues) {
+    std::string bare = Write("script.project", "[Main]\r\n", "Bare");
+    ProjectConfig config;
+    ReadProjectConfig(config, bare, state);
+    EXPECT_EQ(config.SourceDir, "%basedir%\\Source");
+    EXPECT_EQ(config.SourceDirList, "");
+    EXPECT_EQ(config.TargetDir, "%BaseDir%\\Target\\%ProjectTitle%");
+    EXPECT_EQ(config.ISOfile, "%BaseDir%\\ISO\\%ProjectTitle%.iso");
+    EXPECT_EQ(config.Contact, kDefaultProjectContact);
+    EXPECT_EQ(config.Version, 1);
+    EXPECT_EQ(config.Level, 0);
+    EXPECT_EQ(config.Download_Level, 3);
+    EXPECT_TRUE(config.ShowSourceTab);
+    EXPECT_FALSE(config.NoWarning);
+    EXPECT_EQ(config.AttachFolder, state.BaseDir);
+    EXPECT_EQ(config.ProjectFile, bare);
+
+    std::string full = Write("script.project",
+                             "[Main]\r\nTitle=Full\r\nSourceDir=\"/my src\",/other\r\nTargetDir=/t\r\nISOfile=/i.iso\r\n"
+                             "Description=one#$xtwo\r\nVersion=x\r\nShowSourceTab=false\r\nNoWarning=TRUE\r\n"
+                             "AttachDir=/att\r\n");
+    ReadProjectConfig(config, full, state);
+    EXPECT_EQ(config.SourceDir, "/my src");
+    EXPECT_EQ(config.SourceDirList, "\"/my src\",/other");
+    EXPECT_EQ(config.TargetDir, "/t");
+    EXPECT_EQ(config.ISOfile, "/i.iso");
+    EXPECT_EQ(config.Description, "one\r\ntwo");
+    EXPECT_EQ(config.Version, 1);
+    EXPECT_FALSE(config.ShowSourceTab);
+    EXPECT_TRUE(config.NoWarning);
+    EXPECT_EQ(config.AttachFolder, "/att");
+
+    Write("script.project", "[Main]\r\nSourceDir=/with blank/src,/b\r\n", "Blank");
+    EXPECT_EQ(ReadSourceDir(ProjectFile("Blank")), "/with blank/src");
+
+    state.Mode = AppMode::Open;
+    ProjectConfig open;
+    ReadProjectConfig(open, full, state);
+    EXPECT_EQ(open.Title, "Full");
+    EXPECT_EQ(open.SourceDir, "");
+    EXPECT_EQ(open.ProjectFile, full);
+}
+
+TEST_F(ProjectTreeTest, ReadScriptHeaderUsesItsOwnDefaults) {
+    TNodeData script;
+    script.FileName = Script("a.script", "Title=A\r\nMandatory=true\r\nVersion=4");
+    ReadScriptHeader(script);
+    EXPECT_EQ(script.Title, "A");
+    EXPECT_EQ(script.Level, 5);
+    EXPECT_EQ(script.Version, 4);
+    EXPECT_EQ(script.Download_Level, 0);
+    EXPECT_TRUE(script.Mandatory);
+    EXPECT_FALSE(script.IsPlugin);
+
+    TNodeData plugin;
+    plugin.FileName = Write("p.inf", "[Main]\r\nTitle=Ignored\r\n[PEBuilder]\r\nName=\"Plug In\"\r\n");
+    ReadScriptHeader(plugin);
+    EXPECT_TRUE(plugin.IsPlugin);
+    EXPECT_EQ(plugin.PluginName, "Plug In");
+    EXPECT_EQ(plugin.Title, "Plug In");
 }
 
 }  // namespace
