@@ -180,7 +180,11 @@ void TProjectTree::ListProjects() {
         AddProjectNode(IniRead(projectFile, "Main", "Title", projectFile), ExtractFileDir(projectFile));
 }
 
-TTreeNode& TProjectTree::AddProjectNode(const std::string& title, const std::string& projectFolder) {
+TTreeNode& TProjectTree::AddProjectNode(const std::string& title, const std::string& folderAsWritten) {
+    // Paths of the nodes are compared with resolved paths (links, Depend
+    // lists), so they start from the resolved folder.
+    std::string resolved = ResolvePath(ExcludeTrailingPathDelimiter(folderAsWritten));
+    const std::string projectFolder = resolved.empty() ? folderAsWritten : resolved;
     auto project = std::make_unique<TTreeNode>();
     TTreeNode& node = *project;
     node.Text = title;

@@ -540,5 +540,16 @@ TEST_F(ProjectTreeTest, ReadScriptHeaderUsesItsOwnDefaults) {
     EXPECT_EQ(plugin.Title, "Plug In");
 }
 
+TEST_F(ProjectTreeTest, ProjectFolderWrittenWindowsStyleGivesHostPaths) {
+    Write("script.project", "[Main]\r\n");
+    std::string a = Script("a.script", "Level=1\r\nSelected=True");
+
+    TTreeNode& project = tree.AddProjectNode("T", state.BaseDir + "projects\\p\\");
+
+    EXPECT_EQ(project.Data.ProjectFile, ProjectFile());
+    ASSERT_EQ(tree.TickedScripts(ProjectFile()).size(), 1u);
+    EXPECT_EQ(tree.TickedScripts(ProjectFile()).front()->Data.FileName, a);
+}
+
 }  // namespace
 }  // namespace qs
