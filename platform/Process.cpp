@@ -13,6 +13,7 @@
 #include <sys/syscall.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <system_error>
 #include <thread>
 #include <unistd.h>
 
@@ -248,12 +249,17 @@ bool StartProcess(std::string_view file, std::string_view parameters, std::strin
         return false;
     }
     process.pid = pid;
-    if (reapWhenDone)
-        std::thread([pid] {
-            int status = 0;
-            while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-            }
-        }).detach();
+    if (reapWhenDone) {
+        try {
+            std::thread([pid] {
+                int status = 0;
+                while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+                }
+            }).detach();
+        } catch (const std::system_error&) {
+            // Without a thread the ended program stays a zombie until the program exits.
+        }
+    }
     return true;
 }
 
