@@ -3,6 +3,7 @@
 #include "engine/ProgramState.h"
 #include "engine/ProgramUtilities.h"
 #include "engine/QSGlobals.h"
+#include "engine/ScriptFunctions.h"
 #include "engine/VariablesManager.h"
 #include "engine/qsIni.h"
 #include "platform/Numbers.h"
@@ -14,13 +15,6 @@ namespace qs {
 bool TNodeData::IsItem() const { return Kind == kKindScript || Kind == kKindLink || Kind == kKindPlugin; }
 
 bool TNodeData::IsFolder() const { return Kind == kKindProject || Kind == kKindFolder; }
-
-std::string ReadSourceDir(std::string_view projectFile) {
-    // The first item of a comma list; blanks belong to the path (folders may
-    // hold blanks), so they must not end the item.
-    std::string item = GetCommaItem(IniRead(projectFile, "Main", "SourceDir", "%basedir%\\Source"), 0);
-    return ReplaceAll(item, "#$s", " ");
-}
 
 void ReadProjectConfig(ProjectConfig& config, std::string_view projectFile, const ProgramState& state) {
     auto read = [&](const char* key, std::string_view defaultValue = {}) {

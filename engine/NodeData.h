@@ -89,8 +89,6 @@ struct TNodeData {
 /// Title, Level and the project file are read.
 void ReadProjectConfig(ProjectConfig& config, std::string_view projectFile, const ProgramState& state);
 
-/// The first item of the project's SourceDir list (default "%basedir%\Source").
-std::string ReadSourceDir(std::string_view projectFile);
 
 /// Fills the header fields of the data from its FileName, for a file looked
 /// at outside a tree scan: Level defaults to 5, Version and Download_Level to

@@ -1,5 +1,7 @@
 #include "engine/ScriptFunctions.h"
 
+#include "engine/ProgramUtilities.h"
+
 #include "engine/QSGlobals.h"
 #include "platform/CommaText.h"
 #include "platform/FileSystem.h"
@@ -125,8 +127,10 @@ void FindProjectFolder(std::string_view file, std::string& projectFile) {
 }
 
 std::string ReadSourceDir(std::string_view projectFile) {
-    const auto items = SplitCommaText(IniRead(projectFile, "Main", "SourceDir", "%basedir%\\Source"));
-    return items.empty() ? std::string() : items[0];
+    // The first item of a comma list; blanks belong to the path (folders may
+    // hold blanks), so they must not end the item.
+    std::string item = GetCommaItem(IniRead(projectFile, "Main", "SourceDir", "%basedir%\\Source"), 0);
+    return ReplaceAll(item, "#$s", " ");
 }
 
 bool TextFileToScriptLines(std::string_view file, std::vector<std::string>& lines) {

@@ -1,4 +1,5 @@
 #include "engine/ProjectTree.h"
+#include "engine/ScriptFunctions.h"
 
 #include "engine/ProgramState.h"
 #include "engine/UiHost.h"
