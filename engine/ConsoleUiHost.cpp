@@ -39,7 +39,9 @@ bool ConsoleUiHost::AskYesNo(const std::string& text) {
 bool ConsoleUiHost::TimedMessageDialog(DialogType type, bool yesNoButtons, const std::string& text, int seconds,
                                        bool defaultAnswer) {
     const bool answer = HeadlessUiHost::TimedMessageDialog(type, yesNoButtons, text, seconds, defaultAnswer);
-    Print(yesNoButtons ? (answer ? "question, answered Yes" : "question, answered No") : "message", text);
+    // A plain message is in the log already; a question shows the answer taken.
+    if (yesNoButtons)
+        Print(answer ? "question, answered Yes" : "question, answered No", text);
     return answer;
 }
 
