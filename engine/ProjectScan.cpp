@@ -1,0 +1,195 @@
+// Reading a project's folders into nodes: the items of each folder, its
+// subfolders and the further folders a folder.project file lists.
+#include "engine/ProgramState.h"
+#include "engine/ProjectTree.h"
+#include "engine/QSGlobals.h"
+#include "engine/UiHost.h"
+#include "engine/qsIni.h"
+#include "platform/FileSystem.h"
+#include "platform/LineReader.h"
+#include "platform/Numbers.h"
+#include "platform/Path.h"
+#include "platform/Text.h"
+#include "services/ScriptCertification.h"
+
+#include <algorithm>
+#include <filesystem>
+
+namespace qs {
+
+namespace {
+
+constexpr int kMaxScanDepth = 64;
+constexpr int kMaxScannedFolders = 100000;
+
+bool LessIgnoringCase(const std::string& a, const std::string& b) { return CompareTextAnsi(a, b) < 0; }
+
+/// The names of the folder's files or subfolders, names beginning with "." left out, sorted.
+std::vector<std::string> ListNames(const std::string& folder, bool folders) {
+    std::vector<std::string> names;
+    if (auto entries = ListFolder(folder)) {
+        for (const DirEntry& entry : *entries)
+            if (entry.isDirectory() == folders && !entry.name.starts_with('.'))
+                names.push_back(entry.name);
+    }
+    std::sort(names.begin(), names.end(), LessIgnoringCase);
+    return names;
+}
+
+std::string CanonicalFolder(const std::string& folder) {
+    std::error_code error;
+    std::filesystem::path canonical = std::filesystem::canonical(ResolvePath(folder), error);
+    return error ? ResolvePath(folder) : canonical.string();
+}
+
+void TakeFolderData(TTreeNode& folder, const TTreeNode& parent, const std::string& path, bool listed) {
+    folder.Data.Kind = kKindFolder;
+    folder.Data.FolderPath = IncludeTrailingPathDelimiter(path);
+    folder.Data.ProjectDir = parent.Data.ProjectDir;
+    folder.Data.ProjectFile = parent.Data.ProjectFile;
+    folder.Data.Project = parent.Data.Project;
+    folder.Listed = listed;
+}
+
+TickState TickFromText(std::string_view text) {
+    if (SameTextAscii(text, "True") || text == "1")
+        return TickState::Ticked;
+    if (text == "none")
+        return TickState::None;
+    return TickState::Unticked;
+}
+
+}  // namespace
+
+void TProjectTree::ScanProjectFolder(const std::string& folder, TTreeNode& parent, bool ownFolders,
+                                     ScanContext& context) {
+    std::string canonical = CanonicalFolder(folder);
+    if (context.depth >= kMaxScanDepth || !context.onPath.insert(canonical).second)
+        return;
+    ++context.depth;
+    ScanFiles(folder, parent, ownFolders);
+    ScanSubfolders(folder, parent, ownFolders, context);
+    if (FileExists(folder + "/folder.project"))
+        ScanFolderList(folder, parent, context);
+    --context.depth;
+    context.onPath.erase(canonical);
+}
+
+void TProjectTree::ScanFiles(const std::string& folder, TTreeNode& parent, bool ownFolders) {
+    for (const std::string& name : ListNames(folder, false)) {
+        std::string extension = ExtractFileExt(name);
+        if (extension.empty() || !ContainsTextAnsi(".script.link.project.inf", extension))
+            continue;
+        if (auto item = MakeItemNode(folder + "/" + name, parent, ownFolders))
+            InsertItemNode(parent, std::move(item));
+    }
+}
+
+void TProjectTree::ScanInto(const std::string& folder, TTreeNode& folderNode, bool ownFolders,
+                            ScanContext& context) {
+    TTreeNode& parent = *folderNode.Parent;
+    ScanProjectFolder(folder, folderNode, ownFolders, context);
+    if (folderNode.Children.empty())
+        parent.Remove(folderNode);
+}
+
+void TProjectTree::ScanSubfolders(const std::string& folder, TTreeNode& parent, bool ownFolders,
+                                  ScanContext& context) {
+    for (const std::string& name : ListNames(folder, true)) {
+        std::string path = folder + "/" + name;
+        if (++context.folders > kMaxScannedFolders)
+            return;
+        TTreeNode& folderNode = FindOrAddFolderNode(parent, name);
+        TakeFolderData(folderNode, parent, path, !ownFolders);
+        ScanInto(path, folderNode, ownFolders, context);
+    }
+}
+
+void TProjectTree::ScanFolderList(const std::string& folder, TTreeNode& parent, ScanContext& context) {
+    LineReader reader(folder + "/folder.project");
+    std::string line;
+    while (reader.next(line)) {
+        std::string listed = ExcludeTrailingPathDelimiter(Trim(line));
+        if (listed.empty())
+            continue;
+        std::string path = ProjectPath(listed, folder, state_);
+        if (!DirectoryExists(path) || ++context.folders > kMaxScannedFolders)
+            continue;
+        TTreeNode& folderNode = FindOrAddFolderNode(parent, ExtractFileName(listed));
+        TakeFolderData(folderNode, parent, path, true);
+        ScanInto(path, folderNode, false, context);
+    }
+}
+
+std::unique_ptr<TTreeNode> TProjectTree::MakeItemNode(const std::string& file, const TTreeNode& parent,
+                                                     bool ownFolders) {
+    std::string extension = ExtractFileExt(file);
+    if (!ContainsTextAnsi(".script .link .inf", extension))
+        return nullptr;
+    auto node = std::make_unique<TTreeNode>();
+    TNodeData& data = node->Data;
+    data.Kind = AsciiLowerCase(extension.substr(1));
+    data.FileName = file;
+    if (data.Kind == kKindLink) {
+        data.LinkFile = file;
+        data.FileName = ProjectPath(IniRead(file, "Main", "link"), ExtractFileDir(file), state_);
+    }
+    data.ShortName = ExtractFileName(data.FileName);
+    data.Project = parent.Data.Project;
+    data.ProjectFile = parent.Data.ProjectFile;
+    data.ProjectDir = parent.Data.ProjectDir;
+    data.ProjectNode = parent.Data.ProjectNode;
+    node->Listed = !ownFolders;
+    if (!ReadItemHeader(*node))
+        return nullptr;
+    node->Text = data.Title;
+    return node;
+}
+
+bool TProjectTree::ReadItemHeader(TTreeNode& node) {
+    TNodeData& data = node.Data;
+    const std::string& file = data.FileName;
+    auto main = [&](const char* key, std::string_view defaultValue = {}) {
+        return IniRead(file, "Main", key, defaultValue);
+    };
+    std::string levelText;
+    std::string tickText;
+    if (data.Kind == kKindPlugin) {
+        data.PluginName = ReadPluginName(file);
+        if (data.PluginName.empty() || IniRead(file, "PEBuilder", "Quillstack", "1") == "0")
+            return false;
+        data.IsPlugin = true;
+        std::string title = StripEnclosingChar(main("Title"), '"');
+        data.Title = "[Inf] " + (title.empty() ? data.PluginName : title);
+        levelText = main("Level", "5");
+        tickText = IniRead(file, "PEBuilder", "Enable", "0");
+        data.Description = main("Description");
+        TryStrToInt(main("Version", "0"), data.Version);
+    } else {
+        data.Title = main("Title", ExtractFileName(file));
+        levelText = main("Level", "0");
+        tickText = IniRead(data.Kind == kKindLink ? data.LinkFile : file, "Main", "Selected", "False");
+        data.Description = main("Description");
+        data.Author = main("Author");
+        data.Credits = main("Credits");
+        data.Contact = main("Contact");
+        data.Updates = main("Updates");
+        data.Depend = main("Depend");
+        data.Disable = main("Disable");
+        data.Date = main("Date");
+        if (!TryStrToInt(main("Version", "0"), data.Version)) {
+            data.Version = 0;
+            ui_.ShowError("Invalid version in " + file);
+        }
+        data.Download_Level = StrToIntDef(main("Download_Level", "2"), 2);
+    }
+    data.Certification = static_cast<unsigned char>(CheckCertification(file));
+    data.Mandatory = state_.options.Mandatory && SameTextAscii(main("Mandatory", "False"), "True");
+    data.NoWarning = SameTextAscii(main("NoWarning", "False"), "True");
+    node.State = TickFromText(tickText);
+    node.MandatoryImage = data.Mandatory && SameTextAscii(tickText, "True");
+    data.Level = StrToIntDef(levelText, 0);
+    return true;
+}
+
+}  // namespace qs
