@@ -75,9 +75,8 @@ int RunConsoleBuild(qs::ProgramContext& program, qs::ConsoleUiHost& ui) {
             driver.Stop_Process();
         }
     };
-    qs::ProgramState& state = program.state;
-    const qs::ProjectWalk walk = [&state](const std::string& projectFile) {
-        return qs::ProjectBuildOrder(projectFile, state);
+    const qs::ProjectWalk walk = [&program](const std::string& projectFile) {
+        return qs::ProjectBuildOrder(projectFile, program.state, program.ui);
     };
     return qs::RunUnattended(program, driver, program.choice.params, walk, std::cerr);
 }

@@ -1,7 +1,5 @@
 #include "engine/ProjectLookup.h"
 
-#include "engine/qsIni.h"
-#include "platform/CommaText.h"
 #include "platform/FileSystem.h"
 #include "platform/Path.h"
 #include "platform/Text.h"
@@ -50,11 +48,6 @@ std::optional<std::string> FindProjectFolder(std::string_view file) {
         folder = parent;
     }
     return std::nullopt;
-}
-
-std::string ReadSourceDir(std::string_view projectFile) {
-    const std::vector<std::string> items = SplitCommaText(IniRead(projectFile, "Main", "SourceDir", "%basedir%\\Source"));
-    return items.empty() ? std::string() : items.front();
 }
 
 }  // namespace qs

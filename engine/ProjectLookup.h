@@ -1,6 +1,5 @@
-// Finding the project a script belongs to, and the project's source folder.
-// The unattended build and the editor modes start from a script file alone
-// and need both.
+// Finding the project a script belongs to. The unattended build and the
+// editor modes start from a script file alone.
 #pragma once
 
 #include <optional>
@@ -15,9 +14,5 @@ namespace qs {
 /// the script's folder or in the nearest folder above it that has one.
 /// Nothing when no folder up to the root holds one.
 std::optional<std::string> FindProjectFolder(std::string_view file);
-
-/// Item 0 of the comma list [Main] SourceDir of the project file, default
-/// "%basedir%\Source".
-std::string ReadSourceDir(std::string_view projectFile);
 
 }  // namespace qs

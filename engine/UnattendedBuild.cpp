@@ -2,6 +2,7 @@
 
 #include "engine/DeveloperLogger.h"
 #include "engine/HtmlBuildLog.h"
+#include "engine/NodeData.h"
 #include "engine/ProjectLookup.h"
 #include "engine/StartUp.h"
 #include "engine/UiHost.h"
