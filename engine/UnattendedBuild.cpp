@@ -195,6 +195,10 @@ int RunUnattended(ProgramContext& program, BuildDriver& driver, const std::vecto
     const int status = ExitStatusOf(outcome);
     if (!run.writeLog)
         return status;
+    // The caller named where the log goes; a folder that is not there yet is made.
+    const std::string logFolder = ExtractFileDir(run.logFile);
+    if (!logFolder.empty() && !DirectoryExists(logFolder))
+        ForceDirectories(logFolder);
     try {
         if (!WriteHtmlLog(program.log, outcome.variablesTable, run.logFile, program.ui,
                           GetBuildTag() + "<" + run.title + ">", program.state, program.lang))
