@@ -1,7 +1,20 @@
-// The program's entry. The build runner and the windows attach here as they
-// land; for now the program answers --version and --help.
+// The program's entry: answers --help and --version, starts up, and runs the
+// mode the command line asks for. Until the windows exist only the
+// unattended build ("/run=") runs, in the console.
+#include "engine/BuildDriver.h"
+#include "engine/ConsoleUiHost.h"
+#include "engine/DeveloperLogger.h"
+#include "engine/ProjectBuildOrder.h"
+#include "engine/StartUp.h"
+#include "engine/UnattendedBuild.h"
+
+#include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <iostream>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -12,11 +25,61 @@ constexpr const char* kUsage =
     "  /open=file      the same\n"
     "  /edit=file      open a script in the script editor\n"
     "  /read=file      show a script's source text\n"
-    "  /run=file       build a project or script unattended; switches:\n"
+    "  /run=file       build a project folder, a project file or one .script\n"
+    "                  unattended, in the console; switches:\n"
     "                  /target=folder /source=folder /iso=file /title=text\n"
-    "                  /log=file /showlog /debug /beep /x=n /y=n /transparency=n\n"
+    "                  /log=file (write the HTML build log) /debug /beep\n"
+    "                  /showlog /x=n /y=n /transparency=n (window switches,\n"
+    "                  accepted and unused in the console)\n"
     "  --help          show this text\n"
-    "  --version       show the program's version\n";
+    "  --version       show the program's version\n"
+    "\n"
+    "Exit status of /run=: 0 no error line was logged, 1 error lines were\n"
+    "logged, 2 stopped (Ctrl+C) or the build could not start.\n"
+    "The program folder is QUILLSTACK_HOME when set, else the program's own folder.\n";
+
+volatile std::sig_atomic_t interruptRequested = 0;
+
+void OnInterrupt(int) { interruptRequested = 1; }
+
+/// The first Ctrl+C stops the build as the Stop button does; a second one
+/// ends the program at once.
+void InstallInterruptHandler() {
+    struct sigaction action {};
+    action.sa_handler = OnInterrupt;
+    action.sa_flags = SA_RESETHAND;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+}
+
+const char* ModeName(qs::AppMode mode) {
+    switch (mode) {
+    case qs::AppMode::Editor:
+        return "The script editor (/edit=)";
+    case qs::AppMode::Read:
+        return "The script reader (/read=)";
+    case qs::AppMode::Open:
+        return "The script window (/open=)";
+    default:
+        return "The main window";
+    }
+}
+
+int RunConsoleBuild(qs::ProgramContext& program, qs::ConsoleUiHost& ui) {
+    qs::BuildDriver driver(program.services, program.log, program.settings);
+    InstallInterruptHandler();
+    ui.onPump = [&driver] {
+        if (interruptRequested && driver.Running()) {
+            interruptRequested = 0;
+            driver.Stop_Process();
+        }
+    };
+    const qs::ProjectWalk walk = [&program](const std::string& projectFile) {
+        return qs::ProjectBuildOrder(projectFile, program.state, program.ui);
+    };
+    return qs::RunUnattended(program, driver, program.choice.params, walk, std::cerr);
+}
 
 }  // namespace
 
@@ -31,6 +94,24 @@ int main(int argc, char** argv) {
             return 0;
         }
     }
-    std::fputs(kUsage, stderr);
-    return argc > 1 ? 2 : 0;
+
+    qs::ConsoleUiHost ui;
+    qs::ProgramContext program(ui);
+    qs::StartUpInput input;
+    input.executablePath = qs::ExecutablePath(argv[0]);
+    input.home = std::getenv("QUILLSTACK_HOME");
+    input.params.assign(argv + 1, argv + argc);
+    qs::StartUp(program, input, std::cerr);
+
+    int status = qs::kExitStopped;
+    if (program.state.Mode == qs::AppMode::Unattended) {
+        status = RunConsoleBuild(program, ui);
+    } else {
+        std::fprintf(stderr, "%s needs the windows, which are not available yet in this version.\n",
+                     ModeName(program.state.Mode));
+        if (argc == 1)
+            std::fputs(kUsage, stderr);
+    }
+    qs::DisableDeveloperLog();
+    return status;
 }

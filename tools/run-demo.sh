@@ -1,7 +1,18 @@
 #!/usr/bin/env bash
-# Starts the program from a build folder. Until the build runner lands this
-# prints the program's version and usage.
+# Builds the demo project in the console, from a build folder whose program
+# folder (beside the executable) holds the demo, and tells where the log is.
 set -euo pipefail
 build=${1:-build}
-"$build/app/quillstack" --version
-"$build/app/quillstack" --help
+program_folder=$(cd "$build/app" && pwd)
+log="$program_folder/log.html"
+status=0
+QUILLSTACK_HOME="$program_folder" "$program_folder/quillstack" \
+  "/run=$program_folder/Projects/Demo" "/log=$log" || status=$?
+echo
+echo "Build log: $log"
+case $status in
+  0) echo "The demo build ran without errors." ;;
+  1) echo "The demo build logged errors (exit status 1)." ;;
+  *) echo "The demo build stopped or could not start (exit status $status)." ;;
+esac
+exit "$status"

@@ -1,0 +1,73 @@
+// The build started with "/run=": a whole project (its ticked scripts in tree
+// order, as Play runs them) or one script, with the folders and title taken
+// from switches or from the project file, and the HTML log written where
+// "/log=" says. In the console nothing waits for an answer; the result is
+// the program's exit status.
+#pragma once
+
+#include "engine/BuildDriver.h"
+
+#include <functional>
+#include <iosfwd>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace qs {
+
+struct ProgramContext;
+
+/// Exit status of a console build.
+enum ExitStatus : int {
+    kExitClean = 0,    ///< no error line was logged
+    kExitErrors = 1,   ///< error lines were logged (or the log could not be written)
+    kExitStopped = 2,  ///< stopped by the user, or the build could not start
+};
+
+struct UnattendedSwitches {
+    std::string projectFile;
+    std::string scriptFile;
+    std::string targetDir;
+    std::string sourceDir;
+    std::string isoFile;
+    std::string title;
+    std::string logFile;
+    bool showLog = false;
+    bool debug = false;
+    bool beep = false;
+    bool singleScript = false;
+    bool writeLog = false;
+    /// Parameters that hold none of the switches.
+    std::vector<std::string> unknown;
+    /// Switches of the window ("/showlog", "/x=", "/y=", "/transparency=")
+    /// that a console build takes and leaves unused.
+    std::vector<std::string> windowOnly;
+};
+
+/// Reads every parameter against every switch ("/run=", "/target=",
+/// "/source=", "/iso=", "/title=", "/log=", "/showlog", "/debug", "/beep",
+/// "/x=", "/y=", "/transparency="): a parameter holding a switch anywhere (any
+/// case) gives it the text after the switch's length; a later one wins.
+/// "%BaseDir%\" in a value becomes the program folder. A "/run=" value
+/// without extension (or naming a folder) is a project folder, one ending in
+/// ".script" a single script whose project is found above it, any other the
+/// project file.
+UnattendedSwitches ReadUnattendedSwitches(const std::vector<std::string>& params, std::string_view programFolder);
+
+/// What was not given, from the project file's [Main]: TargetDir (default the
+/// program folder's "Target"), ISOfile (default "ISO/Image.iso" there), the
+/// first SourceDir entry, and Title.
+void FillProjectDefaults(UnattendedSwitches& run, std::string_view programFolder);
+
+/// The "/debug" text: project, target, source and ISO file, one per line.
+std::string DebugInfoText(const UnattendedSwitches& run);
+
+/// The project tree's nodes in tree order, for a whole-project build.
+using ProjectWalk = std::function<std::vector<BuildNode>(const std::string& projectFile)>;
+
+/// Runs the build of the command line and returns the exit status. Problems
+/// that keep the build from starting are written to `errors`.
+int RunUnattended(ProgramContext& program, BuildDriver& driver, const std::vector<std::string>& params,
+                  const ProjectWalk& walk, std::ostream& errors);
+
+}  // namespace qs

@@ -1,0 +1,245 @@
+// The real program, started as a user starts it, on small projects in a
+// temporary program folder.
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace qs::test {
+namespace {
+
+struct ProgramRun {
+    int status = -1;
+    std::string out;
+    std::string err;
+
+    std::vector<std::string> OutLines() const {
+        std::vector<std::string> lines;
+        std::istringstream in(out);
+        for (std::string line; std::getline(in, line);)
+            lines.push_back(line);
+        return lines;
+    }
+    bool Printed(const std::string& line) const {
+        const std::vector<std::string> lines = OutLines();
+        return std::find(lines.begin(), lines.end(), line) != lines.end();
+    }
+};
+
+class ConsoleBuildTest : public ::testing::Test {
+protected:
+    std::string Home() const { return temp.path().string(); }
+    std::string Write(const std::string& name, const std::string& text) {
+        const std::string path = temp.file(name);
+        writeFile(path, text);
+        return path;
+    }
+    /// A script with a [Main] of the given keys and a [process] of the lines.
+    std::string Script(const std::string& name, const std::string& main, const std::vector<std::string>& lines) {
+        std::string text = "[Main]\r\n" + main + "\r\n[process]\r\n";
+        for (const std::string& line : lines)
+            text += line + "\r\n";
+        return Write(name, text);
+    }
+
+    /// Starts the program with the arguments; `whileRunning` is called with
+    /// its process id once it runs (to interrupt it). Waits for its end.
+    ProgramRun Run(const std::vector<std::string>& args, const std::function<void(pid_t)>& whileRunning = {}) {
+        const std::string outFile = temp.file("stdout.txt");
+        const std::string errFile = temp.file("stderr.txt");
+        const std::string home = "QUILLSTACK_HOME=" + Home();
+        const pid_t pid = fork();
+        if (pid == 0) {
+            int out = open(outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            int err = open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            int in = open("/dev/null", O_RDONLY);
+            dup2(out, 1);
+            dup2(err, 2);
+            dup2(in, 0);
+            std::vector<char*> argv{const_cast<char*>(QS_TEST_PROGRAM)};
+            for (const std::string& arg : args)
+                argv.push_back(const_cast<char*>(arg.c_str()));
+            argv.push_back(nullptr);
+            std::vector<char*> env{const_cast<char*>(home.c_str()), const_cast<char*>("PATH=/usr/bin:/bin"),
+                                   nullptr};
+            execve(QS_TEST_PROGRAM, argv.data(), env.data());
+            _exit(127);
+        }
+        if (whileRunning)
+            whileRunning(pid);
+        int status = 0;
+        waitpid(pid, &status, 0);
+        ProgramRun run;
+        run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        run.out = readFile(outFile);
+        run.err = readFile(errFile);
+        return run;
+    }
+
+    ScopedTempDir temp;
+};
+
+TEST_F(ConsoleBuildTest, WholeProjectRunsTheTickedScriptsInTreeOrder) {
+    Write("Projects/P/script.project", "[Main]\r\nTitle=P\r\n[process]\r\nEcho,project process\r\n");
+    Script("Projects/P/b.script", "Title=B\r\nLevel=1\r\nSelected=True", {"Echo,in b"});
+    Script("Projects/P/a.script", "Title=A\r\nLevel=2\r\nSelected=True", {"Echo,in a"});
+    Script("Projects/P/c.script", "Title=C\r\nLevel=1\r\nSelected=False", {"Echo,in c"});
+    Script("Projects/P/Sub/d.script", "Title=D\r\nLevel=1\r\nSelected=True", {"Echo,in d"});
+    // A link stands for a script elsewhere and keeps its own tick.
+    Script("Library/shared.script", "Title=Shared\r\nLevel=3\r\nSelected=False", {"Echo,in shared"});
+    Write("Projects/P/shared.link", "[Main]\r\nlink=%BaseDir%\\Library\\shared.script\r\nSelected=True\r\n");
+    // folder.project brings a folder from outside the project into its tree.
+    Script("Extra/e.script", "Title=E\r\nLevel=2\r\nSelected=True", {"Echo,in e"});
+    Write("Projects/P/folder.project", "%BaseDir%\\Extra\\\r\n");
+    Script("Projects/Q/script.project", "Title=Q", {"Echo,other project"});
+    Script("Projects/Q/q.script", "Title=Q1\r\nLevel=1\r\nSelected=True", {"Echo,in q"});
+
+    const ProgramRun run = Run({"/run=" + Home() + "/Projects/P"});
+
+    EXPECT_EQ(run.status, 0) << run.out << run.err;
+    std::vector<std::string> order;
+    for (const std::string& line : run.OutLines())
+        if (line.starts_with("in ") || line == "project process" || line == "other project")
+            order.push_back(line);
+    EXPECT_EQ(order, (std::vector<std::string>{"project process", "in b", "in d", "in a", "in e", "in shared"}));
+    EXPECT_TRUE(run.Printed("File [%BaseDir%\\Projects/P/b.script] Version [0]"));
+    EXPECT_TRUE(run.Printed("Finished processing script: B"));
+    EXPECT_TRUE(run.Printed("File [%BaseDir%\\Library/shared.script] Version [0]")) << run.out;
+}
+
+TEST_F(ConsoleBuildTest, SingleScriptRunsAfterItsProjectsProcessWithoutTimeLines) {
+    Write("Projects/P/script.project", "[Main]\r\nTitle=P\r\n[process]\r\nEcho,project process\r\n");
+    const std::string script = Script("Projects/P/Sub/one.script", "Title=One", {"Set,%v%,42", "Echo,v=%v%"});
+
+    const ProgramRun run = Run({"/run=" + script});
+
+    EXPECT_EQ(run.status, 0) << run.out << run.err;
+    const std::vector<std::string> expected = {
+        "project process", "", "One", "File [%BaseDir%\\Projects/P/Sub/one.script]", "",
+        "SetVar - Sucessfuly changed the value of [%v%] to: [42]", "v=42", ""};
+    EXPECT_EQ(run.OutLines(), expected);
+}
+
+TEST_F(ConsoleBuildTest, ExitStatusTellsErrorsAndBuildsThatCannotStart) {
+    Write("Projects/P/script.project", "[Main]\r\nTitle=P\r\n");
+    const std::string bad = Script("Projects/P/bad.script", "Title=Bad", {"Run,%ScriptFile%,NoSuchSection"});
+    const std::string warn = Script("Projects/P/warn.script", "Title=Warn", {"Echo,careful,WARN"});
+    const struct {
+        std::vector<std::string> args;
+        int status;
+        const char* printed;
+    } cases[] = {
+        {{"/run=" + bad}, 1, "Halt"},
+        {{"/run=" + warn}, 0, "careful"},
+        {{"/run=" + Home() + "/Projects/Missing"}, 2, "was not found?"},
+        {{"/run=" + Home() + "/Projects/P/none.script"}, 2, "none.script was not found?"},
+        {{"/run=" + warn, "/targte=x"}, 2, ""},
+        {{"/edit=" + warn}, 2, ""},
+    };
+    for (const auto& c : cases) {
+        const ProgramRun run = Run(c.args);
+        EXPECT_EQ(run.status, c.status) << c.args.back() << "\n" << run.out << run.err;
+        EXPECT_NE(run.out.find(c.printed), std::string::npos) << c.args.back() << "\n" << run.out;
+    }
+    EXPECT_NE(Run({"/run=" + warn, "/targte=x"}).err.find("Unknown switch: /targte=x"), std::string::npos);
+    EXPECT_NE(Run({"/edit=" + warn}).err.find("not available yet"), std::string::npos);
+}
+
+TEST_F(ConsoleBuildTest, LogSwitchWritesTheHtmlLogOfTheBuild) {
+    Write("Projects/P/script.project", "[Main]\r\nTitle=Project <P>\r\n");
+    Script("Projects/P/a.script", "Title=Alpha\r\nLevel=1\r\nSelected=True", {"Echo,hello & welcome"});
+    const std::string logFile = Home() + "/logs/out.html";
+
+    const ProgramRun run = Run({"/run=%BaseDir%\\Projects\\P", "/log=" + logFile, "/debug", "/x=10", "/showlog"});
+
+    EXPECT_EQ(run.status, 0) << run.out << run.err;
+    const std::string html = readFile(logFile);
+    ASSERT_FALSE(html.empty()) << run.out << run.err;
+    EXPECT_NE(html.find("hello &amp; welcome"), std::string::npos);
+    EXPECT_NE(html.find("Finished processing script: Alpha"), std::string::npos);
+    EXPECT_NE(html.find("Script time:"), std::string::npos);
+    EXPECT_NE(html.find("[078]&lt;Project &lt;P&gt;&gt;"), std::string::npos);
+    EXPECT_TRUE(run.Printed("[info] Project: " + Home() + "/Projects\\P/script.project"));
+    EXPECT_TRUE(run.Printed("ISO: " + Home() + "/ISO/Image.iso"));
+
+    // A log that cannot be written is reported and counts as a failed build.
+    const ProgramRun blocked = Run({"/run=%BaseDir%\\Projects\\P", "/log=" + Home() + "/logs"});
+    EXPECT_EQ(blocked.status, 1);
+    EXPECT_NE(blocked.err.find("could not be written"), std::string::npos) << blocked.err;
+}
+
+TEST_F(ConsoleBuildTest, SettingsOptionsApplyToConsoleBuilds) {
+    Write("Projects/P/script.project", "[Main]\r\nTitle=P\r\n");
+    const std::string script =
+        Script("Projects/P/a.script", "Title=A", {"Run,%ScriptFile%,NoSuchSection", "Echo,went on"});
+    // The settings file is named after the executable.
+    const std::string program = QS_TEST_PROGRAM;
+    const std::string ini = Home() + "/" + program.substr(program.find_last_of('/') + 1) + ".ini";
+    writeFile(ini, "[Main]\r\nErrorStop=False\r\n");
+
+    const ProgramRun run = Run({"/run=" + script});
+
+    EXPECT_EQ(run.status, 1);
+    EXPECT_TRUE(run.Printed("went on")) << run.out;
+}
+
+TEST_F(ConsoleBuildTest, InterruptStopsTheBuildWithStatusTwo) {
+    Write("Projects/P/script.project", "[Main]\r\nTitle=P\r\n");
+    const std::string script = Script("Projects/P/a.script", "Title=A", {"Echo,waiting", "Wait,30", "Echo,after"});
+
+    const auto started = std::chrono::steady_clock::now();
+    const ProgramRun run = Run({"/run=" + script}, [&](pid_t pid) {
+        // Interrupt once the build is inside its wait.
+        for (int i = 0; i < 500 && readFile(temp.file("stdout.txt")).find("waiting") == std::string::npos; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        kill(pid, SIGINT);
+    });
+
+    EXPECT_EQ(run.status, 2) << run.out << run.err;
+    EXPECT_TRUE(run.Printed("STOP"));
+    EXPECT_FALSE(run.Printed("after"));
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(20));
+}
+
+TEST_F(ConsoleBuildTest, DemoProjectBesideTheProgramBuildsCleanly) {
+    const std::string program = QS_TEST_PROGRAM;
+    const std::filesystem::path demo = std::filesystem::path(program).parent_path();
+    std::filesystem::copy(demo / "Projects", temp.path() / "Projects", std::filesystem::copy_options::recursive);
+    std::filesystem::copy(demo / "Source", temp.path() / "Source", std::filesystem::copy_options::recursive);
+
+    const ProgramRun run = Run({"/run=" + Home() + "/Projects/Demo", "/log=" + Home() + "/log.html"});
+
+    EXPECT_EQ(run.status, 0) << run.out << run.err;
+    EXPECT_TRUE(run.Printed("The source folder has its readme"));
+    EXPECT_TRUE(run.Printed("Piece 3 of 3"));
+    EXPECT_TRUE(run.Printed("The helper reports for project Demo"));
+    EXPECT_FALSE(run.Printed("This line only runs when the script is ticked"));
+    EXPECT_NE(readFile(Home() + "/log.html").find("Finished processing script: Calling another script"),
+              std::string::npos);
+}
+
+TEST_F(ConsoleBuildTest, HelpAndVersionAnswerWithoutStarting) {
+    ProgramRun run = Run({"--version"});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, "Quillstack 078\n");
+    run = Run({"--help"});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_NE(run.out.find("/run=file"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace qs::test

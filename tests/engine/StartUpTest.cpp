@@ -1,0 +1,126 @@
+#include "engine/StartUp.h"
+
+#include "engine/DeveloperLogger.h"
+#include "engine/UiHost.h"
+#include "platform/Path.h"
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+namespace qs::test {
+namespace {
+
+TEST(StartUpPathsTest, ProgramFolderComesFromHomeElseTheExecutable) {
+    EXPECT_EQ(ProgramFolderFor("/opt/qs/quillstack", nullptr), "/opt/qs/");
+    EXPECT_EQ(ProgramFolderFor("/opt/qs/quillstack", ""), "/opt/qs/");
+    EXPECT_EQ(ProgramFolderFor("/opt/qs/quillstack", "/srv/home"), "/srv/home/");
+    EXPECT_EQ(ProgramFolderFor("/opt/qs/quillstack", "/srv/home/"), "/srv/home/");
+    EXPECT_EQ(SettingsFileFor("/srv/home/", "/opt/qs/quillstack"), "/srv/home/quillstack.ini");
+}
+
+class ModeChoiceTest : public ::testing::Test {
+protected:
+    ModeChoiceTest() {
+        writeFile(temp.file("here.script"), "[Main]\r\n");
+        writeFile(temp.file("Projects/P/a.script"), "[Main]\r\n");
+        writeFile(temp.file("run=odd/b.script"), "[Main]\r\n");
+        folder = temp.path().string() + "/";
+    }
+    ScopedTempDir temp;
+    std::string folder;
+};
+
+TEST_F(ModeChoiceTest, SwitchesAndBareFilesChooseTheMode) {
+    const std::string here = temp.file("here.script");
+    const std::string odd = temp.file("run=odd/b.script");
+    const struct {
+        std::vector<std::string> params;
+        AppMode mode;
+    } cases[] = {
+        {{}, AppMode::Normal},
+        {{"/EDIT=x.script"}, AppMode::Editor},
+        {{"/Read=a"}, AppMode::Read},
+        {{"/oPeN=a"}, AppMode::Open},
+        {{"/edit=a", "/run=b"}, AppMode::Unattended},
+        {{"/target=t", "/RUN=p"}, AppMode::Unattended},
+        {{here}, AppMode::Open},
+        {{"Projects/P/a.script"}, AppMode::Open},
+        {{"missing.txt"}, AppMode::Normal},
+        {{"restore", "1", "script", "p", "f"}, AppMode::Normal},
+        // A bare file is opened, whatever its path looks like.
+        {{"/" + odd.substr(1)}, AppMode::Open},
+    };
+    for (const auto& c : cases) {
+        const ModeChoice choice = ChooseAppMode(c.params, folder);
+        EXPECT_EQ(choice.mode, c.mode) << (c.params.empty() ? "(none)" : c.params.front());
+    }
+}
+
+TEST_F(ModeChoiceTest, BareFileGetsTheOpenPrefixAndItsFile) {
+    ModeChoice choice = ChooseAppMode({temp.file("here.script")}, folder);
+    EXPECT_EQ(choice.params.front(), "/open=" + temp.file("here.script"));
+    EXPECT_EQ(choice.file, temp.file("here.script"));
+
+    choice = ChooseAppMode({"Projects/P/a.script"}, folder);
+    EXPECT_EQ(choice.params.front(), "/open=Projects/P/a.script");
+    EXPECT_EQ(choice.file, folder + "Projects/P/a.script") << "found below the program folder";
+
+    choice = ChooseAppMode({"/edit=" + temp.file("here.script")}, folder);
+    EXPECT_EQ(choice.file, temp.file("here.script"));
+}
+
+class StartUpTest : public ::testing::Test {
+protected:
+    ~StartUpTest() override {
+        DisableDeveloperLog();
+        SetDriveTable({});
+    }
+
+    void Start(std::vector<std::string> params = {}) {
+        StartUpInput input;
+        input.executablePath = "/nowhere/bin/quillstack";
+        input.home = home.c_str();
+        input.params = std::move(params);
+        StartUp(program, input, errors);
+    }
+
+    ScopedTempDir temp;
+    std::string home = temp.path().string();
+    HeadlessUiHost ui;
+    ProgramContext program{ui};
+    std::ostringstream errors;
+};
+
+TEST_F(StartUpTest, PreparesFoldersOptionsLanguageHostAndMode) {
+    writeFile(temp.file("quillstack.ini"), "[Main]\r\nErrorStop=False\r\nLogAuto=1\r\n[Drives]\r\nQ=" + home + "\r\n");
+    Start({"/run=Q:\\Projects\\P"});
+    const ProgramState& state = program.state;
+    EXPECT_EQ(state.BaseDir, home + "/");
+    EXPECT_EQ(state.BaseDirNoSlash, home);
+    EXPECT_EQ(state.SettingsFile, home + "/quillstack.ini");
+    EXPECT_FALSE(state.options.ErrorStop) << "console builds read the user's options too";
+    EXPECT_TRUE(state.options.LogAuto);
+    EXPECT_EQ(state.Mode, AppMode::Unattended);
+    EXPECT_EQ(program.lang.LangLog("!#2026"), "Script time:");
+    EXPECT_EQ(state.LanguageName, "_default");
+    const HostValues& host = program.globals.Host;
+    EXPECT_EQ(host.WindowsDir, home + "/Windows");
+    EXPECT_EQ(host.Wow64, "False");
+    EXPECT_FALSE(host.TempDir.empty());
+    EXPECT_EQ(DriveFolder('Q').value_or(""), home) << "the drive table is in place before any script path";
+    EXPECT_FALSE(std::filesystem::exists(temp.file("Quillstack.log")));
+}
+
+TEST_F(StartUpTest, DeveloperLogIsWrittenInTheProgramFolderWhenAskedFor) {
+    writeFile(temp.file("quillstack.ini"), "[Main]\r\nDebugLogEnabled= TRUE \r\n");
+    Start({"/run=x", "/debug"});
+    DisableDeveloperLog();
+    const std::string text = readFile(temp.file("Quillstack.log"));
+    EXPECT_NE(text.find("Quillstack 078 - "), std::string::npos);
+    EXPECT_NE(text.find("Parameters: \r\n/run=x\r\n/debug\r\n"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace qs::test
