@@ -3,7 +3,7 @@
 #include "engine/DeveloperLogger.h"
 #include "engine/HtmlBuildLog.h"
 #include "engine/NodeData.h"
-#include "engine/ProjectLookup.h"
+#include "engine/ScriptFunctions.h"
 #include "engine/StartUp.h"
 #include "engine/UiHost.h"
 #include "engine/qsIni.h"
@@ -50,7 +50,8 @@ void SetRunTarget(UnattendedSwitches& run, const std::string& value) {
     } else if (SameTextAnsi(ExtractFileExt(value), ".script")) {
         run.scriptFile = value;
         run.singleScript = true;
-        run.projectFile = FindProjectFolder(value).value_or(std::string());
+        run.projectFile.clear();
+        FindProjectFolder(value, run.projectFile);
     } else {
         run.projectFile = value;
     }
