@@ -90,9 +90,12 @@ std::string ElapsedTimeText(std::chrono::milliseconds elapsed, const TLangMan& l
     const long long minutes = ms / 60'000 % 60;
     const long long seconds = ms / 1000 % 60;
     const long long millis = ms % 1000;
-    return TimePart(hours, lang, "!#2300", "!#2301", ", ") + TimePart(minutes, lang, "!#2302", "!#2303", ", ") +
-           TimePart(seconds, lang, "!#2304", "!#2305", " " + lang.LangLog("!#2306") + " ") +
-           TimePart(millis, lang, "!#2307", "!#2308", "");
+    std::string text = TimePart(hours, lang, "!#2300", "!#2301", ", ") +
+                       TimePart(minutes, lang, "!#2302", "!#2303", ", ") +
+                       TimePart(seconds, lang, "!#2304", "!#2305", " " + lang.LangLog("!#2306") + " ") +
+                       TimePart(millis, lang, "!#2307", "!#2308", "");
+    // A script quicker than a millisecond still gets a time, not an empty text.
+    return text.empty() ? "0 " + lang.LangLog("!#2308") : text;
 }
 
 bool LogHasErrors(const TLogList& log) {

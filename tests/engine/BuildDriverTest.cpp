@@ -25,7 +25,7 @@ TEST(ElapsedTimeTextTest, WritesEachNonZeroPartWithItsWord) {
         {125'300ms, "2 minutes, 5 seconds and 300 miliseconds"},
         {300ms, "300 miliseconds"},
         {1'001ms, "1 second and 1 milisecond"},
-        {0ms, ""},
+        {0ms, "0 miliseconds"},
         {7'260'000ms, "2 hours, 1 minute, "},
         // A build of more than a day keeps its days in the hours.
         {std::chrono::milliseconds(25LL * 3'600'000), "25 hours, "},
