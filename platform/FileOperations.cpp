@@ -1,0 +1,541 @@
+#include "platform/FileOperations.h"
+
+#include "platform/FileSystem.h"
+#include "platform/LastError.h"
+#include "platform/Path.h"
+
+#include <atomic>
+#include <cerrno>
+#include <dirent.h>
+#include <fcntl.h>
+#include <filesystem>
+#include <mutex>
+#include <optional>
+#include <sys/sendfile.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace qs {
+
+namespace {
+
+constexpr size_t kChunk = size_t(1) << 30;
+
+bool Fail(int err, const std::string& host) {
+    SetLastErrorForPath(err, host);
+    return false;
+}
+
+bool FailWith(unsigned code) {
+    SetLastError(code);
+    return false;
+}
+
+bool HasWildcard(std::string_view name) { return name.find_first_of("*?") != std::string_view::npos; }
+
+bool IsHostFolder(const std::string& host) {
+    struct stat st {};
+    return ::stat(host.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool SameEntry(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
+std::string Child(const std::string& folder, const std::string& name) {
+    return IncludeTrailingPathDelimiter(folder) + name;
+}
+
+// The names in a host folder, "." and ".." left out; nothing (last error set)
+// when it cannot be read.
+std::optional<std::vector<std::string>> NamesIn(const std::string& host) {
+    DIR* dir = ::opendir(host.c_str());
+    if (!dir) {
+        SetLastErrorForPath(errno, host);
+        return std::nullopt;
+    }
+    std::vector<std::string> names;
+    while (dirent* d = ::readdir(dir)) {
+        std::string name = d->d_name;
+        if (name != "." && name != "..")
+            names.push_back(std::move(name));
+    }
+    ::closedir(dir);
+    return names;
+}
+
+// The entries of `folder` whose names match `mask`; ERROR_FILE_NOT_FOUND when none does.
+std::optional<std::vector<std::string>> MatchingNames(const std::string& folder, const std::string& mask) {
+    auto names = NamesIn(folder.empty() ? std::string(".") : folder);
+    if (!names)
+        return std::nullopt;
+    std::vector<std::string> matches;
+    for (auto& name : *names)
+        if (MatchesMask(name, mask))
+            matches.push_back(std::move(name));
+    if (matches.empty()) {
+        SetLastError(ERROR_FILE_NOT_FOUND);
+        return std::nullopt;
+    }
+    return matches;
+}
+
+// Moves the bytes in the kernel where it can (copy_file_range, then sendfile)
+// and falls back to plain reads and writes. File offsets carry over between
+// the methods, so a switch half-way loses nothing. errno tells a failure.
+bool CopyBytes(int in, int out) {
+    enum class Method { Range, Sendfile, ReadWrite } method = Method::Range;
+    std::vector<char> buffer;
+    for (;;) {
+        ssize_t n = 0;
+        if (method == Method::Range) {
+            n = ::copy_file_range(in, nullptr, out, nullptr, kChunk, 0);
+            if (n < 0 && (errno == EXDEV || errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP ||
+                          errno == EBADF || errno == EPERM)) {
+                method = Method::Sendfile;
+                continue;
+            }
+        } else if (method == Method::Sendfile) {
+            n = ::sendfile(out, in, nullptr, kChunk);
+            if (n < 0 && (errno == EINVAL || errno == ENOSYS)) {
+                method = Method::ReadWrite;
+                continue;
+            }
+        } else {
+            buffer.resize(1 << 20);
+            n = ::read(in, buffer.data(), buffer.size());
+            for (ssize_t done = 0; n > 0 && done < n;) {
+                ssize_t w = ::write(out, buffer.data() + done, static_cast<size_t>(n - done));
+                if (w < 0 && errno == EINTR)
+                    continue;
+                if (w < 0)
+                    return false;
+                done += w;
+            }
+        }
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return false;
+        if (n == 0)
+            return true;
+    }
+}
+
+// Copies a regular file to `dst` through a temporary file beside it, keeping
+// the permission bits and times. Replaces whatever entry `dst` names.
+bool CopyRegularFile(const std::string& src, const std::string& dst) {
+    int in = ::open(src.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (in < 0)
+        return Fail(errno, src);
+    struct stat st {};
+    if (::fstat(in, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(in);
+        return FailWith(ERROR_ACCESS_DENIED);
+    }
+    std::string temp = ExtractFilePath(dst) + ".qs-XXXXXX";
+    int out = ::mkostemp(temp.data(), O_CLOEXEC);
+    if (out < 0) {
+        int err = errno;
+        ::close(in);
+        return Fail(err, dst);
+    }
+    bool ok = CopyBytes(in, out);
+    int err = errno;
+    const struct timespec times[2] = {st.st_atim, st.st_mtim};
+    if (ok && (::fchmod(out, st.st_mode & 0777) != 0 || ::futimens(out, times) != 0)) {
+        ok = false;
+        err = errno;
+    }
+    ::close(in);
+    if (::close(out) != 0 && ok) {
+        ok = false;
+        err = errno;
+    }
+    if (ok && ::rename(temp.c_str(), dst.c_str()) != 0) {
+        ok = false;
+        err = errno;
+    }
+    if (!ok) {
+        ::unlink(temp.c_str());
+        return Fail(err, dst);
+    }
+    return true;
+}
+
+// Removes an entry and, for a folder, everything below it. Links are removed,
+// not followed; read-only folders are opened up first so that a user other
+// than root can empty them.
+bool RemoveTree(const std::string& host) {
+    struct stat st {};
+    if (::lstat(host.c_str(), &st) != 0)
+        return Fail(errno, host);
+    if (!S_ISDIR(st.st_mode)) {
+        if (::unlink(host.c_str()) != 0)
+            return Fail(errno, host);
+        return true;
+    }
+    if (!(st.st_mode & S_IWUSR))
+        ::chmod(host.c_str(), (st.st_mode & 07777) | S_IRWXU);
+    auto names = NamesIn(host);
+    if (!names)
+        return false;
+    for (const auto& name : *names)
+        if (!RemoveTree(Child(host, name)))
+            return false;
+    if (::rmdir(host.c_str()) != 0)
+        return Fail(errno, host);
+    return true;
+}
+
+bool CopyEntry(const std::string& src, const std::string& dst, const FileProgress& progress);
+
+// Copies the contents of folder `src` into `dst`, creating `dst` when
+// missing and merging with what it holds.
+bool CopyDirectory(const std::string& src, const std::string& dst, const FileProgress& progress) {
+    struct stat st {};
+    if (::lstat(dst.c_str(), &st) == 0) {
+        if (!S_ISDIR(st.st_mode))
+            return FailWith(ERROR_ALREADY_EXISTS);
+    } else if (::mkdir(dst.c_str(), 0777) != 0) {
+        return Fail(errno, dst);
+    }
+    auto names = NamesIn(src);
+    if (!names)
+        return false;
+    for (const auto& name : *names)
+        if (!CopyEntry(Child(src, name), Child(dst, name), progress))
+            return false;
+    return true;
+}
+
+bool CopyLink(const std::string& src, const std::string& dst) {
+    std::string text(4096, '\0');
+    ssize_t n = ::readlink(src.c_str(), text.data(), text.size());
+    if (n < 0)
+        return Fail(errno, src);
+    text.resize(static_cast<size_t>(n));
+    struct stat st {};
+    if (::lstat(dst.c_str(), &st) == 0) {
+        if (S_ISDIR(st.st_mode))
+            return FailWith(ERROR_ALREADY_EXISTS);
+        ::unlink(dst.c_str());
+    }
+    if (::symlink(text.c_str(), dst.c_str()) != 0)
+        return Fail(errno, dst);
+    return true;
+}
+
+// Copies one entry of a tree as it is: a folder with its contents, a link as
+// a link, a file over whatever file stands at `dst`. Pipes and devices are
+// passed over: they are no part of any media.
+bool CopyEntry(const std::string& src, const std::string& dst, const FileProgress& progress) {
+    struct stat st {};
+    if (::lstat(src.c_str(), &st) != 0)
+        return Fail(errno, src);
+    if (S_ISDIR(st.st_mode))
+        return CopyDirectory(src, dst, progress);
+    if (S_ISLNK(st.st_mode))
+        return CopyLink(src, dst);
+    if (!S_ISREG(st.st_mode))
+        return true;
+    if (progress && !progress(src))
+        return FailWith(ERROR_CANCELLED);
+    if (IsHostFolder(dst))
+        return FailWith(ERROR_ACCESS_DENIED);
+    return CopyRegularFile(src, dst);
+}
+
+// True when `inner` is `outer` or lies below it, links resolved.
+bool IsSameOrInside(const std::string& inner, const std::string& outer) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const std::string o = fs::weakly_canonical(outer.empty() ? "." : outer, ec).string();
+    if (ec)
+        return false;
+    const std::string i = fs::weakly_canonical(inner.empty() ? "." : inner, ec).string();
+    if (ec)
+        return false;
+    if (i == o)
+        return true;
+    const std::string prefix = IncludeTrailingPathDelimiter(o);
+    return i.compare(0, prefix.size(), prefix) == 0;
+}
+
+bool CopyItemInto(const std::string& src, const std::string& dst, const FileProgress& progress) {
+    if (IsHostFolder(src) && IsSameOrInside(dst, src))
+        return FailWith(ERROR_BAD_PATHNAME);
+    return CopyEntry(src, dst, progress);
+}
+
+// The host paths of a folder operation: resolved, without trailing separators.
+bool ResolvePair(std::string_view source, std::string_view target, std::string& src, std::string& dst) {
+    src = ResolvePath(source);
+    dst = ResolvePath(target);
+    if (src.empty() || dst.empty())
+        return false;
+    src = ExcludeTrailingPathDelimiter(src);
+    dst = ExcludeTrailingPathDelimiter(dst);
+    return true;
+}
+
+// Where a shell operation puts `src`: inside an existing target folder, else
+// at the target name, whose missing parents are made.
+std::optional<std::string> ShellDestination(const std::string& src, const std::string& dst) {
+    if (IsHostFolder(dst))
+        return Child(dst, ExtractFileName(src));
+    const std::string parent = ExtractFileDir(dst);
+    if (!parent.empty() && !ForceDirectories(parent))
+        return std::nullopt;
+    return dst;
+}
+
+bool MoveEntry(const std::string& src, const std::string& dst, const FileProgress& progress);
+
+bool MoveAcrossDevices(const std::string& src, const std::string& dst, const FileProgress& progress) {
+    if (!CopyEntry(src, dst, progress))
+        return false;
+    if (RemoveTree(src))
+        return true;
+    const unsigned err = GetLastError();
+    RemoveTree(dst);
+    return FailWith(err);
+}
+
+// Moves one entry the shell's way: a rename where the target name is free or
+// holds a file, a merge where both are folders, copy and delete across devices.
+bool MoveEntry(const std::string& src, const std::string& dst, const FileProgress& progress) {
+    struct stat s {}, d {};
+    if (::lstat(src.c_str(), &s) != 0)
+        return Fail(errno, src);
+    const bool dstExists = ::lstat(dst.c_str(), &d) == 0;
+    if (dstExists && S_ISDIR(s.st_mode) && S_ISDIR(d.st_mode) && !SameEntry(s, d)) {
+        auto names = NamesIn(src);
+        if (!names)
+            return false;
+        for (const auto& name : *names)
+            if (!MoveEntry(Child(src, name), Child(dst, name), progress))
+                return false;
+        if (::rmdir(src.c_str()) != 0)
+            return Fail(errno, src);
+        return true;
+    }
+    if (dstExists && S_ISDIR(s.st_mode) != S_ISDIR(d.st_mode))
+        return FailWith(ERROR_ALREADY_EXISTS);
+    if (::rename(src.c_str(), dst.c_str()) == 0)
+        return true;
+    if (errno == EXDEV)
+        return MoveAcrossDevices(src, dst, progress);
+    return Fail(errno, dst);
+}
+
+std::atomic<unsigned> gUniqueCounter{0};
+
+// A name beside `host` that no entry has: host + "_~" + a suffix.
+std::string UniqueSibling(const std::string& host) {
+    for (;;) {
+        std::string name = host + "_~" + std::to_string(::getpid()) + "-" + std::to_string(gUniqueCounter++);
+        struct stat st {};
+        if (::lstat(name.c_str(), &st) != 0)
+            return name;
+    }
+}
+
+// Removals started by fast deletes; joined on request and at program exit.
+class BackgroundDeletes {
+public:
+    ~BackgroundDeletes() { WaitAll(); }
+    void Start(std::string host) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        workers_.emplace_back([host = std::move(host)] { RemoveTree(host); });
+    }
+    void WaitAll() {
+        std::vector<std::thread> workers;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            workers.swap(workers_);
+        }
+        for (auto& worker : workers) worker.join();
+    }
+
+private:
+    std::mutex mutex_;
+    std::vector<std::thread> workers_;
+};
+
+BackgroundDeletes& Deletes() {
+    static BackgroundDeletes deletes;
+    return deletes;
+}
+
+}  // namespace
+
+bool CopyFile(std::string_view source, std::string_view target, bool failIfExists) {
+    const std::string src = ResolvePath(source);
+    const std::string dst = ResolvePath(target);
+    if (src.empty() || dst.empty())
+        return false;
+    struct stat s {};
+    if (::stat(src.c_str(), &s) != 0)
+        return Fail(errno, src);
+    if (!S_ISREG(s.st_mode))
+        return FailWith(ERROR_ACCESS_DENIED);
+    struct stat d {};
+    if (::lstat(dst.c_str(), &d) == 0) {
+        struct stat followed {};
+        const bool resolves = ::stat(dst.c_str(), &followed) == 0;
+        if (resolves && SameEntry(s, followed))
+            return FailWith(ERROR_SHARING_VIOLATION);
+        if (resolves && S_ISDIR(followed.st_mode))
+            return FailWith(ERROR_ACCESS_DENIED);
+        if (failIfExists)
+            return FailWith(ERROR_FILE_EXISTS);
+        if (!S_ISLNK(d.st_mode) && !(d.st_mode & S_IWUSR))
+            return FailWith(ERROR_ACCESS_DENIED);
+    }
+    return CopyRegularFile(src, dst);
+}
+
+bool MoveFile(std::string_view source, std::string_view target) {
+    const std::string src = ExcludeTrailingPathDelimiter(ResolvePath(source));
+    std::string dst = ExcludeTrailingPathDelimiter(ResolvePath(target));
+    if (src.empty() || dst.empty())
+        return false;
+    struct stat s {}, d {};
+    if (::lstat(src.c_str(), &s) != 0)
+        return Fail(errno, src);
+    if (::lstat(dst.c_str(), &d) == 0) {
+        if (!SameEntry(s, d))
+            return FailWith(ERROR_ALREADY_EXISTS);
+        // The same entry under another case: rename it to the case written.
+        dst = ExtractFilePath(dst) + ExtractFileName(ExcludeTrailingPathDelimiter(target));
+        if (dst == src)
+            return true;
+    }
+    if (S_ISDIR(s.st_mode) && IsSameOrInside(dst, src))
+        return FailWith(ERROR_BAD_PATHNAME);
+    if (::rename(src.c_str(), dst.c_str()) == 0)
+        return true;
+    if (errno == EXDEV)
+        return MoveAcrossDevices(src, dst, {});
+    return Fail(errno, dst);
+}
+
+bool CopyFolder(std::string_view source, std::string_view target, const FileProgress& progress) {
+    std::string src, dst;
+    if (!ResolvePair(source, target, src, dst))
+        return false;
+    const std::string name = ExtractFileName(src);
+    if (HasWildcard(name)) {
+        const std::string folder = ExtractFileDir(src);
+        auto matches = MatchingNames(folder, name);
+        if (!matches || !ForceDirectories(dst))
+            return false;
+        for (const auto& match : *matches)
+            if (!CopyItemInto(Child(folder, match), Child(dst, match), progress))
+                return false;
+        return true;
+    }
+    struct stat s {};
+    if (::stat(src.c_str(), &s) != 0)
+        return Fail(errno, src);
+    auto destination = ShellDestination(src, dst);
+    if (!destination)
+        return false;
+    if (S_ISDIR(s.st_mode)) {
+        if (IsSameOrInside(*destination, src))
+            return FailWith(ERROR_BAD_PATHNAME);
+        return CopyDirectory(src, *destination, progress);
+    }
+    return CopyEntry(src, *destination, progress);
+}
+
+bool MoveFolder(std::string_view source, std::string_view target, const FileProgress& progress) {
+    std::string src, dst;
+    if (!ResolvePair(source, target, src, dst))
+        return false;
+    const std::string name = ExtractFileName(src);
+    if (HasWildcard(name)) {
+        const std::string folder = ExtractFileDir(src);
+        auto matches = MatchingNames(folder, name);
+        if (!matches || !ForceDirectories(dst))
+            return false;
+        for (const auto& match : *matches) {
+            const std::string item = Child(folder, match);
+            if (IsHostFolder(item) && IsSameOrInside(dst, item))
+                return FailWith(ERROR_BAD_PATHNAME);
+            if (!MoveEntry(item, Child(dst, match), progress))
+                return false;
+        }
+        return true;
+    }
+    struct stat s {}, d {};
+    if (::lstat(src.c_str(), &s) != 0)
+        return Fail(errno, src);
+    if (::lstat(dst.c_str(), &d) == 0 && SameEntry(s, d))
+        return MoveFile(source, target);
+    auto destination = ShellDestination(src, dst);
+    if (!destination)
+        return false;
+    if (S_ISDIR(s.st_mode) && IsSameOrInside(*destination, src))
+        return FailWith(ERROR_BAD_PATHNAME);
+    return MoveEntry(src, *destination, progress);
+}
+
+bool DeletePath(std::string_view path, bool fast) {
+    std::string host = ResolvePath(path);
+    if (host.empty())
+        return false;
+    host = ExcludeTrailingPathDelimiter(host);
+    const std::string name = ExtractFileName(host);
+    if (!fast && HasWildcard(name)) {
+        const std::string folder = ExtractFileDir(host);
+        auto matches = MatchingNames(folder, name);
+        if (!matches)
+            return false;
+        for (const auto& match : *matches)
+            if (!RemoveTree(Child(folder, match)))
+                return false;
+        return true;
+    }
+    struct stat st {};
+    if (::lstat(host.c_str(), &st) != 0)
+        return Fail(errno, host);
+    if (!fast)
+        return RemoveTree(host);
+    const std::string renamed = UniqueSibling(host);
+    if (::rename(host.c_str(), renamed.c_str()) != 0)
+        return Fail(errno, host);
+    Deletes().Start(renamed);
+    return true;
+}
+
+void WaitForBackgroundDeletes() { Deletes().WaitAll(); }
+
+std::uint64_t FolderSize(std::string_view folder, bool recursive) {
+    const std::string host = ResolvePath(folder);
+    if (host.empty())
+        return 0;
+    auto names = NamesIn(host);
+    if (!names)
+        return 0;
+    std::uint64_t total = 0;
+    for (const auto& name : *names) {
+        const std::string entry = Child(host, name);
+        struct stat st {};
+        if (::lstat(entry.c_str(), &st) != 0)
+            continue;
+        const bool link = S_ISLNK(st.st_mode);
+        if (link && ::stat(entry.c_str(), &st) != 0)
+            continue;  // a dangling link has nothing to measure
+        if (S_ISREG(st.st_mode))
+            total += static_cast<std::uint64_t>(st.st_size);
+        else if (S_ISDIR(st.st_mode) && recursive && !link && name[0] != '.')
+            total += FolderSize(entry, true);
+    }
+    return total;
+}
+
+bool FolderExists(std::string_view path) { return DirectoryExists(path); }
+
+}  // namespace qs
