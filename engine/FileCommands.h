@@ -18,7 +18,7 @@ class TScriptRunner;
 /// Makes `file` an empty file: an existing one is kept with `preserve`
 /// (Preserved), a read-only one stays (ReadOnly), any other is emptied
 /// (Overwritten); missing folders are created. Logs nothing.
-FileResult PrepareTargetFile(TScriptRunner& run, std::string_view file, bool noWarn, bool preserve);
+FileResult PrepareTargetFile(TScriptRunner& run, std::string_view file, bool preserve);
 
 /// The bytes of a hexadecimal text, two digits a byte from the start; a last
 /// single digit is a byte of its own, and characters that are no digits read

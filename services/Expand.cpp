@@ -251,6 +251,10 @@ bool ExpandCompressedFile(std::string_view file, std::string_view target) {
         SetLastError(ERROR_BAD_FORMAT);
         return false;
     }
+    if (!DirectoryExists(ExtractFileDir(hostTarget))) {
+        SetLastError(ERROR_PATH_NOT_FOUND);
+        return false;
+    }
     if (!TargetReplaceable(hostTarget))
         return false;
     const std::string scratch = ScratchNameBeside(hostTarget);
