@@ -45,10 +45,11 @@ public:
     }
 
 private:
-    /// Target folder and name: an existing folder receives the source's name
-    /// (for a cabinet, the member's).
+    /// Target folder and name: an existing folder receives the source's name.
+    /// A cabinet always expands into a folder, made when missing; its name is
+    /// the member's.
     void PlaceTarget() {
-        targetIsFolder_ = DirectoryExists(request_.target);
+        targetIsFolder_ = cabinet_ || DirectoryExists(request_.target);
         if (targetIsFolder_) {
             folder_ = IncludeTrailingPathDelimiter(request_.target);
             name_ = cabinet_ ? member_ : ExtractFileName(source_);

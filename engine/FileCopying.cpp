@@ -61,8 +61,7 @@ public:
 
 private:
     bool CopyFolder(const std::string& folder, const std::string& pattern, const std::string& target) {
-        if (!walked_.insert(RealFolder(folder)).second)
-            return false;
+        walked_.insert(RealFolder(folder));
         const std::vector<DirEntry> entries = EntriesOf(folder);
         bool matched = false;
         std::set<std::string> walkedHere;
@@ -74,7 +73,7 @@ private:
             matched = true;
             if (!entry.isDirectory()) {
                 CopyOneFile(folder, entry.name, target);
-            } else if (request_.recurse) {
+            } else if (request_.recurse && !Walked(folder + entry.name)) {
                 MakeFolder(target + entry.name);
                 CopyFolder(folder + entry.name + "/", pattern, target + entry.name + "/");
                 walkedHere.insert(entry.name);
@@ -92,7 +91,8 @@ private:
         for (const DirEntry& entry : entries) {
             if (Stopped())
                 break;
-            if (!entry.isDirectory() || IsDotName(entry.name) || walkedHere.count(entry.name))
+            if (!entry.isDirectory() || IsDotName(entry.name) || walkedHere.count(entry.name) ||
+                Walked(folder + entry.name))
                 continue;
             const std::string subTarget = target + entry.name;
             const bool made = !DirectoryExists(subTarget);
@@ -105,6 +105,9 @@ private:
         }
         return matched;
     }
+
+    /// A folder seen before: reached again through a link, or the target itself.
+    bool Walked(const std::string& folder) const { return walked_.count(RealFolder(folder)) > 0; }
 
     void CopyOneFile(const std::string& folder, const std::string& name, const std::string& target) {
         const std::string source = folder + name;
