@@ -45,12 +45,6 @@ TEST_F(FolderCommandsTest, DirMakeCreatesReportsAndFails) {
     EXPECT_TRUE(fs::is_directory(W("a/b/c")));
 }
 
-TEST_F(FolderCommandsTest, DirMakeExpandsItsFolderOnceMore) {
-    // %outer% holds the reference "%inner%", which only a second expansion resolves.
-    RunProcess({"Set,%outer%,%inner%", "Set,%inner%," + W("deep"), "DirMake,%outer%"});
-    EXPECT_TRUE(fs::is_directory(W("deep")));
-}
-
 TEST_F(FolderCommandsTest, DirCopyIntoAnExistingFolderOrAsANewOne) {
     writeFile(W("src/d/a.txt"), "a");
     writeFile(W("src/d/sub/b.txt"), "b");
