@@ -64,6 +64,45 @@ std::string Failed(const std::string& cmd, const std::string& s, const std::stri
     return cmd + " - Failed to copy [" + s + "] to: [" + t + "]: " + why;
 }
 
+// ---- Option words ---------------------------------------------------------
+
+TEST_F(FileCommandsTest, TrailingOptionWordsAreTakenFromTheEndOnly) {
+    struct Case {
+        std::vector<std::string> items;
+        std::vector<std::string> left;
+        bool noWarn, preserve, show, recurse;
+    };
+    const std::vector<Case> cases = {
+        {{"FileCopy", "a", "b", "show", "NOREC", "nowarn", "Preserve"}, {"FileCopy", "a", "b"},
+         true, true, true, false},
+        {{"FileCopy", "a", "NOWARN", "b"}, {"FileCopy", "a", "NOWARN", "b"}, false, false, false, true},
+        {{"RegWrite", "HKLM", "SHOW", "NOWARN"}, {"RegWrite", "HKLM", "SHOW"}, true, false, false, true},
+        {{"nowarn"}, {"nowarn"}, false, false, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.items.back());
+        std::vector<std::string> items = c.items;
+        const TrailingFlags flags = ParseTrailingFlags(Runner(), items);
+        EXPECT_EQ(items, c.left);
+        EXPECT_EQ(flags.NoWarn, c.noWarn);
+        EXPECT_EQ(flags.Preserve, c.preserve);
+        EXPECT_EQ(flags.Show, c.show);
+        EXPECT_EQ(flags.Recurse, c.recurse);
+    }
+}
+
+TEST_F(FileCommandsTest, NoWarningSettingsSuppressWarningsUnlessForced) {
+    std::vector<std::string> items{"FileCopy", "a", "b"};
+    EXPECT_FALSE(ParseTrailingFlags(Runner(), items).NoWarn);
+    EXPECT_FALSE(state.WarningsSuppressed);
+    state.ProjectNoWarning = true;
+    EXPECT_TRUE(ParseTrailingFlags(Runner(), items).NoWarn);
+    EXPECT_TRUE(state.WarningsSuppressed);
+    options.ForceWarning = true;
+    items.push_back("NOWARN");
+    EXPECT_FALSE(ParseTrailingFlags(Runner(), items).NoWarn);
+}
+
 // ---- FileCopy of one file -------------------------------------------------
 
 TEST_F(FileCommandsTest, FileCopyOverAnExistingTargetFollowsItsFlags) {
