@@ -10,6 +10,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <mutex>
+#include <system_error>
 #include <optional>
 #include <sys/sendfile.h>
 #include <sys/stat.h>
@@ -345,9 +346,13 @@ std::string UniqueSibling(const std::string& host) {
 class BackgroundDeletes {
 public:
     ~BackgroundDeletes() { WaitAll(); }
-    void Start(std::string host) {
+    void Start(const std::string& host) {
         std::lock_guard<std::mutex> lock(mutex_);
-        workers_.emplace_back([host = std::move(host)] { RemoveTree(host); });
+        try {
+            workers_.emplace_back([host] { RemoveTree(host); });
+        } catch (const std::system_error&) {
+            RemoveTree(host);  // no thread to be had: remove it now
+        }
     }
     void WaitAll() {
         std::vector<std::thread> workers;
