@@ -9,6 +9,7 @@ const CommandTable& CommandTable::Instance() {
         RegisterBlockCommands(t);
         RegisterFlowCommands(t);
         RegisterVariableCommands(t);
+        RegisterFileCommands(t);
         return t;
     }();
     return table;

@@ -45,5 +45,6 @@ void RegisterMessageCommands(CommandTable& table);  // Echo, Message, Wait, Beep
 void RegisterBlockCommands(CommandTable& table);    // If, Else, End
 void RegisterFlowCommands(CommandTable& table);     // Run, Loop, Exec, Exit, Halt
 void RegisterVariableCommands(CommandTable& table); // Set, GetParam, PackParam, AddVariables
+void RegisterFileCommands(CommandTable& table);     // FileCopy, Expand, ..., DirCopy, DirMake, ...
 
 }  // namespace qs
