@@ -8,6 +8,7 @@
 #include "platform/QSException.h"
 #include "platform/Text.h"
 
+#include <algorithm>
 #include <filesystem>
 
 namespace qs {
@@ -237,25 +238,56 @@ void MemIni::addLine(std::string_view line) {
     sections_.back().lines.push_back(std::move(trimmed));
 }
 
+namespace {
+
+bool NamesKey(std::string_view line, std::string_view key) {
+    size_t eq = line.find('=');
+    return eq != std::string_view::npos && SameTextAnsi(line.substr(0, eq), key);
+}
+
+// The first section named so; const or not as the list is.
+template <typename Sections>
+auto FindSection(Sections& sections, std::string_view name) -> decltype(sections.data()) {
+    for (auto& s : sections)
+        if (SameTextAnsi(s.name, name))
+            return &s;
+    return nullptr;
+}
+
+}  // namespace
+
 void MemIni::setValue(std::string_view section, std::string_view key, std::string_view value) {
-    Section* target = nullptr;
-    for (Section& s : sections_)
-        if (SameTextAnsi(s.name, section)) {
-            target = &s;
-            break;
-        }
+    Section* target = FindSection(sections_, section);
     if (!target)
         target = &sections_.emplace_back(Section{std::string(section), {}});
     std::string keyLine(key);
     keyLine.append("=").append(value);
     for (std::string& line : target->lines) {
-        size_t eq = line.find('=');
-        if (eq != std::string::npos && SameTextAnsi(std::string_view(line).substr(0, eq), key)) {
+        if (NamesKey(line, key)) {
             line = std::move(keyLine);
             return;
         }
     }
     target->lines.push_back(std::move(keyLine));
+}
+
+std::string MemIni::readValue(std::string_view section, std::string_view key, std::string_view defaultValue) const {
+    if (const Section* s = FindSection(sections_, section))
+        for (const std::string& line : s->lines)
+            if (NamesKey(line, key))
+                return line.substr(line.find('=') + 1);
+    return std::string(defaultValue);
+}
+
+bool MemIni::deleteKey(std::string_view section, std::string_view key) {
+    Section* s = FindSection(sections_, section);
+    if (!s)
+        return false;
+    auto found = std::find_if(s->lines.begin(), s->lines.end(), [&](const std::string& l) { return NamesKey(l, key); });
+    if (found == s->lines.end())
+        return false;
+    s->lines.erase(found);
+    return true;
 }
 
 std::string MemIni::text() const {

@@ -72,6 +72,11 @@ void AddIniSectionNames(std::string_view file, std::vector<std::string>& list);
 /// removed. Repeated sections stay separate, in file order.
 class MemIni {
 public:
+    struct Section {
+        std::string name;
+        std::vector<std::string> lines;
+    };
+
     /// Loads and normalises the file; false when it cannot be opened.
     bool loadFile(std::string_view file);
     /// Normalises one more line of input, as loadFile does for each line.
@@ -80,15 +85,20 @@ public:
     /// Windows-1252 table; added at the end when missing): the first line
     /// whose name matches the key is replaced, else "key=value" is appended.
     void setValue(std::string_view section, std::string_view key, std::string_view value);
+    /// The value of the first line whose name matches the key in the first
+    /// section named so; the default when the section or key is missing (an
+    /// existing empty value stays empty).
+    std::string readValue(std::string_view section, std::string_view key, std::string_view defaultValue) const;
+    /// Removes the first line whose name matches the key in the first section
+    /// named so; false when there is none.
+    bool deleteKey(std::string_view section, std::string_view key);
+    /// The sections in file order.
+    const std::vector<Section>& sections() const { return sections_; }
     /// The file's bytes: each section as "[name]", its lines and one empty
     /// line, every line ended by CR LF.
     std::string text() const;
 
 private:
-    struct Section {
-        std::string name;
-        std::vector<std::string> lines;
-    };
     std::vector<Section> sections_;
 };
 

@@ -1,0 +1,240 @@
+// The ini helpers; the command workers that use them are in IniCommands.cpp.
+#include "engine/IniCommands.h"
+
+#include "engine/PlainLineFile.h"
+#include "engine/QSGlobals.h"
+#include "engine/qsIni.h"
+#include "platform/FileSystem.h"
+#include "platform/LastError.h"
+#include "platform/Path.h"
+#include "platform/Profile.h"
+#include "platform/QSException.h"
+#include "platform/Text.h"
+
+#include <algorithm>
+#include <map>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace qs {
+
+namespace {
+
+std::string Header(std::string_view section) {
+    std::string header = "[";
+    header.append(section).append("]");
+    return header;
+}
+
+/// The section a line opens by the profile functions' rule: a line that
+/// begins with "[" once trimmed, named by the trimmed text up to the first "]".
+std::optional<std::string> SectionLineName(std::string_view line) {
+    const std::string trimmed = Trim(line);
+    if (!trimmed.starts_with('['))
+        return std::nullopt;
+    return Trim(std::string_view(trimmed).substr(1, trimmed.find(']') - 1));
+}
+
+/// A file and its folders made when missing, as an empty file; false when it
+/// still does not exist.
+bool EnsureFile(std::string_view file, bool makeFolders) {
+    if (FileExists(file))
+        return true;
+    const std::string folder = ExtractFileDir(file);
+    if (makeFolders && !folder.empty())
+        ForceDirectories(folder);
+    WriteFileAtomic(file, {});
+    return FileExists(file);
+}
+
+/// Loads, edits and saves a file's lines; false when it cannot be read or
+/// saved, or when the edit says there is nothing to save.
+template <typename Edit>
+bool EditLines(std::string_view file, Edit edit) {
+    std::optional<PlainLineFile> text = PlainLineFile::Load(file);
+    if (!text)
+        return false;
+    if (!edit(text->lines))
+        return false;
+    return text->Save(file);
+}
+
+bool WriteMemIni(std::string_view file, const MemIni& ini) { return WriteFileAtomic(file, ini.text()); }
+
+/// The line after which IniWriteTextLine inserts: the header, or with append
+/// the section's last non-empty line; nothing when no line opens the section.
+std::optional<size_t> TextLinePosition(const std::vector<std::string>& lines, std::string_view section, bool append) {
+    std::optional<size_t> position;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        const std::string& line = lines[i];
+        if (line.empty())
+            continue;
+        const std::optional<std::string> name = SectionLineName(line);
+        const bool opensSection = name && SameTextAnsi(*name, section);
+        if (!position) {
+            if (opensSection) {
+                position = i;
+                if (!append)
+                    break;
+            }
+            continue;
+        }
+        if (name && !opensSection)
+            break;
+        position = i;
+    }
+    return position;
+}
+
+bool IsAnyHeader(std::string_view line) { return line.starts_with('[') && line.ends_with(']'); }
+
+}  // namespace
+
+bool IniWriteInteger(std::string_view file, std::string_view section, std::string_view key, std::int64_t value) {
+    return IniWriteString(file, section, key, std::to_string(value));
+}
+
+bool IniDeleteKey(std::string_view file, std::string_view section, std::string_view key) {
+    if (!FileExists(file)) {
+        SetLastError(ERROR_FILE_NOT_FOUND);
+        return false;
+    }
+    MemIni ini;
+    if (!ini.loadFile(file))
+        return false;
+    ini.deleteKey(DecodeParam(section), DecodeParam(key));
+    return WriteMemIni(file, ini);
+}
+
+bool IniEraseSection(std::string_view file, std::string_view section) {
+    DeletePrivateProfileSection(file, section);
+    const unsigned error = GetLastError();
+    const std::string name = Trim(section);
+    for (const std::string& left : GetPrivateProfileSectionNames(file)) {
+        if (SameTextAnsi(left, name)) {
+            SetLastError(error);
+            return false;
+        }
+    }
+    return true;
+}
+
+bool IniRemoveSection(std::string_view file, std::string_view section) { return IniEraseSection(file, section); }
+
+int SectionLineCount(std::string_view file, std::string_view section) {
+    std::vector<std::string> lines;
+    ReadSection(file, section, lines, true);
+    return static_cast<int>(std::count_if(lines.begin(), lines.end(), [](const std::string& l) { return !l.empty(); }));
+}
+
+bool SectionDeleteLine(std::string_view file, std::string_view section, std::string_view line) {
+    const std::string wanted = AnsiLowerCase(DecodeParam(line));
+    const std::string header = AnsiLowerCase(Header(DecodeParam(section)));
+    return EditLines(file, [&](std::vector<std::string>& lines) {
+        bool inside = false;
+        for (auto it = lines.begin(); it != lines.end(); ++it) {
+            // A value such as "x=[a]" is no header, so it never ends the section.
+            const bool isHeader = IsAnyHeader(*it);
+            const std::string folded = AnsiLowerCase(*it);
+            if (inside && !isHeader && folded == wanted) {
+                lines.erase(it);
+                return true;
+            }
+            if (isHeader)
+                inside = folded == header;
+        }
+        return false;
+    });
+}
+
+bool IniAddSection(std::string_view file, std::string_view section) {
+    if (!EnsureFile(file, false))
+        return false;
+    const std::string name = DecodeParam(section);
+    if (SectionExists(file, name))
+        return true;
+    return EditLines(file, [&](std::vector<std::string>& lines) {
+        lines.emplace_back();
+        lines.push_back(Header(name));
+        return true;
+    });
+}
+
+bool IniAddLine(std::string_view file, std::string_view section, std::string_view line) {
+    if (!FileExists(file)) {
+        SetLastError(ERROR_FILE_NOT_FOUND);
+        return false;
+    }
+    const std::string name = Trim(section);
+    // The section's lines are taken and removed in one pass with one rule for
+    // its headers, so no line of it can be dropped without being moved.
+    return EditLines(file, [&](std::vector<std::string>& lines) {
+        std::vector<std::string> kept;
+        std::vector<std::string> moved;
+        bool inside = false;
+        for (std::string& l : lines) {
+            if (const std::optional<std::string> opened = SectionLineName(l)) {
+                inside = SameTextAnsi(*opened, name);
+                if (inside)
+                    continue;
+            }
+            (inside ? moved : kept).push_back(std::move(l));
+        }
+        kept.emplace_back();
+        kept.push_back(Header(section));
+        for (std::string& l : moved)
+            kept.push_back(std::move(l));
+        kept.emplace_back(line);
+        lines = std::move(kept);
+        return true;
+    });
+}
+
+bool IniWriteTextLine(std::string_view file, std::string_view section, std::string_view line, bool append) {
+    const std::string name = DecodeParam(section);
+    const std::string text = DecodeParam(line);
+    if (!EnsureFile(file, true))
+        return false;
+    return EditLines(file, [&](std::vector<std::string>& lines) {
+        const std::optional<size_t> position = TextLinePosition(lines, Trim(name), append);
+        if (position) {
+            lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(*position) + 1, text);
+        } else {
+            lines.emplace_back();
+            lines.push_back(Header(name));
+            lines.push_back(text);
+        }
+        return true;
+    });
+}
+
+bool IniInsertTextLine(std::string_view file, std::string_view section, std::string_view line) {
+    return IniWriteTextLine(file, section, line, false);
+}
+
+bool IniMerge(std::string_view source, std::string_view target) {
+    MemIni from;
+    MemIni into;
+    if (FileExists(source) && !from.loadFile(source))
+        return false;
+    if (FileExists(target) && !into.loadFile(target))
+        return false;
+    // A key that stands only in a later block of a repeated section still
+    // finds its own value, never the empty one of a failed lookup.
+    std::map<std::pair<std::string, std::string>, std::string> firstValues;
+    for (const MemIni::Section& s : from.sections())
+        for (const std::string& l : s.lines)
+            if (const size_t eq = l.find('='); eq != std::string::npos && eq > 0)
+                firstValues.emplace(std::pair{AnsiLowerCase(s.name), AnsiLowerCase(l.substr(0, eq))}, l.substr(eq + 1));
+    for (const MemIni::Section& s : from.sections())
+        for (const std::string& l : s.lines)
+            if (const size_t eq = l.find('='); eq != std::string::npos && eq > 0) {
+                const std::string key = l.substr(0, eq);
+                into.setValue(s.name, key, firstValues.at({AnsiLowerCase(s.name), AnsiLowerCase(key)}));
+            }
+    return WriteMemIni(target, into);
+}
+
+}  // namespace qs
