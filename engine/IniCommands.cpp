@@ -32,6 +32,13 @@ std::string Op(std::string_view text) {
 
 const std::vector<std::string>& Raw(const CommandCall& call) { return call.parts.expandedItems; }
 
+/// "<head> - <text> [<file as written>]: <last error>", an error line.
+void LogFileFailure(CommandCall& call, std::string_view head, std::string_view textId) {
+    TScriptRunner& run = call.run;
+    const std::string file = Op(ItemAt(Raw(call), 1));
+    LogIni(run, std::string(head) + " - " + run.LangLog(textId) + " " + file + ": " + LastErrorText(), LogKind::Error);
+}
+
 void CmdIniWrite(CommandCall& call) {
     TScriptRunner& run = call.run;
     const std::vector<std::string>& U = call.U;
@@ -42,8 +49,7 @@ void CmdIniWrite(CommandCall& call) {
                    Op(ItemAt(Raw(call), 2)) + " " + run.LangLog("!#2082") + " " + Op(ItemAt(U, 3) + "=" + ItemAt(U, 4)),
                LogKind::Success);
     } else {
-        LogIni(run, "IniWrite - " + run.LangLog("!#2077") + " " + Op(ItemAt(Raw(call), 1)) + ": " + LastErrorText(),
-               LogKind::Error);
+        LogFileFailure(call, "IniWrite", "!#2077");
     }
 }
 
@@ -90,8 +96,7 @@ void CmdIniDelete(CommandCall& call) {
                    Op(ItemAt(U, 3)),
                LogKind::Success);
     } else {
-        LogIni(run, "IniDeleteKey - " + run.LangLog("!#2090") + " " + Op(ItemAt(Raw(call), 1)) + ": " + LastErrorText(),
-               LogKind::Error);
+        LogFileFailure(call, "IniDeleteKey", "!#2090");
     }
 }
 
@@ -113,8 +118,7 @@ void CmdIniAddSection(CommandCall& call) {
                    run.LangLog("!#2078") + " " + Op(ItemAt(Raw(call), 2)),
                LogKind::Success);
     } else {
-        LogIni(run, "IniAddSection - " + run.LangLog("!#2088") + " " + Op(ItemAt(Raw(call), 1)) + ": " + LastErrorText(),
-               LogKind::Error);
+        LogFileFailure(call, "IniAddSection", "!#2088");
     }
 }
 
@@ -130,8 +134,7 @@ void CmdIniAddLine(CommandCall& call) {
     if (IniAddLine(ItemAt(U, 1), ItemAt(U, 2), ItemAt(U, 3))) {
         LogIni(run, "IniAddLine - " + run.LangLog("!#2091") + TextLineOperands(run, U), LogKind::Success);
     } else {
-        LogIni(run, "IniAddLine - " + run.LangLog("!#2092") + " " + Op(ItemAt(Raw(call), 1)) + ": " + LastErrorText(),
-               LogKind::Error);
+        LogFileFailure(call, "IniAddLine", "!#2092");
     }
 }
 

@@ -92,8 +92,8 @@ TEST_F(IniCommandsTest, IniWriteTextLineCreatesTheFileAndReportsFailures) {
     writeFile(W("ro.ini"), "[S]\r\nx=1\r\n");
     MakeReadOnly(W("ro.ini"));
     EXPECT_EQ(Run({"IniWriteTextLine," + W("ro.ini") + ",S,L"}, "IniWriteTextLine"),
-              (Logged{{"IniWriteTextLine - Error adding line on INI file: [" + W("ro.ini") + "] Section [S] line [L]: " +
-                           kDenied,
+              (Logged{{"IniWriteTextLine - Error adding line on INI file: [" + W("ro.ini") +
+                           "] Section [S] line [L]: " + kDenied,
                        kError}}));
     EXPECT_EQ(readFile(W("ro.ini")), "[S]\r\nx=1\r\n");
 }
