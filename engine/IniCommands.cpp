@@ -34,9 +34,10 @@ const std::vector<std::string>& Raw(const CommandCall& call) { return call.parts
 
 /// "<head> - <text> [<file as written>]: <last error>", an error line.
 void LogFileFailure(CommandCall& call, std::string_view head, std::string_view textId) {
+    const std::string why = LastErrorText();
     TScriptRunner& run = call.run;
     const std::string file = Op(ItemAt(Raw(call), 1));
-    LogIni(run, std::string(head) + " - " + run.LangLog(textId) + " " + file + ": " + LastErrorText(), LogKind::Error);
+    LogIni(run, std::string(head) + " - " + run.LangLog(textId) + " " + file + ": " + why, LogKind::Error);
 }
 
 void CmdIniWrite(CommandCall& call) {
@@ -104,10 +105,12 @@ void CmdIniDeleteSection(CommandCall& call) {
     TScriptRunner& run = call.run;
     const std::string operands =
         " " + Op(ItemAt(Raw(call), 1)) + " " + run.LangLog("!#2078") + " " + Op(ItemAt(Raw(call), 2));
-    if (IniEraseSection(ItemAt(call.U, 1), ItemAt(call.U, 2)))
+    if (IniEraseSection(ItemAt(call.U, 1), ItemAt(call.U, 2))) {
         LogIni(run, "IniDeleteSection - " + run.LangLog("!#2085") + operands, LogKind::Success);
-    else
-        LogIni(run, "IniDeleteSection - " + run.LangLog("!#2086") + operands + ": " + LastErrorText(), LogKind::Error);
+    } else {
+        const std::string why = LastErrorText();
+        LogIni(run, "IniDeleteSection - " + run.LangLog("!#2086") + operands + ": " + why, LogKind::Error);
+    }
 }
 
 void CmdIniAddSection(CommandCall& call) {
@@ -146,7 +149,8 @@ void CmdIniWriteTextLine(CommandCall& call) {
     if (IniWriteTextLine(ItemAt(U, 1), ItemAt(Raw(call), 2), ItemAt(Raw(call), 3), append)) {
         LogIni(run, "IniWriteTextLine - " + run.LangLog("!#2091") + TextLineOperands(run, U), LogKind::Success);
     } else {
-        LogIni(run, "IniWriteTextLine - " + run.LangLog("!#2092") + TextLineOperands(run, U) + ": " + LastErrorText(),
+        const std::string why = LastErrorText();
+        LogIni(run, "IniWriteTextLine - " + run.LangLog("!#2092") + TextLineOperands(run, U) + ": " + why,
                LogKind::Error);
     }
 }
@@ -160,9 +164,10 @@ void CmdIniMerge(CommandCall& call) {
                    Op(ItemAt(U, 2)),
                LogKind::Success);
     } else {
+        const std::string why = LastErrorText();
         LogIni(run,
                "IniMerge - " + run.LangLog("!#2092") + " " + Op(ItemAt(Raw(call), 1)) + " " + Op(ItemAt(Raw(call), 2)) +
-                   ": " + LastErrorText(),
+                   ": " + why,
                LogKind::Error);
     }
 }
