@@ -11,6 +11,7 @@ const CommandTable& CommandTable::Instance() {
         RegisterVariableCommands(t);
         RegisterFileCommands(t);
         RegisterIniCommands(t);
+        RegisterTextFileCommands(t);
         return t;
     }();
     return table;

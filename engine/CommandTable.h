@@ -47,5 +47,6 @@ void RegisterFlowCommands(CommandTable& table);     // Run, Loop, Exec, Exit, Ha
 void RegisterVariableCommands(CommandTable& table); // Set, GetParam, PackParam, AddVariables
 void RegisterFileCommands(CommandTable& table);     // FileCopy, Expand, ..., DirCopy, DirMake, ...
 void RegisterIniCommands(CommandTable& table);      // IniWrite, IniRead, ..., IniMerge
+void RegisterTextFileCommands(CommandTable& table); // TXTAddLine, TXTDelEmptyLines, ..., TXTReplace
 
 }  // namespace qs

@@ -296,4 +296,58 @@ std::string Utf8ToAnsi(std::string_view utf8) {
     return out;
 }
 
+char32_t AnsiCharToUnicode(char c) {
+    const unsigned char b = U(c);
+    return b >= 0x80 && b <= 0x9F ? kCp1252High[b - 0x80] : char32_t(b);
+}
+
+bool UnicodeToAnsiChar(char32_t cp, char& c) {
+    if (cp < 0x80 || (cp >= 0xA0 && cp <= 0xFF)) {
+        c = static_cast<char>(cp);
+        return true;
+    }
+    for (size_t k = 0; k < kCp1252High.size(); ++k) {
+        if (kCp1252High[k] == cp) {
+            c = static_cast<char>(0x80 + k);
+            return true;
+        }
+    }
+    return false;
+}
+
+std::u16string Utf8ToUtf16(std::string_view utf8) {
+    std::u16string out;
+    out.reserve(utf8.size());
+    for (size_t i = 0; i < utf8.size();) {
+        char32_t cp = 0xFFFD;
+        const size_t len = DecodeUtf8(utf8, i, cp);
+        i += len == 0 ? 1 : len;
+        if (len == 0)
+            cp = 0xFFFD;
+        if (cp >= 0x10000) {
+            out += static_cast<char16_t>(0xD800 + ((cp - 0x10000) >> 10));
+            out += static_cast<char16_t>(0xDC00 + ((cp - 0x10000) & 0x3FF));
+        } else {
+            out += static_cast<char16_t>(cp);
+        }
+    }
+    return out;
+}
+
+std::string Utf16ToUtf8(std::u16string_view utf16) {
+    std::string out;
+    out.reserve(utf16.size());
+    for (size_t i = 0; i < utf16.size(); ++i) {
+        char32_t cp = utf16[i];
+        const bool high = cp >= 0xD800 && cp <= 0xDBFF;
+        if (high && i + 1 < utf16.size() && utf16[i + 1] >= 0xDC00 && utf16[i + 1] <= 0xDFFF) {
+            cp = 0x10000 + ((cp - 0xD800) << 10) + (utf16[++i] - 0xDC00);
+        } else if (cp >= 0xD800 && cp <= 0xDFFF) {
+            cp = 0xFFFD;
+        }
+        AppendUtf8(out, cp);
+    }
+    return out;
+}
+
 }  // namespace qs

@@ -64,4 +64,14 @@ bool IsValidUtf8(std::string_view s);
 /// UTF-8 back to Windows-1252; characters without a Windows-1252 byte become "?".
 std::string Utf8ToAnsi(std::string_view utf8);
 
+/// The character of one Windows-1252 byte, by the table AnsiToUtf8 uses, so
+/// that each of the 256 bytes has a character of its own.
+char32_t AnsiCharToUnicode(char c);
+/// The Windows-1252 byte of a character, when it has one.
+bool UnicodeToAnsiChar(char32_t cp, char& c);
+/// UTF-8 as UTF-16; a byte that is no part of a valid sequence reads as U+FFFD.
+std::u16string Utf8ToUtf16(std::string_view utf8);
+/// UTF-16 as UTF-8; an unpaired surrogate is written as U+FFFD.
+std::string Utf16ToUtf8(std::u16string_view utf16);
+
 }  // namespace qs

@@ -133,6 +133,23 @@ TEST_F(ConsoleBuildTest, SingleScriptRunsAfterItsProjectsProcessWithoutTimeLines
     EXPECT_EQ(run.OutLines(), expected);
 }
 
+TEST_F(ConsoleBuildTest, ScriptsEditTheTextFilesOfTheTarget) {
+    Write("Projects/P/script.project", "[Main]\r\nTitle=P\r\n");
+    Write("Target/boot.ini", "[boot]\r\n  timeout=30  \r\n\r\nREM old\r\n");
+    Write("Target/notes.txt", std::string("\xFF\xFE" "a\0\n\0", 6));
+    const std::string script = Script("Projects/P/edit.script", "Title=Edit",
+                                      {"TXTDelSpaces,%TargetDir%\\*.ini", "TXTDelEmptyLines,%TargetDir%\\boot.ini",
+                                       "TXTDelLine,%TargetDir%\\boot.ini,REM", "TXTReplace,%TargetDir%\\*.ini,30,5",
+                                       "TXTAddLine,%TargetDir%\\boot.ini,default=1,place,1",
+                                       "TXTAddLine,%TargetDir%\\notes.txt,b,append,,unicode"});
+
+    const ProgramRun run = Run({"/run=" + script, "/target=" + Home() + "/Target"});
+
+    EXPECT_EQ(run.status, 0) << run.out << run.err;
+    EXPECT_EQ(readFile(temp.file("Target/boot.ini")), "[boot]\r\ndefault=1\r\ntimeout=5\r\n");
+    EXPECT_EQ(readFile(temp.file("Target/notes.txt")), std::string("\xFF\xFE" "a\0\n\0b\0\n\0", 10));
+}
+
 TEST_F(ConsoleBuildTest, ExitStatusTellsErrorsAndBuildsThatCannotStart) {
     Write("Projects/P/script.project", "[Main]\r\nTitle=P\r\n");
     const std::string bad = Script("Projects/P/bad.script", "Title=Bad", {"Run,%ScriptFile%,NoSuchSection"});

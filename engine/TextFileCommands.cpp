@@ -1,0 +1,347 @@
+#include "engine/TextFileCommands.h"
+
+#include "engine/CommandTable.h"
+#include "engine/DeveloperLogger.h"
+#include "engine/FileResult.h"
+#include "engine/QSGlobals.h"
+#include "engine/ScriptRunner.h"
+#include "engine/TextFile.h"
+#include "platform/FileSystem.h"
+#include "platform/LastError.h"
+#include "platform/Numbers.h"
+#include "platform/Path.h"
+#include "platform/Text.h"
+#include "services/FindFile.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+#include <set>
+#include <vector>
+
+namespace qs {
+
+namespace {
+
+TLogger& TextFileLog() {
+    static TLogger logger(GetRootLogger(), "TextFile");
+    return logger;
+}
+
+bool HasWildcard(std::string_view name) { return name.find_first_of("*?") != std::string_view::npos; }
+
+/// The files of the path's folder (not of its sub-folders) that match its
+/// last component, sorted ignoring case.
+std::vector<std::string> FilesInFolder(std::string_view path) {
+    ThhFindFile finder;
+    finder.Directory = ExtractFilePath(path);
+    finder.Filter = ExtractFileName(path);
+    if (finder.Filter.empty())
+        return {};
+    finder.Execute();
+    return finder.Files();
+}
+
+// Folder links may form cycles, and media trees are never this deep.
+constexpr int kMaxFolderDepth = 64;
+
+void CollectMatching(const std::string& folder, const std::string& mask, int depth, std::set<std::string>& visited,
+                     std::vector<std::string>& files) {
+    std::error_code error;
+    const std::filesystem::path real = std::filesystem::canonical(ResolvePath(folder.empty() ? "." : folder), error);
+    if (depth > kMaxFolderDepth || error || !visited.insert(real.string()).second)
+        return;
+    std::optional<std::vector<DirEntry>> entries = ListFolder(folder.empty() ? "." : folder);
+    if (!entries)
+        return;
+    std::sort(entries->begin(), entries->end(),
+              [](const DirEntry& a, const DirEntry& b) { return CompareTextAnsi(a.name, b.name) < 0; });
+    std::vector<std::string> subFolders;
+    for (const DirEntry& entry : *entries) {
+        if (entry.name.starts_with(".") || !MatchesMask(entry.name, mask))
+            continue;
+        (entry.isDirectory() ? subFolders : files).push_back(folder + entry.name);
+    }
+    for (const std::string& sub : subFolders)
+        CollectMatching(IncludeTrailingPathDelimiter(sub), mask, depth + 1, visited, files);
+}
+
+/// The files matching the path's last component in its folder and in the
+/// sub-folders whose names match it too, at any depth.
+std::vector<std::string> FilesRecursive(std::string_view path) {
+    std::vector<std::string> files;
+    const std::string mask = ExtractFileName(path);
+    if (mask.empty())
+        return files;
+    std::set<std::string> visited;
+    CollectMatching(ExtractFilePath(path), mask, 0, visited, files);
+    return files;
+}
+
+/// An edit of a file's lines; true when it changed them.
+using LineEdit = std::function<bool(TextFile&)>;
+
+bool EditFiles(const std::vector<std::string>& files, const LineEdit& edit) {
+    for (const std::string& path : files) {
+        std::optional<TextFile> file = LoadTextFile(path);
+        if (!file)
+            return false;
+        if (edit(*file) && !SaveTextFile(path, *file))
+            return false;
+    }
+    return true;
+}
+
+bool IsBlank(char16_t c) { return c <= u' '; }
+
+std::u16string TrimLine(const std::u16string& line) {
+    const auto first = std::find_if_not(line.begin(), line.end(), IsBlank);
+    const auto last = std::find_if_not(line.rbegin(), std::reverse_iterator(first), IsBlank).base();
+    return std::u16string(first, last);
+}
+
+std::u16string JoinLines(const std::vector<std::u16string>& lines) {
+    std::u16string text;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (i > 0)
+            text += u"\r\n";
+        text += lines[i];
+    }
+    return text;
+}
+
+// ---- Adding lines ----------------------------------------------------------
+
+[[noreturn]] void ThrowNotANumber(std::string_view text) {
+    throw QSException("'" + std::string(text) + "' is not a valid integer value");
+}
+
+[[noreturn]] void ThrowIndexOutOfBounds(std::int64_t index) {
+    throw QSException("List index out of bounds (" + IntToStr(index) + ")");
+}
+
+std::int32_t StrictNumber(std::string_view text) {
+    std::int32_t value = 0;
+    if (!TryStrToInt(text, value))
+        ThrowNotANumber(text);
+    return value;
+}
+
+std::int64_t PlaceIndex(std::int32_t place, std::size_t count) {
+    if (place < 0 || static_cast<std::size_t>(place) > count)
+        ThrowIndexOutOfBounds(place);
+    return place;
+}
+
+std::int64_t AppendIndex(std::int32_t linesBeforeEnd, std::size_t count) {
+    if (linesBeforeEnd <= 0)
+        return static_cast<std::int64_t>(count);
+    const std::int64_t index = static_cast<std::int64_t>(count) - linesBeforeEnd;
+    if (index < 0)
+        ThrowIndexOutOfBounds(index);
+    return index;
+}
+
+std::string CannotOpen(std::string_view file) {
+    return "Cannot open file \"" + std::string(file) + "\". " + LastErrorText();
+}
+
+TextFile LoadOrThrow(std::string_view path) {
+    std::optional<TextFile> file = LoadTextFile(path);
+    if (!file) {
+        const unsigned code = GetLastError();
+        if (code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND)
+            throw EFileNotFound(CannotOpen(path), code);
+        throw EInOutError(CannotOpen(path), code);
+    }
+    return std::move(*file);
+}
+
+void InsertAndSave(std::string_view path, TextFile& file, std::int64_t index, std::string_view decodedLine) {
+    const std::vector<std::u16string> added = file.LinesFromScript(decodedLine);
+    file.lines.insert(file.lines.begin() + index, added.begin(), added.end());
+    if (!SaveTextFile(path, file))
+        throw EInOutError("Cannot create file \"" + std::string(path) + "\". " + LastErrorText(), GetLastError());
+}
+
+void AddLineAnsiTo(std::string_view path, std::string_view decodedLine, std::string_view action,
+                   std::string_view place) {
+    TextFile file = LoadOrThrow(path);
+    const std::size_t count = file.lines.size();
+    std::int64_t index = 0;
+    if (action == "place")
+        index = PlaceIndex(StrictNumber(place), count);
+    else if (action == "append")
+        index = AppendIndex(StrictNumber(place), count);
+    InsertAndSave(path, file, index, decodedLine);
+}
+
+// ---- Command workers -------------------------------------------------------
+
+std::string Operand(std::string_view text) { return " [" + std::string(text) + "]"; }
+
+void LogEdit(CommandCall& call, std::string_view command, bool ok, const std::string& successText) {
+    TScriptRunner& run = call.run;
+    const std::string& path = ItemAt(call.U, 1);
+    if (ok) {
+        run.Log(successText, LogKind::Success);
+        return;
+    }
+    run.Log(std::string(command) + " - " + run.LangLog("!#2088") + Operand(path) + ": " + LastErrorText(),
+            LogKind::Error);
+}
+
+void CmdTxtAddLine(CommandCall& call) {
+    TScriptRunner& run = call.run;
+    const std::string& file = ItemAt(call.U, 1);
+    const std::string& rawLine = ItemAt(call.parts.expandedItems, 2);
+    const std::string& action = ItemAt(call.U, 3);
+    const std::string& place = ItemAt(call.U, 4);
+    const bool unicode = SameTextAnsi(ItemAt(call.U, 5), "unicode") || SameTextAnsi(place, "unicode");
+
+    const std::string failure = "TxtAddLine - " + run.LangLog("!#2201") + Operand(file) + " " +
+                                run.LangLog("!#2202") + Operand(rawLine);
+    if (unicode) {
+        // Its errors reach the executor, which reports the line.
+        if (!TxtAddLineUnicode(file, rawLine, action, place)) {
+            run.Log(failure, LogKind::Error);
+            return;
+        }
+    } else {
+        try {
+            TxtAddLineAnsi(file, rawLine, action, place);
+        } catch (const std::exception& e) {
+            run.Log(failure, LogKind::Error);
+            TextFileLog().Error("TxtAddLine error: " + std::string(e.what()));
+            return;
+        }
+    }
+    run.Log("TxtAddLine - " + run.LangLog("!#2200") + Operand(file) + " " + run.LangLog("!#2202") +
+                Operand(rawLine) + " Option:\"" + action + "\"",
+            LogKind::Success);
+}
+
+void CmdTxtDelEmptyLines(CommandCall& call) {
+    const std::string& path = ItemAt(call.U, 1);
+    const bool ok = TxtDelEmptyLines(path);
+    LogEdit(call, "TXTDelEmptyLines", ok, "TXTDelEmptyLines - " + call.run.LangLog("!#2204") + Operand(path));
+}
+
+void CmdTxtDelLine(CommandCall& call) {
+    TScriptRunner& run = call.run;
+    const std::string& path = ItemAt(call.U, 1);
+    const std::string& beginning = ItemAt(call.U, 2);
+    const bool ok = TxtDelLine(path, beginning);
+    LogEdit(call, "TXTDelLine", ok,
+            "TXTDelLine - " + run.LangLog("!#2205") + Operand(path) + " " + run.LangLog("!#2207") + Operand(beginning));
+}
+
+void CmdTxtDelSpaces(CommandCall& call) {
+    const std::string& path = ItemAt(call.U, 1);
+    const bool ok = TxtDelSpaces(path);
+    LogEdit(call, "TXTDelSpaces", ok, "TXTDelSpaces - " + call.run.LangLog("!#2206") + Operand(path));
+}
+
+void CmdTxtReplace(CommandCall& call) {
+    TScriptRunner& run = call.run;
+    const std::string& path = ItemAt(call.U, 1);
+    const std::string& find = ItemAt(call.U, 2);
+    const std::string& replacement = ItemAt(call.U, 3);
+    const bool ok = TxtReplace(path, find, replacement);
+    LogEdit(call, "TXTReplace", ok,
+            "TXTReplace - " + run.LangLog("!#2203") + Operand(path) + " " + run.LangLog("!#2207") + Operand(find) +
+                " " + run.LangLog("!#2208") + Operand(replacement));
+}
+
+}  // namespace
+
+void TxtAddLineAnsi(std::string_view file, std::string_view line, std::string_view action, std::string_view place) {
+    const std::string decodedLine = DecodeParam(line);
+    const std::string placeText = place.empty() ? std::string("0") : std::string(place);
+    const std::string lowerAction = AnsiLowerCase(action);
+    if (lowerAction != "append" && lowerAction != "prepend" && lowerAction != "place")
+        throw QSException("Unknown action: " + std::string(action));
+
+    std::vector<std::string> targets;
+    if (FileExists(file)) {
+        targets.emplace_back(file);
+    } else if (HasWildcard(ExtractFileName(file))) {
+        targets = FilesInFolder(file);
+    } else {
+        SetLastError(ERROR_FILE_NOT_FOUND);
+        throw EFileNotFound(CannotOpen(file), ERROR_FILE_NOT_FOUND);
+    }
+    for (const std::string& target : targets)
+        AddLineAnsiTo(target, decodedLine, lowerAction, placeText);
+}
+
+bool TxtAddLineUnicode(std::string_view file, std::string_view line, std::string_view action,
+                       std::string_view place) {
+    const std::string decodedLine = DecodeParam(line);
+    TextFile text = LoadOrThrow(file);
+    std::int64_t index = 0;
+    if (SameTextAnsi(action, "append"))
+        index = static_cast<std::int64_t>(text.lines.size());
+    else if (SameTextAnsi(action, "place"))
+        index = PlaceIndex(StrictNumber(place.empty() ? std::string_view("0") : place), text.lines.size());
+    else if (!SameTextAnsi(action, "prepend"))
+        throw EInvalidAction("Invalid Action: \"" + std::string(action) + "\"");
+    InsertAndSave(file, text, index, decodedLine);
+    return true;
+}
+
+bool TxtDelEmptyLines(std::string_view path) {
+    return EditFiles(FilesInFolder(path), [](TextFile& file) {
+        return std::erase_if(file.lines, [](const std::u16string& line) { return line.empty(); }) > 0;
+    });
+}
+
+bool TxtDelLine(std::string_view path, std::string_view beginning) {
+    if (beginning.empty()) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return false;
+    }
+    return EditFiles(FilesInFolder(path), [beginning](TextFile& file) {
+        const std::u16string prefix = file.FromScript(beginning);
+        return std::erase_if(file.lines, [&prefix](const std::u16string& line) { return line.starts_with(prefix); }) >
+               0;
+    });
+}
+
+bool TxtDelSpaces(std::string_view path) {
+    return EditFiles(FilesInFolder(path), [](TextFile& file) {
+        bool changed = false;
+        for (std::u16string& line : file.lines) {
+            std::u16string trimmed = TrimLine(line);
+            if (trimmed.size() != line.size()) {
+                line = std::move(trimmed);
+                changed = true;
+            }
+        }
+        return changed;
+    });
+}
+
+bool TxtReplace(std::string_view path, std::string_view find, std::string_view replacement) {
+    return EditFiles(FilesRecursive(path), [find, replacement](TextFile& file) {
+        if (file.lines.empty() || find.empty())
+            return false;
+        const std::u16string text = JoinLines(file.lines);
+        const std::u16string replaced =
+            ReplaceTextIgnoringCase(text, file.FromScript(find), file.FromScript(replacement));
+        if (replaced == text)
+            return false;
+        file.lines = SplitLines(replaced);
+        return true;
+    });
+}
+
+void RegisterTextFileCommands(CommandTable& table) {
+    table.Add(Cmd::TxtAddLine, CmdTxtAddLine);
+    table.Add(Cmd::TxtDelEmptyLines, CmdTxtDelEmptyLines);
+    table.Add(Cmd::TxtDelLine, CmdTxtDelLine);
+    table.Add(Cmd::TxtDelSpaces, CmdTxtDelSpaces);
+    table.Add(Cmd::TxtReplace, CmdTxtReplace);
+}
+
+}  // namespace qs
