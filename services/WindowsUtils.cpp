@@ -42,45 +42,18 @@ std::string ZeroEnded(std::string_view text) { return std::string(text) + '\0'; 
 
 char HexByte(std::string_view text) { return static_cast<char>(HexToInt(text) & 0xFF); }
 
-void AppendUtf8(std::string& out, std::uint32_t cp) {
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (cp >> 18));
-        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-}
-
 // UTF-16LE bytes up to the first zero unit, as Windows-1252 text (characters
 // it lacks become "?", lone surrogates too).
 std::string Utf16LeToAnsi(std::string_view bytes) {
-    std::vector<std::uint16_t> units;
+    std::u16string units;
     for (size_t i = 0; i + 1 < bytes.size(); i += 2) {
-        const auto unit = static_cast<std::uint16_t>(static_cast<unsigned char>(bytes[i]) |
-                                                     (static_cast<unsigned char>(bytes[i + 1]) << 8));
+        const auto unit = static_cast<char16_t>(static_cast<unsigned char>(bytes[i]) |
+                                                (static_cast<unsigned char>(bytes[i + 1]) << 8));
         if (unit == 0)
             break;
         units.push_back(unit);
     }
-    std::string utf8;
-    for (size_t i = 0; i < units.size(); ++i) {
-        std::uint32_t cp = units[i];
-        if (cp >= 0xD800 && cp < 0xDC00 && i + 1 < units.size() && units[i + 1] >= 0xDC00 && units[i + 1] < 0xE000)
-            cp = 0x10000 + ((cp - 0xD800) << 10) + (units[++i] - 0xDC00);
-        else if (cp >= 0xD800 && cp < 0xE000)
-            cp = '?';
-        AppendUtf8(utf8, cp);
-    }
-    return Utf8ToAnsi(utf8);
+    return Utf8ToAnsi(Utf16ToUtf8(units));
 }
 
 std::string DwordBytes(std::uint32_t value) {
