@@ -52,10 +52,8 @@ ShellLine ReadShellLine(CommandCall& call) {
     TScriptRunner& run = call.run;
     std::vector<std::string> items = call.U;
     const TrailingFlags flags = ParseTrailingFlags(run, items);
-    const std::vector<std::string>& escaped = call.parts.expandedItems;
     const auto again = [&](std::size_t index) {
-        return index < items.size() && index < escaped.size() ? DecodeParam(ExpandParameter(escaped[index], run.Vars))
-                                                              : std::string();
+        return index < items.size() ? DecodeParam(ExpandParameter(items[index], run.Vars)) : std::string();
     };
     return {ItemAt(items, 0), ItemAt(items, 1), again(2), again(3), again(4), flags.Show};
 }
@@ -172,8 +170,9 @@ bool MeansVisible(std::string_view state) {
 
 void CmdVisible(CommandCall& call) {
     TScriptRunner& run = call.run;
-    const std::string& name = ItemAt(call.U, 1);
-    const std::string stateText = DecodeParam(ExpandParameter(ItemAt(call.parts.expandedItems, 2), run.Vars));
+    // The control is named as written: expanded, %name% would be its value.
+    const std::string name = DecodeParam(ItemAt(call.parts.writtenItems, 1));
+    const std::string stateText = DecodeParam(ExpandParameter(ItemAt(call.U, 2), run.Vars));
     const bool visible = MeansVisible(stateText);
     const bool permanent = call.U.size() > 3 && SameTextAscii(call.U.back(), kFlagPermanent);
     const std::string control = name.size() >= 2 ? name.substr(1, name.size() - 2) : std::string();
