@@ -12,6 +12,7 @@ const CommandTable& CommandTable::Instance() {
         RegisterFileCommands(t);
         RegisterIniCommands(t);
         RegisterTextFileCommands(t);
+        RegisterProcessCommands(t);
         return t;
     }();
     return table;

@@ -48,5 +48,6 @@ void RegisterVariableCommands(CommandTable& table); // Set, GetParam, PackParam,
 void RegisterFileCommands(CommandTable& table);     // FileCopy, Expand, ..., DirCopy, DirMake, ...
 void RegisterIniCommands(CommandTable& table);      // IniWrite, IniRead, ..., IniMerge
 void RegisterTextFileCommands(CommandTable& table); // TXTAddLine, TXTDelEmptyLines, ..., TXTReplace
+void RegisterProcessCommands(CommandTable& table);  // ShellExecute..., Visible, WebGet, WebGetIfNotExist
 
 }  // namespace qs

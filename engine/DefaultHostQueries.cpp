@@ -1,9 +1,12 @@
 #include "engine/DefaultHostQueries.h"
 
+#include "engine/ProgramState.h"
 #include "engine/ProgramUtilities.h"
+#include "engine/SettingsFile.h"
 #include "platform/LastError.h"
 #include "platform/Registry.h"
 #include "services/SystemInfo.h"
+#include "services/WindowsUtils.h"
 
 #include <string_view>
 
@@ -17,7 +20,31 @@ std::string_view KeyPath(std::string_view key) {
     return key;
 }
 
+TProxyValues ClearProxy(bool use, const std::string& host, std::int32_t port, const std::string& user,
+                        const std::string& password, bool basicAuth, std::uint32_t userSeed, std::uint32_t passwordSeed) {
+    return {use, host, port, UnscrambleText(user, userSeed), UnscrambleText(password, passwordSeed), basicAuth};
+}
+
 }  // namespace
+
+TQSInternet NetworkClientFor(const std::string& settingsFile, Registry& registry) {
+    TLoginData browser;
+    ApplyBrowserProxy(registry, browser);
+    ProxySettings defaults;
+    defaults.HTTPHost = browser.HTTP.Host;
+    defaults.HTTPPort = browser.HTTP.Port;
+    defaults.FTPHost = browser.FTP.Host;
+    defaults.FTPPort = browser.FTP.Port;
+    const ProxySettings p = TSettingsFile(settingsFile).ReadProxySettings(defaults);
+    TLoginData login;
+    login.HTTP = ClearProxy(p.UseHTTPProxy, p.HTTPHost, p.HTTPPort, p.HTTPUser, p.HTTPPassword, p.HTTPBasicAuth,
+                            kSeedHTTPUser, kSeedHTTPPassword);
+    login.FTP = ClearProxy(p.UseFTPProxy, p.FTPHost, p.FTPPort, p.FTPUser, p.FTPPassword, p.FTPBasicAuth,
+                           kSeedFTPUser, kSeedFTPPassword);
+    login.DNS = p.DNS;
+    login.PingType = p.PingType;
+    return TQSInternet(std::move(login));
+}
 
 bool DefaultHostQueries::RegistryKeyExists(const std::string& root, const std::string& key) {
     ScopedRegKey opened(registry_);
@@ -32,13 +59,23 @@ bool DefaultHostQueries::RegistryValueExists(const std::string& root, const std:
     return registry_.RegQueryValueEx(opened.get(), value, nullptr, nullptr) == ERROR_SUCCESS;
 }
 
-// There is no network client in the program yet: every address is taken as
-// unreachable and the program as offline, so scripts take their offline path.
-bool DefaultHostQueries::AddressReachable(const std::string&) {
-    return false;
+bool DefaultHostQueries::AddressReachable(const std::string& address) {
+    if (!state_)
+        return false;
+    TQSInternet client = NetworkClientFor(state_->SettingsFile, registry_);
+    const ProgramState& state = *state_;
+    client.KeepGoing = [&state] {
+        PumpMessages();
+        return !state.StopRequested;
+    };
+    return client.IsOnline(address);
 }
+
 bool DefaultHostQueries::CheckOnline() {
-    return false;
+    if (!state_)
+        return false;
+    const std::string& host = state_->options.WebCheckDomain;
+    return AddressReachable(host.empty() ? std::string(kDefaultWebCheckDomain) : host);
 }
 
 bool DefaultHostQueries::IsProcessRunning(const std::string& nameOrPath) {

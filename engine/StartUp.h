@@ -68,7 +68,7 @@ struct ProgramContext {
     TLangMan lang{state.options};
     GlobalVariableStores globals;
     Registry& registry;
-    DefaultHostQueries hostQueries{registry};
+    DefaultHostQueries hostQueries{registry, state};
     UiHost& ui;
     TLogList log;
     EngineServices services{state, ui, lang, globals, registry, hostQueries};

@@ -2,6 +2,8 @@
 // main program; HeadlessUiHost serves console builds and tests.
 #pragma once
 
+#include "services/Download.h"
+
 #include <functional>
 #include <optional>
 #include <string>
@@ -38,6 +40,15 @@ public:
     virtual std::optional<std::string> PickFolder(const std::string& title, const std::string& initial) = 0;
     /// Asks whether a download may start; true to download.
     virtual bool ConfirmDownload(const std::string& url, const std::string& file) = 0;
+    /// The download question of a script (address, target, a local file to
+    /// offer, a count-down). LocalFile puts the chosen file into `localFile`.
+    /// Without a window of its own a host answers as the count-down would,
+    /// or as ConfirmDownload does when there is none that cancels.
+    virtual DownloadAnswer AskDownload(const DownloadRequest& request, std::string& /*localFile*/) {
+        if (request.timeoutSeconds < 0)
+            return DownloadAnswer::No;
+        return ConfirmDownload(request.url, request.target) ? DownloadAnswer::Yes : DownloadAnswer::No;
+    }
 
     // Progress and status of a running build.
     virtual void SetProgress(ProgressBar bar, long long position, long long maximum) = 0;
@@ -56,6 +67,9 @@ public:
     /// shows it only when it shows that script's interface.
     virtual void InterfaceValueChanged(const std::string& /*scriptFile*/, const std::string& /*control*/,
                                        const std::string& /*value*/) {}
+    /// A script showed or hid one of its interface controls; as above.
+    virtual void InterfaceVisibilityChanged(const std::string& /*scriptFile*/, const std::string& /*control*/,
+                                            bool /*visible*/) {}
     /// A sound; `type` is the script's Beep type (empty: the default sound).
     virtual void Beep(const std::string& type) = 0;
 };
