@@ -1,5 +1,6 @@
 // The real program, started as a user starts it, on small projects in a
 // temporary program folder.
+#include "support/LoopbackHttpServer.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -148,6 +149,23 @@ TEST_F(ConsoleBuildTest, ScriptsEditTheTextFilesOfTheTarget) {
     EXPECT_EQ(run.status, 0) << run.out << run.err;
     EXPECT_EQ(readFile(temp.file("Target/boot.ini")), "[boot]\r\ndefault=1\r\ntimeout=5\r\n");
     EXPECT_EQ(readFile(temp.file("Target/notes.txt")), std::string("\xFF\xFE" "a\0\n\0b\0\n\0", 10));
+}
+
+// A build fetches a program from a web server into the target and runs it; the
+// program's own work and its exit code reach the build.
+TEST_F(ConsoleBuildTest, ScriptsDownloadAProgramAndRunIt) {
+    LoopbackHttpServer server(std::map<std::string, std::string>{{"/tools/make-marker.sh", "#!/bin/sh\necho \"built $1\" > marker.txt\nexit 3\n"}});
+    Write("Projects/P/script.project", "[Main]\r\nTitle=P\r\n");
+    const std::string script =
+        Script("Projects/P/fetch.script", "Title=Fetch",
+               {"DirMake,%TargetDir%", "WebGet," + server.base() + "/tools/make-marker.sh,%TargetDir%\\make-marker.sh",
+                "ShellExecute,Hide,/bin/sh,make-marker.sh#$sdemo,%TargetDir%", "Echo,exit code %ExitCode%"});
+
+    const ProgramRun run = Run({"/run=" + script, "/target=" + Home() + "/Target"});
+
+    EXPECT_EQ(run.status, 0) << run.out << run.err;
+    EXPECT_EQ(readFile(temp.file("Target/marker.txt")), "built demo\n");
+    EXPECT_NE(run.out.find("exit code 3"), std::string::npos) << run.out;
 }
 
 TEST_F(ConsoleBuildTest, ExitStatusTellsErrorsAndBuildsThatCannotStart) {
