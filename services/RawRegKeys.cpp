@@ -29,12 +29,37 @@ void UseSecurity(HiveImage& image, std::uint32_t security) {
     image.PutU32(security, kSecurityUsers, image.U32(security, kSecurityUsers) + 1);
 }
 
-/// One key fewer uses the record; the last one unlinks and frees it.
+/// The keys reachable from the root that use the security record.
+std::uint32_t CountSecurityUsers(const HiveImage& image, std::uint32_t security) {
+    std::uint32_t users = 0;
+    std::unordered_set<std::uint32_t> seen;
+    std::vector<std::uint32_t> pending{image.RootOffset()};
+    while (!pending.empty()) {
+        const std::uint32_t key = pending.back();
+        pending.pop_back();
+        if (!seen.insert(key).second)
+            throw HiveError("a key is reached twice (a cycle in the key tree)");
+        if (image.U32(key, nk::Security) == security)
+            ++users;
+        for (std::uint32_t sub : SubKeys(image, key))
+            pending.push_back(sub);
+    }
+    return users;
+}
+
+/// One key fewer uses the record; the last one unlinks and frees it. A count
+/// that would drop to 0 is checked against the tree first: hives edited by
+/// careless writers under-count, and freeing a record still in use would
+/// break every key that points to it.
 void ReleaseSecurity(HiveImage& image, std::uint32_t security) {
     CheckSecurity(image, security);
     const std::uint32_t users = image.U32(security, kSecurityUsers);
     if (users > 1) {
         image.PutU32(security, kSecurityUsers, users - 1);
+        return;
+    }
+    if (const std::uint32_t stillUsing = CountSecurityUsers(image, security); stillUsing > 0) {
+        image.PutU32(security, kSecurityUsers, stillUsing);
         return;
     }
     const std::uint32_t next = image.U32(security, kSecurityNext);
@@ -200,10 +225,11 @@ void DeleteKeyTree(HiveImage& image, std::uint32_t parent, std::uint32_t key) {
     const ListKind kind = LeafKindOf(image, parent);
     std::vector<LeafEntry> entries = LeafEntries(image, parent);
     std::erase_if(entries, [key](const LeafEntry& e) { return e.key == key; });
-    FreeKeyTree(image, key, 0);
+    // Unlinked first, so that what is freed below is no longer in the tree.
     // The list keeps its cell, with no entries when the last one went.
     RewriteLeafList(image, image.U32(parent, nk::SubKeyList), kind, entries);
     image.PutU32(parent, nk::SubKeyCount, static_cast<std::uint32_t>(entries.size()));
+    FreeKeyTree(image, key, 0);
 }
 
 }  // namespace qs::rawreg

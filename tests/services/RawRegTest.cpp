@@ -285,6 +285,25 @@ TEST_F(RawRegTest, DeletingKeysReleasesEverythingBelowThem) {
     EXPECT_EQ(HivexExport(), "Windows Registry Editor Version 5.00\n\n[\\]\n\n");
 }
 
+TEST_F(RawRegTest, AnUnderCountedSecurityRecordStaysWhileKeysStillUseIt) {
+    WriteHive(test::MinimalHive());
+    Open();
+    ASSERT_TRUE(HiveCreateKey(hive, "A\\B"));
+    CloseHiveFile(hive);
+    // Three keys use the record, but it says one, as careless writers leave it.
+    std::string bytes = Bytes();
+    PutLE(bytes, 4096 + test::kFixtureSecurity + 4 + 12, 1, 4);
+    WriteHive(bytes);
+    Open();
+    ASSERT_TRUE(HiveDeleteKey(hive, "A"));
+    CloseHiveFile(hive);
+    const std::string after = Bytes();
+    EXPECT_LT(static_cast<std::int32_t>(GetLE32(after, 4096 + test::kFixtureSecurity)), 0) << "still in use";
+    EXPECT_EQ(Field(after, test::kFixtureSecurity, 12), 1u) << "the root alone uses it";
+    EXPECT_TRUE(OpenHiveFile(hive, HivePath(), HiveReadParse)) << hive.LastProblem();
+    EXPECT_TRUE(HivexAccepts());
+}
+
 TEST_F(RawRegTest, RefusedChangesLeaveTheFileAsItWas) {
     WriteHive(test::MinimalHive());
     Open();
