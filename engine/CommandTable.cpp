@@ -13,6 +13,7 @@ const CommandTable& CommandTable::Instance() {
         RegisterIniCommands(t);
         RegisterTextFileCommands(t);
         RegisterProcessCommands(t);
+        RegisterHiveCommands(t);
         return t;
     }();
     return table;

@@ -49,5 +49,6 @@ void RegisterFileCommands(CommandTable& table);     // FileCopy, Expand, ..., Di
 void RegisterIniCommands(CommandTable& table);      // IniWrite, IniRead, ..., IniMerge
 void RegisterTextFileCommands(CommandTable& table); // TXTAddLine, TXTDelEmptyLines, ..., TXTReplace
 void RegisterProcessCommands(CommandTable& table);  // ShellExecute..., Visible, WebGet, WebGetIfNotExist
+void RegisterHiveCommands(CommandTable& table);     // Hive
 
 }  // namespace qs

@@ -14,6 +14,7 @@
 #include "platform/Path.h"
 #include "platform/QSException.h"
 #include "platform/Text.h"
+#include "services/raw_reg.h"
 
 #include <optional>
 #include <thread>
@@ -55,6 +56,7 @@ TScriptRunner::TScriptRunner(EngineServices& services, TLogList& log, const RunS
     }
     SettingsFile = State().SettingsFile;
     Commands = &CommandTable::Instance();
+    RegistryHive = std::make_unique<TRegistryHive>();
     Clock = [] { return std::chrono::steady_clock::now(); };
     Pause = [](std::chrono::milliseconds duration) { std::this_thread::sleep_for(duration); };
     LightMode = settings.lightMode;
@@ -309,9 +311,7 @@ void TScriptRunner::LogLoopHeader() {
     Log(text, LogKind::Parameters);
 }
 
-void TScriptRunner::CloseHiveFile() {
-    // The Hive command keeps its hive file open across lines; it has none yet.
-}
+void TScriptRunner::CloseHiveFile() { qs::CloseHiveFile(*RegistryHive); }
 
 bool TScriptRunner::RunLite(std::string_view file, std::string_view section) {
     RunnerLog().Info("RunLite " + std::string(file) + " [" + std::string(section) + "]");

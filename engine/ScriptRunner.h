@@ -27,6 +27,7 @@ class TLangMan;
 class UiHost;
 class Registry;
 class HostQueries;
+class TRegistryHive;
 
 /// What outlives one run and every run uses: the program state and options,
 /// the windows (or the headless host), the language texts, the program-wide
@@ -86,6 +87,9 @@ public:
 
     /// The variable stores of this run; also what its lines are expanded against.
     RunVariables Vars;
+
+    /// The hive file the Hive command has loaded; closed when the run ends.
+    std::unique_ptr<TRegistryHive> RegistryHive;
 
     EngineServices& Services() { return services_; }
     ProgramState& State() { return services_.state; }

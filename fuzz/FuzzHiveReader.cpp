@@ -1,0 +1,85 @@
+// Feeds arbitrary bytes as a hive file to the hive reader and, when it opens,
+// walks every key and value and makes a few changes. What must hold for any
+// file: no crash, and a refused change leaves the file byte for byte as it was.
+#include "services/raw_reg.h"
+#include "platform/FileSystem.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <string_view>
+
+namespace {
+
+class Workspace {
+public:
+    Workspace() {
+        std::string pattern = (std::filesystem::temp_directory_path() / "qsfuzz-XXXXXX").string();
+        if (!mkdtemp(pattern.data()))
+            std::abort();
+        folder_ = pattern;
+    }
+    ~Workspace() {
+        std::error_code ignored;
+        std::filesystem::remove_all(folder_, ignored);
+    }
+    std::string file(const char* name) const { return (folder_ / name).string(); }
+
+private:
+    std::filesystem::path folder_;
+};
+
+void WriteBytes(const std::string& path, std::string_view bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    if (!out)
+        std::abort();
+}
+
+void Check(bool condition) {
+    if (!condition)
+        std::abort();
+}
+
+void Walk(const qs::TRegistryHive& hive, const std::string& path, int depth) {
+    if (depth > 8)
+        return;
+    (void)qs::HiveValues(hive, path);
+    const auto names = qs::HiveSubKeyNames(hive, path);
+    if (!names)
+        return;
+    for (const std::string& name : *names)
+        if (!name.empty() && name.find('\\') == std::string::npos)
+            Walk(hive, path.empty() ? name : path + "\\" + name, depth + 1);
+}
+
+/// A change that fails must leave the file untouched.
+template <typename Change>
+void ChangeOrKeep(const std::string& file, Change change) {
+    const auto before = qs::ReadFileBytes(file);
+    if (!change())
+        Check(qs::ReadFileBytes(file) == before);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    static Workspace workspace;
+    static const std::string file = workspace.file("hive");
+    WriteBytes(file, std::string_view(reinterpret_cast<const char*>(data), size));
+    qs::TRegistryHive hive;
+    if (!qs::OpenHiveFile(hive, file, qs::HiveReadWriteParse))
+        return 0;
+    Walk(hive, "", 0);
+    ChangeOrKeep(file, [&] { return qs::HiveWriteValue(hive, "Fuzz\\Key", 1, "value", "Name"); });
+    ChangeOrKeep(file, [&] { return qs::HiveWriteValue(hive, "", 3, "01,02,03", "Bytes"); });
+    ChangeOrKeep(file, [&] { return qs::HiveDeleteValue(hive, "", "Bytes"); });
+    if (const auto names = qs::HiveSubKeyNames(hive, ""); names && !names->empty())
+        ChangeOrKeep(file, [&] { return qs::HiveDeleteKey(hive, names->front()); });
+    qs::CloseHiveFile(hive);
+    // What was written is a sound hive again.
+    Check(qs::OpenHiveFile(hive, file, qs::HiveReadParse));
+    return 0;
+}

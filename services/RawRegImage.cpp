@@ -1,0 +1,311 @@
+#include "services/RawRegImage.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+
+namespace qs::rawreg {
+
+namespace {
+
+// Base block fields.
+constexpr std::size_t kSignatureAt = 0;
+constexpr std::size_t kTimeStampAt = 12;
+constexpr std::size_t kMinorAt = 24;
+constexpr std::size_t kRootAt = 36;
+constexpr std::size_t kBinsSizeAt = 40;
+constexpr std::size_t kFileNameAt = 48;
+constexpr std::size_t kFileNameBytes = 64;
+constexpr std::size_t kChecksumAt = 508;
+
+// Bin header fields.
+constexpr std::size_t kBinOffsetAt = 4;
+constexpr std::size_t kBinSizeAt = 8;
+constexpr std::size_t kBinTimeStampAt = 20;
+
+constexpr std::uint32_t kCellAlignment = 8;
+constexpr std::uint32_t kAllocationGranule = 16;
+
+std::uint32_t ReadLE32(const std::uint8_t* p) {
+    return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
+           static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
+}
+
+void StoreLE(std::uint8_t* p, std::uint64_t value, int count) {
+    for (int i = 0; i < count; ++i)
+        p[i] = static_cast<std::uint8_t>(value >> (8 * i));
+}
+
+std::uint32_t RoundUp(std::uint64_t value, std::uint32_t granule) {
+    return static_cast<std::uint32_t>((value + granule - 1) / granule * granule);
+}
+
+}  // namespace
+
+std::uint64_t FileTimeNow() {
+    // 100-ns intervals between 1601-01-01 and 1970-01-01.
+    constexpr std::uint64_t kUnixEpochAsFileTime = 116444736000000000ull;
+    const auto since = std::chrono::system_clock::now().time_since_epoch();
+    return kUnixEpochAsFileTime +
+           static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(since).count() / 100);
+}
+
+void HiveImage::Load(std::vector<std::uint8_t> bytes, std::string fileName) {
+    bytes_ = std::move(bytes);
+    fileName_ = std::move(fileName);
+    CheckBaseBlock();
+    IndexBins();
+}
+
+void HiveImage::CheckBaseBlock() {
+    if (bytes_.size() < kBaseBlockSize + kPageSize)
+        throw HiveError("the file is too short for a hive");
+    if (std::memcmp(bytes_.data() + kSignatureAt, "regf", 4) != 0)
+        throw HiveError("the base block has no \"regf\" signature");
+    binsSize_ = ReadLE32(bytes_.data() + kBinsSizeAt);
+    root_ = ReadLE32(bytes_.data() + kRootAt);
+    minor_ = ReadLE32(bytes_.data() + kMinorAt);
+    if (binsSize_ == 0 || binsSize_ % kPageSize != 0 || binsSize_ > bytes_.size() - kBaseBlockSize)
+        throw HiveError("the bins area size does not fit the file");
+}
+
+void HiveImage::IndexBins() {
+    usedStarts_.assign(binsSize_ / kCellAlignment, false);
+    free_.clear();
+    std::uint32_t offset = 0;
+    while (offset < binsSize_) {
+        const std::uint8_t* header = bytes_.data() + kBaseBlockSize + offset;
+        if (std::memcmp(header, "hbin", 4) != 0)
+            throw HiveError("a bin has no \"hbin\" signature");
+        const std::uint32_t size = ReadLE32(header + kBinSizeAt);
+        if (ReadLE32(header + kBinOffsetAt) != offset || size < kPageSize || size % kPageSize != 0 ||
+            size > binsSize_ - offset)
+            throw HiveError("a bin header gives a wrong offset or size");
+        IndexCellsOfBin(offset, size);
+        offset += size;
+    }
+    if (!IsUsedCell(root_))
+        throw HiveError("the root key offset points to no cell in use");
+}
+
+void HiveImage::IndexCellsOfBin(std::uint32_t binOffset, std::uint32_t binSize) {
+    const std::uint32_t end = binOffset + binSize;
+    std::uint32_t cell = binOffset + kBinHeaderSize;
+    while (cell < end) {
+        if (end - cell < 4)
+            throw HiveError("a cell runs past the end of its bin");
+        const auto raw = static_cast<std::int32_t>(ReadLE32(bytes_.data() + kBaseBlockSize + cell));
+        const std::int64_t signedSize = raw;
+        const std::uint64_t size = signedSize < 0 ? static_cast<std::uint64_t>(-signedSize)
+                                                  : static_cast<std::uint64_t>(signedSize);
+        if (size < kCellAlignment || size % kCellAlignment != 0 || size > end - cell)
+            throw HiveError("a cell has a size of 0, a misaligned size or runs past its bin");
+        if (raw < 0)
+            usedStarts_[cell / kCellAlignment] = true;
+        else
+            free_.emplace_back(cell, static_cast<std::uint32_t>(size));
+        cell += static_cast<std::uint32_t>(size);
+    }
+}
+
+bool HiveImage::IsUsedCell(std::uint32_t cell) const {
+    return cell < binsSize_ && cell % kCellAlignment == 0 && usedStarts_[cell / kCellAlignment];
+}
+
+std::uint32_t HiveImage::ContentSize(std::uint32_t cell) const {
+    if (!IsUsedCell(cell))
+        throw HiveError("an offset points to no cell in use");
+    const auto raw = static_cast<std::int32_t>(ReadLE32(bytes_.data() + kBaseBlockSize + cell));
+    return static_cast<std::uint32_t>(-static_cast<std::int64_t>(raw)) - 4;
+}
+
+std::uint64_t HiveImage::FilePos(std::uint32_t cell, std::uint32_t at, std::uint32_t count) const {
+    const std::uint64_t content = ContentSize(cell);
+    if (static_cast<std::uint64_t>(at) + count > content)
+        throw HiveError("a record reaches past the end of its cell");
+    return static_cast<std::uint64_t>(kBaseBlockSize) + cell + 4 + at;
+}
+
+std::uint16_t HiveImage::U16(std::uint32_t cell, std::uint32_t at) const {
+    const std::uint8_t* p = bytes_.data() + FilePos(cell, at, 2);
+    return static_cast<std::uint16_t>(p[0] | p[1] << 8);
+}
+
+std::uint32_t HiveImage::U32(std::uint32_t cell, std::uint32_t at) const {
+    return ReadLE32(bytes_.data() + FilePos(cell, at, 4));
+}
+
+std::string HiveImage::Bytes(std::uint32_t cell, std::uint32_t at, std::uint32_t count) const {
+    const std::uint8_t* p = bytes_.data() + FilePos(cell, at, count);
+    return std::string(reinterpret_cast<const char*>(p), count);
+}
+
+std::string HiveImage::Signature(std::uint32_t cell) const {
+    if (!IsUsedCell(cell) || ContentSize(cell) < 2)
+        return {};
+    return Bytes(cell, 0, 2);
+}
+
+void HiveImage::Touch(std::uint64_t position, std::uint64_t count) {
+    if (!changing_)
+        throw std::logic_error("hive image changed outside a change");
+    for (std::uint64_t page = position / kPageSize; page * kPageSize < position + count; ++page) {
+        if (!touchedPages_.insert(page).second)
+            continue;
+        const std::uint64_t start = page * kPageSize;
+        if (start < sizeAtBegin_) {
+            const std::uint64_t end = std::min<std::uint64_t>(start + kPageSize, sizeAtBegin_);
+            savedPages_[page].assign(bytes_.begin() + static_cast<std::ptrdiff_t>(start),
+                                     bytes_.begin() + static_cast<std::ptrdiff_t>(end));
+        }
+    }
+}
+
+void HiveImage::WriteRaw(std::uint64_t position, const void* data, std::size_t count) {
+    Touch(position, count);
+    std::memcpy(bytes_.data() + position, data, count);
+}
+
+void HiveImage::PutU16(std::uint32_t cell, std::uint32_t at, std::uint16_t value) {
+    std::uint8_t raw[2];
+    StoreLE(raw, value, 2);
+    WriteRaw(FilePos(cell, at, 2), raw, 2);
+}
+
+void HiveImage::PutU32(std::uint32_t cell, std::uint32_t at, std::uint32_t value) {
+    std::uint8_t raw[4];
+    StoreLE(raw, value, 4);
+    WriteRaw(FilePos(cell, at, 4), raw, 4);
+}
+
+void HiveImage::PutU64(std::uint32_t cell, std::uint32_t at, std::uint64_t value) {
+    std::uint8_t raw[8];
+    StoreLE(raw, value, 8);
+    WriteRaw(FilePos(cell, at, 8), raw, 8);
+}
+
+void HiveImage::PutBytes(std::uint32_t cell, std::uint32_t at, std::string_view bytes) {
+    if (bytes.empty())
+        return;
+    WriteRaw(FilePos(cell, at, static_cast<std::uint32_t>(bytes.size())), bytes.data(), bytes.size());
+}
+
+void HiveImage::SetUsed(std::uint32_t cell, bool used) { usedStarts_[cell / kCellAlignment] = used; }
+
+std::uint32_t HiveImage::Allocate(std::uint32_t content) {
+    if (content > kMaxCellSize)
+        throw HiveError("a record is too large for this writer");
+    const std::uint32_t size = RoundUp(static_cast<std::uint64_t>(content) + 4, kAllocationGranule);
+    auto fit = std::find_if(free_.begin(), free_.end(), [size](const auto& f) { return f.second >= size; });
+    if (fit == free_.end()) {
+        AddBin(size);
+        fit = free_.end() - 1;
+        if (fit->second < size)
+            throw std::logic_error("a new bin is too small");
+    }
+    const std::uint32_t cell = fit->first;
+    const std::uint32_t rest = fit->second - size;
+    if (rest == 0) {
+        free_.erase(fit);
+    } else {
+        *fit = {cell + size, rest};
+        std::uint8_t raw[4];
+        StoreLE(raw, rest, 4);
+        WriteRaw(kBaseBlockSize + static_cast<std::uint64_t>(cell) + size, raw, 4);
+    }
+    std::vector<std::uint8_t> fresh(size, 0);
+    StoreLE(fresh.data(), static_cast<std::uint32_t>(-static_cast<std::int32_t>(size)), 4);
+    WriteRaw(kBaseBlockSize + static_cast<std::uint64_t>(cell), fresh.data(), fresh.size());
+    SetUsed(cell, true);
+    return cell;
+}
+
+void HiveImage::Free(std::uint32_t cell) {
+    const std::uint32_t size = ContentSize(cell) + 4;
+    std::uint8_t raw[4];
+    StoreLE(raw, size, 4);
+    WriteRaw(kBaseBlockSize + static_cast<std::uint64_t>(cell), raw, 4);
+    SetUsed(cell, false);
+    auto at = std::lower_bound(free_.begin(), free_.end(), cell, [](const auto& f, std::uint32_t c) { return f.first < c; });
+    free_.insert(at, {cell, size});
+}
+
+void HiveImage::AddBin(std::uint32_t cellSize) {
+    const std::uint32_t binSize = RoundUp(static_cast<std::uint64_t>(cellSize) + kBinHeaderSize, kPageSize);
+    const std::uint32_t offset = binsSize_;
+    if (static_cast<std::uint64_t>(offset) + binSize > 0x7FFFFFFFu)
+        throw HiveError("the hive would grow past its largest size");
+    const std::uint64_t position = kBaseBlockSize + static_cast<std::uint64_t>(offset);
+    // Whatever followed the bins area in the file is not part of the hive.
+    if (bytes_.size() < position + binSize)
+        bytes_.resize(position + binSize);
+    std::vector<std::uint8_t> bin(binSize, 0);
+    std::memcpy(bin.data(), "hbin", 4);
+    StoreLE(bin.data() + kBinOffsetAt, offset, 4);
+    StoreLE(bin.data() + kBinSizeAt, binSize, 4);
+    StoreLE(bin.data() + kBinTimeStampAt, Clock(), 8);
+    StoreLE(bin.data() + kBinHeaderSize, binSize - kBinHeaderSize, 4);
+    WriteRaw(position, bin.data(), bin.size());
+    binsSize_ += binSize;
+    usedStarts_.resize(binsSize_ / kCellAlignment, false);
+    free_.emplace_back(offset + kBinHeaderSize, binSize - kBinHeaderSize);
+    RewriteBaseBlock();
+}
+
+void HiveImage::RewriteBaseBlock() {
+    std::uint8_t block[kChecksumAt + 4];
+    std::memcpy(block, bytes_.data(), sizeof block);
+    StoreLE(block + kTimeStampAt, Clock(), 8);
+    StoreLE(block + kBinsSizeAt, binsSize_, 4);
+    // The file-name field holds the end of the file's name, UTF-16LE, zero-terminated.
+    constexpr std::size_t kNameChars = kFileNameBytes / 2 - 1;
+    std::memset(block + kFileNameAt, 0, kFileNameBytes);
+    const std::string_view name = fileName_;
+    const std::string_view tail = name.size() > kNameChars ? name.substr(name.size() - kNameChars) : name;
+    for (std::size_t i = 0; i < tail.size(); ++i)
+        block[kFileNameAt + 2 * i] = static_cast<std::uint8_t>(tail[i]);
+    std::uint32_t checksum = 0;
+    for (std::size_t i = 0; i < kChecksumAt; i += 4)
+        checksum ^= ReadLE32(block + i);
+    StoreLE(block + kChecksumAt, checksum, 4);
+    WriteRaw(0, block, sizeof block);
+}
+
+void HiveImage::BeginChange() {
+    changing_ = true;
+    savedPages_.clear();
+    touchedPages_.clear();
+    sizeAtBegin_ = bytes_.size();
+}
+
+std::vector<std::pair<std::uint64_t, std::uint64_t>> HiveImage::ChangedRanges() const {
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> ranges;
+    for (std::uint64_t page : touchedPages_) {
+        const std::uint64_t start = page * kPageSize;
+        const std::uint64_t length = std::min<std::uint64_t>(kPageSize, bytes_.size() - start);
+        if (!ranges.empty() && ranges.back().first + ranges.back().second == start)
+            ranges.back().second += length;
+        else
+            ranges.emplace_back(start, length);
+    }
+    return ranges;
+}
+
+void HiveImage::EndChange() {
+    changing_ = false;
+    savedPages_.clear();
+    touchedPages_.clear();
+}
+
+void HiveImage::Rollback() {
+    bytes_.resize(std::max(bytes_.size(), sizeAtBegin_));
+    for (const auto& [page, original] : savedPages_)
+        std::copy(original.begin(), original.end(), bytes_.begin() + static_cast<std::ptrdiff_t>(page * kPageSize));
+    bytes_.resize(sizeAtBegin_);
+    EndChange();
+    // The image is as it was when it was last checked, so its index rebuilds.
+    CheckBaseBlock();
+    IndexBins();
+}
+
+}  // namespace qs::rawreg

@@ -1,0 +1,110 @@
+// A hive file held in memory: its base block, its bins and its cells. Every
+// read is checked against the cell it belongs to, so a damaged file can only
+// make an operation fail, never make it read or write outside the hive.
+//
+// Changes are made inside a transaction: the image remembers the original of
+// every 4 KiB page it touches, so a failed operation is rolled back whole and
+// a finished one hands exactly its changed pages to the file.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <set>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace qs::rawreg {
+
+/// A hive that breaks the format, or a change it cannot take.
+class HiveError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+inline constexpr std::uint32_t kNoCell = 0xFFFFFFFFu;
+inline constexpr std::uint32_t kBaseBlockSize = 4096;
+inline constexpr std::uint32_t kBinHeaderSize = 32;
+inline constexpr std::uint32_t kPageSize = 4096;
+/// No cell this writer makes is larger; a request beyond it is refused.
+inline constexpr std::uint32_t kMaxCellSize = 1024 * 1024;
+
+/// FILETIME of now (UTC), replaceable so tests can fix the time.
+using HiveClock = std::function<std::uint64_t()>;
+std::uint64_t FileTimeNow();
+
+class HiveImage {
+public:
+    /// Takes the file's bytes and checks the base block and every bin and
+    /// cell; throws HiveError when the file is no sound hive.
+    void Load(std::vector<std::uint8_t> bytes, std::string fileName);
+
+    std::uint32_t RootOffset() const { return root_; }
+    std::uint32_t MinorVersion() const { return minor_; }
+    std::uint32_t BinsSize() const { return binsSize_; }
+    const std::vector<std::uint8_t>& Bytes() const { return bytes_; }
+    /// The free cells as (offset, size), in file order.
+    const std::vector<std::pair<std::uint32_t, std::uint32_t>>& FreeCells() const { return free_; }
+
+    HiveClock Clock = FileTimeNow;
+
+    // Reading: `cell` is a cell offset (relative to the first bin), `at` an
+    // offset inside the cell's content (after its size field).
+    bool IsUsedCell(std::uint32_t cell) const;
+    /// The content size of a used cell (its size less the size field).
+    std::uint32_t ContentSize(std::uint32_t cell) const;
+    std::uint16_t U16(std::uint32_t cell, std::uint32_t at) const;
+    std::uint32_t U32(std::uint32_t cell, std::uint32_t at) const;
+    std::string Bytes(std::uint32_t cell, std::uint32_t at, std::uint32_t count) const;
+    /// The two signature letters at the start of a used cell, or "" for no such cell.
+    std::string Signature(std::uint32_t cell) const;
+
+    // Writing; only inside a transaction.
+    void PutU16(std::uint32_t cell, std::uint32_t at, std::uint16_t value);
+    void PutU32(std::uint32_t cell, std::uint32_t at, std::uint32_t value);
+    void PutU64(std::uint32_t cell, std::uint32_t at, std::uint64_t value);
+    void PutBytes(std::uint32_t cell, std::uint32_t at, std::string_view bytes);
+
+    /// A used cell with room for `content` bytes (first fit; adds a bin when
+    /// no free cell is large enough). The content is zeroed.
+    std::uint32_t Allocate(std::uint32_t content);
+    /// Marks a used cell free; neighbours are not merged.
+    void Free(std::uint32_t cell);
+
+    void BeginChange();
+    /// The changed byte ranges as (file position, length), adjacent pages joined.
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> ChangedRanges() const;
+    void EndChange();
+    /// Restores every page changed since BeginChange.
+    void Rollback();
+
+private:
+    void CheckBaseBlock();
+    void IndexBins();
+    void IndexCellsOfBin(std::uint32_t binOffset, std::uint32_t binSize);
+    std::uint64_t FilePos(std::uint32_t cell, std::uint32_t at, std::uint32_t count) const;
+    void Touch(std::uint64_t position, std::uint64_t count);
+    void WriteRaw(std::uint64_t position, const void* data, std::size_t count);
+    void SetUsed(std::uint32_t cell, bool used);
+    void AddBin(std::uint32_t minimumContent);
+    void RewriteBaseBlock();
+
+    std::vector<std::uint8_t> bytes_;
+    std::string fileName_;
+    std::uint32_t root_ = kNoCell;
+    std::uint32_t binsSize_ = 0;
+    std::uint32_t minor_ = 0;
+    /// One bit per 8 bytes of the bins area: a used cell starts there.
+    std::vector<bool> usedStarts_;
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> free_;
+
+    bool changing_ = false;
+    std::map<std::uint64_t, std::vector<std::uint8_t>> savedPages_;
+    std::set<std::uint64_t> touchedPages_;
+    std::size_t sizeAtBegin_ = 0;
+};
+
+}  // namespace qs::rawreg
