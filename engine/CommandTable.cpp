@@ -10,6 +10,7 @@ const CommandTable& CommandTable::Instance() {
         RegisterFlowCommands(t);
         RegisterVariableCommands(t);
         RegisterFileCommands(t);
+        RegisterRegistryCommands(t);
         return t;
     }();
     return table;

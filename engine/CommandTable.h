@@ -46,5 +46,6 @@ void RegisterBlockCommands(CommandTable& table);    // If, Else, End
 void RegisterFlowCommands(CommandTable& table);     // Run, Loop, Exec, Exit, Halt
 void RegisterVariableCommands(CommandTable& table); // Set, GetParam, PackParam, AddVariables
 void RegisterFileCommands(CommandTable& table);     // FileCopy, Expand, ..., DirCopy, DirMake, ...
+void RegisterRegistryCommands(CommandTable& table); // RegWrite, RegRead, RegDelete, ..., RegHiveUnload
 
 }  // namespace qs

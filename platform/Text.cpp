@@ -296,4 +296,38 @@ std::string Utf8ToAnsi(std::string_view utf8) {
     return out;
 }
 
+namespace {
+
+char32_t AnsiCodePoint(unsigned char b) { return b >= 0x80 && b <= 0x9F ? kCp1252High[b - 0x80] : char32_t(b); }
+
+char AnsiByteOf(char32_t cp) {
+    if (cp < 0x80 || (cp >= 0xA0 && cp <= 0xFF))
+        return static_cast<char>(cp);
+    for (size_t k = 0; k < kCp1252High.size(); ++k)
+        if (kCp1252High[k] == cp)
+            return static_cast<char>(0x80 + k);
+    return '?';
+}
+
+}  // namespace
+
+std::string AnsiToUtf16Le(std::string_view ansi) {
+    std::string out;
+    out.reserve(ansi.size() * 2);
+    for (char c : ansi) {
+        const char32_t cp = AnsiCodePoint(U(c));
+        out += static_cast<char>(cp & 0xFF);
+        out += static_cast<char>((cp >> 8) & 0xFF);
+    }
+    return out;
+}
+
+std::string Utf16LeToAnsiBytes(std::string_view utf16le) {
+    std::string out;
+    out.reserve(utf16le.size() / 2);
+    for (size_t i = 0; i + 1 < utf16le.size(); i += 2)
+        out += AnsiByteOf(static_cast<char32_t>(U(utf16le[i]) | (U(utf16le[i + 1]) << 8)));
+    return out;
+}
+
 }  // namespace qs

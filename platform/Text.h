@@ -64,4 +64,12 @@ bool IsValidUtf8(std::string_view s);
 /// UTF-8 back to Windows-1252; characters without a Windows-1252 byte become "?".
 std::string Utf8ToAnsi(std::string_view utf8);
 
+/// Windows-1252 bytes as UTF-16LE, byte for byte (a zero byte gives a zero
+/// unit), as the system's single-byte calls widen registry strings.
+std::string AnsiToUtf16Le(std::string_view ansi);
+/// UTF-16LE units back to Windows-1252, unit for unit (zero units stay);
+/// characters without a Windows-1252 byte, surrogates included, become "?";
+/// an odd last byte is dropped.
+std::string Utf16LeToAnsiBytes(std::string_view utf16le);
+
 }  // namespace qs
