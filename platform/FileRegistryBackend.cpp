@@ -148,7 +148,8 @@ public:
 
     unsigned OpenKey(const RegKeyPath& path) override { return keys_->OpenKey(path); }
     unsigned CreateKey(const RegKeyPath& path, bool& created) override {
-        return Changed(keys_->CreateKey(path, created), created);
+        const unsigned rc = keys_->CreateKey(path, created);
+        return Changed(rc, created);
     }
     unsigned GetValue(const RegKeyPath& path, std::string_view name, RegValue& value) override {
         return keys_->GetValue(path, name, value);
