@@ -280,8 +280,6 @@ private:
                 return Fail("UTF-16 text data with an odd number of bytes", index + 1);
             entry.data = Utf16LeToAnsiBytes(entry.data);
         }
-        if ((entry.type == REG_SZ || entry.type == REG_EXPAND_SZ) && (entry.data.empty() || entry.data.back() != '\0'))
-            entry.data += '\0';
         return {};
     }
 
@@ -447,8 +445,11 @@ private:
         }
         switch (value.type) {
         case REG_SZ:
-            text_ += line + "\"" + Escaped(value.data.substr(0, value.data.find('\0'))) + "\"" + std::string(kCrLf);
-            return;
+            if (Quotable(value.data)) {
+                text_ += line + "\"" + Escaped(value.data.substr(0, value.data.size() - 1)) + "\"" + std::string(kCrLf);
+                return;
+            }
+            break;
         case REG_DWORD:
             if (value.data.size() == 4) {
                 std::uint32_t number = 0;
@@ -468,7 +469,8 @@ private:
         }
         char prefix[20];
         std::snprintf(prefix, sizeof prefix, "hex(%x):", value.type);
-        const bool wide = format_ == RegFileFormat::Version5 && (value.type == REG_EXPAND_SZ || value.type == REG_MULTI_SZ);
+        const bool wide = format_ == RegFileFormat::Version5 &&
+                          (value.type == REG_SZ || value.type == REG_EXPAND_SZ || value.type == REG_MULTI_SZ);
         Bytes(line + prefix, wide ? AnsiToUtf16Le(value.data) : value.data);
     }
 
@@ -491,6 +493,12 @@ private:
             }
         }
         text_ += kCrLf;
+    }
+
+    /// A string a quoted text gives back as it is: one terminating zero and no
+    /// line break (a line break would end the line); others are written as bytes.
+    static bool Quotable(std::string_view data) {
+        return !data.empty() && data.find('\0') == data.size() - 1 && data.find_first_of("\r\n") == std::string_view::npos;
     }
 
     static std::string Escaped(std::string_view text) {
