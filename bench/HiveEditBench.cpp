@@ -161,7 +161,7 @@ void BM_HiveEdit_RegWriteAgainstHivexsh(benchmark::State& state) {
     WriteFileAtomic(scriptFile, HivexshScript(writes));
     const std::string ours = folder + "/ours.hiv", theirs = folder + "/theirs.hiv";
 
-    double oursSeconds = 0, hivexSeconds = 0;
+    double oursSeconds = 0, hivexSeconds = 0, unloadSeconds = 0;
     for (auto _ : state) {
         CopyFile(base, ours, false);
         CopyFile(base, theirs, false);
@@ -169,6 +169,7 @@ void BM_HiveEdit_RegWriteAgainstHivexsh(benchmark::State& state) {
         const auto start = Clock::now();
         engine.runner->ExecuteLine("RegHiveLoad,Work," + ours);
         for (const std::string& line : lines) engine.runner->ExecuteLine(line);
+        const auto unload = Clock::now();
         engine.runner->ExecuteLine("RegHiveUnload,Work");
         const auto middle = Clock::now();
         if (!RunHivexsh(theirs, scriptFile)) {
@@ -178,6 +179,7 @@ void BM_HiveEdit_RegWriteAgainstHivexsh(benchmark::State& state) {
         const auto end = Clock::now();
         const double o = std::chrono::duration<double>(middle - start).count();
         oursSeconds += o;
+        unloadSeconds += std::chrono::duration<double>(middle - unload).count();
         hivexSeconds += std::chrono::duration<double>(end - middle).count();
         state.SetIterationTime(o);
         if (engine.state.LoadedHiveCount != 0 || engine.log.Count() != lines.size() + 2)
@@ -186,6 +188,7 @@ void BM_HiveEdit_RegWriteAgainstHivexsh(benchmark::State& state) {
     const double n = static_cast<double>(state.iterations());
     state.counters["hive_MB"] = static_cast<double>(std::filesystem::file_size(base)) / 1e6;
     state.counters["ours_ms"] = 1000 * oursSeconds / n;
+    state.counters["unload_ms"] = 1000 * unloadSeconds / n;
     state.counters["hivexsh_ms"] = 1000 * hivexSeconds / n;
     state.counters["ratio"] = oursSeconds / hivexSeconds;
 }
