@@ -14,6 +14,7 @@ const CommandTable& CommandTable::Instance() {
         RegisterTextFileCommands(t);
         RegisterProcessCommands(t);
         RegisterHiveCommands(t);
+        RegisterRegistryCommands(t);
         return t;
     }();
     return table;

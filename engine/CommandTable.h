@@ -50,5 +50,6 @@ void RegisterIniCommands(CommandTable& table);      // IniWrite, IniRead, ..., I
 void RegisterTextFileCommands(CommandTable& table); // TXTAddLine, TXTDelEmptyLines, ..., TXTReplace
 void RegisterProcessCommands(CommandTable& table);  // ShellExecute..., Visible, WebGet, WebGetIfNotExist
 void RegisterHiveCommands(CommandTable& table);     // Hive
+void RegisterRegistryCommands(CommandTable& table); // RegWrite, RegRead, RegDelete, ..., RegHiveUnload
 
 }  // namespace qs

@@ -5,6 +5,8 @@
 #include "engine/UiHost.h"
 #include "platform/FileSystem.h"
 #include "platform/Path.h"
+#include "platform/FileRegistryBackend.h"
+#include "platform/HiveRegistryBackend.h"
 #include "platform/Registry.h"
 #include "platform/TempFolder.h"
 #include "platform/Text.h"
@@ -145,6 +147,16 @@ ModeChoice ChooseAppMode(const std::vector<std::string>& params, std::string_vie
     return choice;
 }
 
+void OpenProgramRegistry(Registry& registry, const std::string& programFolder, std::ostream& errors) {
+    std::string error;
+    registry.ReplaceStore(MakeFileRegistryBackend(programFolder + kRegistryFileName, &error));
+    registry.SetHiveOpener(OpenHiveRegistryBackend);
+    if (!error.empty()) {
+        errors << error << "\n";
+        MainLog().Error(error);
+    }
+}
+
 ProgramContext::ProgramContext(UiHost& host) : registry(SystemRegistry()), ui(host) {}
 
 void StartUp(ProgramContext& program, const StartUpInput& input, std::ostream& errors) {
@@ -158,6 +170,7 @@ void StartUp(ProgramContext& program, const StartUpInput& input, std::ostream& e
 
     EnableDeveloperLog(program.settings.ReadDebugLogEnabled(), state.BaseDir + kDeveloperLogFileName, errors);
     MainLog().Info(std::string("Quillstack ") + QS_VERSION_TEXT + " - ");
+    OpenProgramRegistry(program.registry, state.BaseDir, errors);
 
     // The process is not bound to one processor: builds run on one thread
     // anyway, and every program a build starts would inherit the binding.

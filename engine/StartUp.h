@@ -84,12 +84,18 @@ struct StartUpInput {
     std::vector<std::string> params;
 };
 
+/// Puts the host's own keys, kept in the program folder's registry file, into
+/// the registry and lets it load hive files. A registry file that cannot be
+/// used is reported to `errors` and the developer log; the registry starts empty.
+void OpenProgramRegistry(Registry& registry, const std::string& programFolder, std::ostream& errors);
+
 /// The start-up, in this order: program folder and settings file, the drive
 /// table, the developer log ("Quillstack.log" in the program folder when the
-/// settings ask for it), the version line, the settings' options and the
-/// theme flag, the language, the host profile and the built-in host values,
-/// the mode choice. Problems that leave the program usable (a developer log
-/// that cannot be created) are written to `errors`.
+/// settings ask for it), the version line, the registry (OpenProgramRegistry),
+/// the settings' options and the theme flag, the language, the host profile
+/// and the built-in host values, the mode choice. Problems that leave the
+/// program usable (a developer log that cannot be created, a damaged registry
+/// file) are written to `errors`.
 void StartUp(ProgramContext& program, const StartUpInput& input, std::ostream& errors);
 
 }  // namespace qs

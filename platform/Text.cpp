@@ -350,4 +350,26 @@ std::string Utf16ToUtf8(std::u16string_view utf16) {
     return out;
 }
 
+std::string AnsiToUtf16Le(std::string_view ansi) {
+    std::string out;
+    out.reserve(ansi.size() * 2);
+    for (char c : ansi) {
+        const char32_t cp = AnsiCharToUnicode(c);
+        out += static_cast<char>(cp & 0xFF);
+        out += static_cast<char>((cp >> 8) & 0xFF);
+    }
+    return out;
+}
+
+std::string Utf16LeToAnsiBytes(std::string_view utf16le) {
+    std::string out;
+    out.reserve(utf16le.size() / 2);
+    for (size_t i = 0; i + 1 < utf16le.size(); i += 2) {
+        char c = '?';
+        UnicodeToAnsiChar(static_cast<char32_t>(U(utf16le[i]) | (U(utf16le[i + 1]) << 8)), c);
+        out += c;
+    }
+    return out;
+}
+
 }  // namespace qs

@@ -73,5 +73,12 @@ bool UnicodeToAnsiChar(char32_t cp, char& c);
 std::u16string Utf8ToUtf16(std::string_view utf8);
 /// UTF-16 as UTF-8; an unpaired surrogate is written as U+FFFD.
 std::string Utf16ToUtf8(std::u16string_view utf16);
+/// Windows-1252 bytes as UTF-16LE, byte for byte (a zero byte gives a zero
+/// unit), as the system's single-byte calls widen registry strings.
+std::string AnsiToUtf16Le(std::string_view ansi);
+/// UTF-16LE units back to Windows-1252, unit for unit (zero units stay);
+/// characters without a Windows-1252 byte, surrogates included, become "?";
+/// an odd last byte is dropped.
+std::string Utf16LeToAnsiBytes(std::string_view utf16le);
 
 }  // namespace qs

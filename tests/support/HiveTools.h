@@ -13,6 +13,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "support/ArchiveTools.h"
 #include "support/TestSupport.h"
 
 extern char** environ;
@@ -91,23 +92,26 @@ inline std::string MinimalHive() {
     return hive;
 }
 
-/// Runs a program, feeding nothing and keeping its standard output; the
-/// exit status is -1 when it could not run or did not exit normally.
+/// Runs a program with the text as its standard input, keeping its standard
+/// output; the exit status is -1 when it could not run or did not exit normally.
 struct ToolRun {
     int status = -1;
     std::string out;
 };
 
-inline ToolRun RunCapture(const std::vector<std::string>& argv, const std::string& scratchFolder) {
+inline ToolRun RunCapture(const std::vector<std::string>& argv, const std::string& scratchFolder,
+                          const std::string& input = {}) {
     ToolRun run;
+    const std::string inFile = scratchFolder + "/tool-input.txt";
     const std::string outFile = scratchFolder + "/tool-output.txt";
+    writeFile(inFile, input);
     std::vector<char*> args;
     for (const std::string& arg : argv)
         args.push_back(const_cast<char*>(arg.c_str()));
     args.push_back(nullptr);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, inFile.c_str(), O_RDONLY, 0);
     posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
     pid_t pid = 0;
@@ -120,6 +124,14 @@ inline ToolRun RunCapture(const std::vector<std::string>& argv, const std::strin
         run.status = WEXITSTATUS(status);
     run.out = readFile(outFile);
     return run;
+}
+
+/// The tools the hive checks need; a test skips with a message when one is missing.
+inline std::string MissingHiveTool(const std::vector<std::string>& tools) {
+    for (const std::string& tool : tools)
+        if (!ToolAvailable(tool))
+            return tool + " is not installed";
+    return {};
 }
 
 /// Runs hivexsh commands (one a line) against the hive; `write` commits.

@@ -1,0 +1,533 @@
+#include "platform/HiveRegistryBackend.h"
+
+#include "platform/FileSystem.h"
+#include "platform/LastError.h"
+#include "platform/Path.h"
+#include "platform/TempFolder.h"
+#include "platform/Text.h"
+
+#include <hivex.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <set>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <unordered_map>
+
+namespace qs {
+
+namespace {
+
+// ---- text between the registry's single-byte form and the file's ----------
+
+bool IsWideStringType(unsigned type) { return type == REG_SZ || type == REG_EXPAND_SZ || type == REG_MULTI_SZ; }
+
+/// Windows-1252 text as UTF-8, byte for byte (libhivex takes names as UTF-8).
+std::string AnsiNameToUtf8(std::string_view ansi) {
+    const std::string wide = AnsiToUtf16Le(ansi);
+    std::string out;
+    out.reserve(ansi.size());
+    for (size_t i = 0; i + 1 < wide.size(); i += 2) {
+        const unsigned cp = static_cast<unsigned char>(wide[i]) | (static_cast<unsigned char>(wide[i + 1]) << 8);
+        if (cp < 0x80) {
+            out += static_cast<char>(cp);
+        } else if (cp < 0x800) {
+            out += static_cast<char>(0xC0 | (cp >> 6));
+            out += static_cast<char>(0x80 | (cp & 0x3F));
+        } else {
+            out += static_cast<char>(0xE0 | (cp >> 12));
+            out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (cp & 0x3F));
+        }
+    }
+    return out;
+}
+
+/// Takes a string libhivex allocated.
+std::string TakeString(char* text, size_t length) {
+    std::string result = text ? std::string(text, length) : std::string();
+    std::free(text);
+    return result;
+}
+
+bool HasNonAscii(std::string_view text) {
+    return std::any_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+}
+
+unsigned ErrorFromHivexErrno(int err) {
+    switch (err) {
+    case ENOENT:
+    case ENOTDIR:
+    case EACCES:
+    case EPERM:
+    case ENOMEM:
+    case EROFS:
+    case ENOSPC:
+    case EIO:
+        return ErrorFromErrno(err);
+    default:
+        return ERROR_BADDB;  // libhivex's answer to a file that is not a hive
+    }
+}
+
+// ---- an empty hive ----------------------------------------------------------
+
+void Put16(std::string& bytes, size_t at, std::uint16_t value) {
+    bytes[at] = static_cast<char>(value & 0xFF);
+    bytes[at + 1] = static_cast<char>(value >> 8);
+}
+
+void Put32(std::string& bytes, size_t at, std::uint32_t value) {
+    for (int i = 0; i < 4; ++i) bytes[at + static_cast<size_t>(i)] = static_cast<char>((value >> (8 * i)) & 0xFF);
+}
+
+std::uint32_t Get32(const std::string& bytes, size_t at) {
+    std::uint32_t value = 0;
+    for (int i = 3; i >= 0; --i) value = (value << 8) | static_cast<unsigned char>(bytes[at + static_cast<size_t>(i)]);
+    return value;
+}
+
+/// A self-relative security descriptor: owner Administrators, group SYSTEM,
+/// full access for everyone, inherited by sub-keys.
+std::string DefaultSecurityDescriptor() {
+    const std::string administrators("\x01\x02\x00\x00\x00\x00\x00\x05\x20\x00\x00\x00\x20\x02\x00\x00", 16);
+    const std::string system("\x01\x01\x00\x00\x00\x00\x00\x05\x12\x00\x00\x00", 12);
+    const std::string everyone("\x01\x01\x00\x00\x00\x00\x00\x01\x00\x00\x00\x00", 12);
+    std::string ace(8, '\0');
+    ace[0] = 0;     // access allowed
+    ace[1] = 0x03;  // object and container inherit
+    Put16(ace, 2, static_cast<std::uint16_t>(8 + everyone.size()));
+    Put32(ace, 4, 0xF003F);  // KEY_ALL_ACCESS
+    ace += everyone;
+    std::string acl(8, '\0');
+    acl[0] = 2;  // revision
+    Put16(acl, 2, static_cast<std::uint16_t>(8 + ace.size()));
+    Put16(acl, 4, 1);
+    acl += ace;
+    std::string sd(20, '\0');
+    sd[0] = 1;
+    Put16(sd, 2, 0x8004);  // self-relative, DACL present
+    const auto owner = static_cast<std::uint32_t>(sd.size());
+    const auto group = owner + static_cast<std::uint32_t>(administrators.size());
+    const auto dacl = group + static_cast<std::uint32_t>(system.size());
+    Put32(sd, 4, owner);
+    Put32(sd, 8, group);
+    Put32(sd, 16, dacl);
+    return sd + administrators + system + acl;
+}
+
+}  // namespace
+
+std::string EmptyHiveBytes() {
+    constexpr size_t kBaseBlock = 0x1000, kBin = 0x1000, kBinHeader = 0x20;
+    std::string bytes(kBaseBlock + kBin, '\0');
+    // Base block.
+    bytes.replace(0, 4, "regf");
+    Put32(bytes, 0x04, 1);
+    Put32(bytes, 0x08, 1);
+    Put32(bytes, 0x14, 1);  // version 1.3
+    Put32(bytes, 0x18, 3);
+    Put32(bytes, 0x20, 1);
+    Put32(bytes, 0x24, kBinHeader);  // the root key's cell
+    Put32(bytes, 0x28, kBin);
+    Put32(bytes, 0x2C, 1);
+    // The bin.
+    bytes.replace(kBaseBlock, 4, "hbin");
+    Put32(bytes, kBaseBlock + 8, kBin);
+    // The root key.
+    const std::string name = "ROOT";
+    const size_t nk = kBaseBlock + kBinHeader;
+    const size_t nkSize = (4 + 0x4C + name.size() + 7) & ~size_t{7};
+    const size_t sk = nk + nkSize;
+    Put32(bytes, nk, static_cast<std::uint32_t>(-static_cast<std::int32_t>(nkSize)));
+    bytes.replace(nk + 4, 2, "nk");
+    Put16(bytes, nk + 4 + 0x02, 0x2C);  // hive entry, no delete, compressed name
+    Put32(bytes, nk + 4 + 0x10, 0xFFFFFFFF);
+    Put32(bytes, nk + 4 + 0x1C, 0xFFFFFFFF);
+    Put32(bytes, nk + 4 + 0x20, 0xFFFFFFFF);
+    Put32(bytes, nk + 4 + 0x28, 0xFFFFFFFF);
+    Put32(bytes, nk + 4 + 0x2C, static_cast<std::uint32_t>(sk - kBaseBlock));
+    Put32(bytes, nk + 4 + 0x30, 0xFFFFFFFF);
+    Put16(bytes, nk + 4 + 0x48, static_cast<std::uint16_t>(name.size()));
+    bytes.replace(nk + 4 + 0x4C, name.size(), name);
+    // Its security record, the only one, linked to itself.
+    const std::string descriptor = DefaultSecurityDescriptor();
+    const size_t skSize = (4 + 0x14 + descriptor.size() + 7) & ~size_t{7};
+    Put32(bytes, sk, static_cast<std::uint32_t>(-static_cast<std::int32_t>(skSize)));
+    bytes.replace(sk + 4, 2, "sk");
+    Put32(bytes, sk + 4 + 0x04, static_cast<std::uint32_t>(sk - kBaseBlock));
+    Put32(bytes, sk + 4 + 0x08, static_cast<std::uint32_t>(sk - kBaseBlock));
+    Put32(bytes, sk + 4 + 0x0C, 1);
+    Put32(bytes, sk + 4 + 0x10, static_cast<std::uint32_t>(descriptor.size()));
+    bytes.replace(sk + 4 + 0x14, descriptor.size(), descriptor);
+    // The rest of the bin is one free cell.
+    const size_t freeCell = sk + skSize;
+    Put32(bytes, freeCell, static_cast<std::uint32_t>(kBaseBlock + kBin - freeCell));
+    // Checksum of the base block's first 508 bytes.
+    std::uint32_t sum = 0;
+    for (size_t at = 0; at < 0x1FC; at += 4) sum ^= Get32(bytes, at);
+    if (sum == 0xFFFFFFFF)
+        sum = 0xFFFFFFFE;
+    if (sum == 0)
+        sum = 1;
+    Put32(bytes, 0x1FC, sum);
+    return bytes;
+}
+
+namespace {
+
+class HiveRegistryBackend final : public RegistryBackend {
+public:
+    HiveRegistryBackend(hive_h* hive, std::string file, bool modified)
+        : hive_(hive), file_(std::move(file)), modified_(modified) {}
+    ~HiveRegistryBackend() override { hivex_close(hive_); }
+    HiveRegistryBackend(const HiveRegistryBackend&) = delete;
+    HiveRegistryBackend& operator=(const HiveRegistryBackend&) = delete;
+
+    unsigned OpenKey(const RegKeyPath& path) override {
+        hive_node_h node = 0;
+        return FindNode(path, node);
+    }
+
+    unsigned CreateKey(const RegKeyPath& path, bool& created) override {
+        created = false;
+        hive_node_h node = hivex_root(hive_);
+        std::string cacheKey;
+        for (const std::string& name : path) {
+            cacheKey += '\\' + AnsiUpperCase(name);
+            hive_node_h child = 0;
+            if (unsigned rc = FindChild(node, name, cacheKey, child))
+                return rc;
+            created = child == 0;
+            if (child == 0) {
+                child = hivex_node_add_child(hive_, node, AnsiNameToUtf8(name).c_str());
+                if (child == 0)
+                    return ErrorFromHivexErrno(errno);
+                modified_ = true;
+                nodes_[cacheKey] = child;
+            }
+            node = child;
+        }
+        return ERROR_SUCCESS;
+    }
+
+    unsigned GetValue(const RegKeyPath& path, std::string_view name, RegValue& value) override {
+        ValueList* list = nullptr;
+        if (unsigned rc = ValuesAt(path, list))
+            return rc;
+        auto it = list->index.find(AnsiUpperCase(name));
+        if (it == list->index.end())
+            return ERROR_FILE_NOT_FOUND;
+        value = list->values[it->second];
+        return ERROR_SUCCESS;
+    }
+
+    unsigned SetValue(const RegKeyPath& path, const RegValue& value) override {
+        ValueList* list = nullptr;
+        if (unsigned rc = ValuesAt(path, list))
+            return rc;
+        auto [it, added] = list->index.try_emplace(AnsiUpperCase(value.name), list->values.size());
+        if (added) {
+            list->values.push_back(value);
+        } else {
+            list->values[it->second].type = value.type;
+            list->values[it->second].data = value.data;
+        }
+        list->dirty = true;
+        modified_ = true;
+        return ERROR_SUCCESS;
+    }
+
+    unsigned DeleteValue(const RegKeyPath& path, std::string_view name) override {
+        ValueList* list = nullptr;
+        if (unsigned rc = ValuesAt(path, list))
+            return rc;
+        auto it = list->index.find(AnsiUpperCase(name));
+        if (it == list->index.end())
+            return ERROR_FILE_NOT_FOUND;
+        list->values.erase(list->values.begin() + static_cast<std::ptrdiff_t>(it->second));
+        list->Reindex();
+        list->dirty = true;
+        modified_ = true;
+        return ERROR_SUCCESS;
+    }
+
+    unsigned ListSubKeys(const RegKeyPath& path, std::vector<std::string>& names) override {
+        names.clear();
+        hive_node_h node = 0;
+        if (unsigned rc = FindNode(path, node))
+            return rc;
+        hive_node_h* children = hivex_node_children(hive_, node);
+        if (!children)
+            return ErrorFromHivexErrno(errno);
+        for (size_t i = 0; children[i]; ++i) names.push_back(NodeName(children[i]));
+        std::free(children);
+        std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
+            const std::string ua = AnsiUpperCase(a), ub = AnsiUpperCase(b);
+            return ua != ub ? ua < ub : a < b;
+        });
+        return ERROR_SUCCESS;
+    }
+
+    unsigned ListValues(const RegKeyPath& path, std::vector<RegValue>& values) override {
+        values.clear();
+        ValueList* list = nullptr;
+        if (unsigned rc = ValuesAt(path, list))
+            return rc;
+        values = list->values;
+        return ERROR_SUCCESS;
+    }
+
+    unsigned DeleteKeyTree(const RegKeyPath& path) override {
+        if (path.empty())
+            return ERROR_ACCESS_DENIED;
+        hive_node_h node = 0;
+        if (unsigned rc = FindNode(path, node))
+            return rc;
+        // Gathered value lists of keys in the tree must not outlive their keys.
+        if (!values_.empty()) {
+            std::set<hive_node_h> visited;
+            ForgetValuesBelow(node, visited, 0);
+        }
+        if (hivex_node_delete_child(hive_, node) != 0)
+            return ErrorFromHivexErrno(errno);
+        nodes_.clear();
+        modified_ = true;
+        return ERROR_SUCCESS;
+    }
+
+    unsigned Flush() override {
+        for (auto& [node, list] : values_) {
+            if (!list.dirty)
+                continue;
+            if (unsigned rc = WriteValues(node, list))
+                return rc;
+            list.dirty = false;
+        }
+        if (!modified_)
+            return ERROR_SUCCESS;
+        if (unsigned rc = CommitToFile())
+            return rc;
+        modified_ = false;
+        return ERROR_SUCCESS;
+    }
+
+private:
+    struct ValueList {
+        std::vector<RegValue> values;
+        std::unordered_map<std::string, size_t> index;  ///< upper-cased name -> position
+        bool dirty = false;
+
+        void Reindex() {
+            index.clear();
+            for (size_t i = 0; i < values.size(); ++i) index.emplace(AnsiUpperCase(values[i].name), i);
+        }
+    };
+
+    std::string NodeName(hive_node_h node) {
+        char* name = hivex_node_name(hive_, node);
+        return Utf8ToAnsi(TakeString(name, name ? std::strlen(name) : 0));
+    }
+
+    /// The child of that name, or 0 when there is none.
+    unsigned FindChild(hive_node_h parent, const std::string& name, const std::string& cacheKey, hive_node_h& child) {
+        auto cached = nodes_.find(cacheKey);
+        if (cached != nodes_.end()) {
+            child = cached->second;
+            return ERROR_SUCCESS;
+        }
+        errno = 0;
+        child = hivex_node_get_child(hive_, parent, AnsiNameToUtf8(name).c_str());
+        if (child == 0 && errno != 0)
+            return ErrorFromHivexErrno(errno);
+        if (child == 0 && HasNonAscii(name)) {
+            // libhivex folds ASCII letters only; the registry folds Windows-1252.
+            hive_node_h* children = hivex_node_children(hive_, parent);
+            for (size_t i = 0; children && children[i] && child == 0; ++i)
+                if (SameTextAnsi(NodeName(children[i]), name))
+                    child = children[i];
+            std::free(children);
+        }
+        if (child != 0)
+            nodes_[cacheKey] = child;
+        return ERROR_SUCCESS;
+    }
+
+    unsigned FindNode(const RegKeyPath& path, hive_node_h& node) {
+        node = hivex_root(hive_);
+        if (node == 0)
+            return ERROR_BADDB;
+        std::string cacheKey;
+        for (const std::string& name : path) {
+            cacheKey += '\\' + AnsiUpperCase(name);
+            hive_node_h child = 0;
+            if (unsigned rc = FindChild(node, name, cacheKey, child))
+                return rc;
+            if (child == 0)
+                return ERROR_FILE_NOT_FOUND;
+            node = child;
+        }
+        return ERROR_SUCCESS;
+    }
+
+    unsigned ValuesAt(const RegKeyPath& path, ValueList*& list) {
+        hive_node_h node = 0;
+        if (unsigned rc = FindNode(path, node))
+            return rc;
+        auto it = values_.find(node);
+        if (it == values_.end()) {
+            ValueList read;
+            if (unsigned rc = ReadValues(node, read))
+                return rc;
+            it = values_.emplace(node, std::move(read)).first;
+        }
+        list = &it->second;
+        return ERROR_SUCCESS;
+    }
+
+    unsigned ReadValues(hive_node_h node, ValueList& list) {
+        hive_value_h* values = hivex_node_values(hive_, node);
+        if (!values)
+            return ErrorFromHivexErrno(errno);
+        unsigned rc = ERROR_SUCCESS;
+        for (size_t i = 0; values[i] && rc == ERROR_SUCCESS; ++i) {
+            RegValue value;
+            char* key = hivex_value_key(hive_, values[i]);
+            value.name = Utf8ToAnsi(TakeString(key, key ? std::strlen(key) : 0));
+            hive_type type = hive_t_REG_NONE;
+            size_t length = 0;
+            char* data = hivex_value_value(hive_, values[i], &type, &length);
+            if (!data) {
+                rc = ErrorFromHivexErrno(errno);
+                break;
+            }
+            value.type = static_cast<unsigned>(type);
+            value.data = TakeString(data, length);
+            if (IsWideStringType(value.type))
+                value.data = Utf16LeToAnsiBytes(value.data);
+            list.values.push_back(std::move(value));
+        }
+        std::free(values);
+        list.Reindex();
+        return rc;
+    }
+
+    unsigned WriteValues(hive_node_h node, const ValueList& list) {
+        std::vector<std::string> names, data;
+        names.reserve(list.values.size());
+        data.reserve(list.values.size());
+        std::vector<hive_set_value> set(list.values.size());
+        for (size_t i = 0; i < list.values.size(); ++i) {
+            const RegValue& value = list.values[i];
+            names.push_back(AnsiNameToUtf8(value.name));
+            data.push_back(IsWideStringType(value.type) ? AnsiToUtf16Le(value.data) : value.data);
+        }
+        for (size_t i = 0; i < set.size(); ++i) {
+            set[i].key = names[i].data();
+            set[i].t = static_cast<hive_type>(list.values[i].type);
+            set[i].len = data[i].size();
+            set[i].value = data[i].data();
+        }
+        if (hivex_node_set_values(hive_, node, set.size(), set.data(), 0) != 0)
+            return ErrorFromHivexErrno(errno);
+        return ERROR_SUCCESS;
+    }
+
+    void ForgetValuesBelow(hive_node_h node, std::set<hive_node_h>& visited, size_t depth) {
+        if (depth > kMaxRegKeyDepth || !visited.insert(node).second)
+            return;
+        values_.erase(node);
+        hive_node_h* children = hivex_node_children(hive_, node);
+        for (size_t i = 0; children && children[i]; ++i) ForgetValuesBelow(children[i], visited, depth + 1);
+        std::free(children);
+    }
+
+    /// The whole hive to a file beside the original, then over it.
+    unsigned CommitToFile() {
+        std::string temp = file_ + ".XXXXXX";
+        const int fd = mkstemp(temp.data());
+        if (fd < 0)
+            return SetLastErrorFromErrno(errno);
+        struct stat original {};
+        mode_t mode = 0;
+        if (stat(file_.c_str(), &original) == 0) {
+            mode = original.st_mode & 07777;
+        } else {
+            const mode_t mask = umask(0);
+            umask(mask);
+            mode = 0666 & ~mask;
+        }
+        fchmod(fd, mode);
+        close(fd);
+        unsigned rc = ERROR_SUCCESS;
+        if (hivex_commit(hive_, temp.c_str(), 0) != 0) {
+            rc = ErrorFromHivexErrno(errno);
+        } else {
+            const int written = open(temp.c_str(), O_RDONLY | O_CLOEXEC);
+            if (written < 0 || fsync(written) != 0)
+                rc = ErrorFromErrno(errno);
+            if (written >= 0)
+                close(written);
+            if (rc == ERROR_SUCCESS && std::rename(temp.c_str(), file_.c_str()) != 0)
+                rc = ErrorFromErrno(errno);
+        }
+        if (rc != ERROR_SUCCESS)
+            unlink(temp.c_str());
+        return rc;
+    }
+
+    hive_h* hive_;
+    std::string file_;
+    bool modified_;
+    std::unordered_map<std::string, hive_node_h> nodes_;  ///< "\NAME\NAME" upper-cased -> key
+    std::unordered_map<hive_node_h, ValueList> values_;
+};
+
+/// An empty hive opened from a scratch copy, for a file that does not exist yet.
+hive_h* OpenEmptyHive() {
+    const std::string folder = ProgramTempFolder();
+    if (folder.empty())
+        return nullptr;
+    std::string scratch = folder + "hive.XXXXXX";
+    const int fd = mkstemp(scratch.data());
+    if (fd < 0)
+        return nullptr;
+    const std::string bytes = EmptyHiveBytes();
+    const bool written = write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
+    close(fd);
+    hive_h* hive = written ? hivex_open(scratch.c_str(), HIVEX_OPEN_WRITE) : nullptr;
+    const int saved = errno;
+    unlink(scratch.c_str());
+    errno = saved;
+    return hive;
+}
+
+}  // namespace
+
+unsigned OpenHiveRegistryBackend(const std::string& file, std::unique_ptr<RegistryBackend>& store) {
+    store.reset();
+    const std::string host = ResolvePath(file);
+    if (host.empty())
+        return GetLastError() ? GetLastError() : ERROR_INVALID_NAME;
+    if (DirectoryExists(host))
+        return ERROR_ACCESS_DENIED;
+    const bool exists = FileExists(host);
+    if (!exists) {
+        const std::string folder = ExtractFilePath(host);
+        if (!folder.empty() && !DirectoryExists(folder))
+            return ERROR_PATH_NOT_FOUND;
+    }
+    errno = 0;
+    hive_h* hive = exists ? hivex_open(host.c_str(), HIVEX_OPEN_WRITE) : OpenEmptyHive();
+    if (!hive)
+        return errno ? ErrorFromHivexErrno(errno) : ERROR_BADDB;
+    store = std::make_unique<HiveRegistryBackend>(hive, host, !exists);
+    return ERROR_SUCCESS;
+}
+
+}  // namespace qs
