@@ -10,6 +10,9 @@ const CommandTable& CommandTable::Instance() {
         RegisterFlowCommands(t);
         RegisterVariableCommands(t);
         RegisterFileCommands(t);
+        RegisterSystemCommands(t);
+        RegisterStrFormatCommands(t);
+        RegisterRetrieveCommand(t);
         return t;
     }();
     return table;

@@ -46,5 +46,8 @@ void RegisterBlockCommands(CommandTable& table);    // If, Else, End
 void RegisterFlowCommands(CommandTable& table);     // Run, Loop, Exec, Exit, Halt
 void RegisterVariableCommands(CommandTable& table); // Set, GetParam, PackParam, AddVariables
 void RegisterFileCommands(CommandTable& table);     // FileCopy, Expand, ..., DirCopy, DirMake, ...
+void RegisterSystemCommands(CommandTable& table);   // System
+void RegisterStrFormatCommands(CommandTable& table); // StrFormat
+void RegisterRetrieveCommand(CommandTable& table);  // Retrieve
 
 }  // namespace qs

@@ -56,6 +56,8 @@ public:
     /// shows it only when it shows that script's interface.
     virtual void InterfaceValueChanged(const std::string& /*scriptFile*/, const std::string& /*control*/,
                                        const std::string& /*value*/) {}
+    /// The script file selected in the project tree; empty without a tree.
+    virtual std::string SelectedScriptFile() const { return {}; }
     /// A sound; `type` is the script's Beep type (empty: the default sound).
     virtual void Beep(const std::string& type) = 0;
 };
