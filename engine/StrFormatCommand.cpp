@@ -336,7 +336,7 @@ private:
         case StrFormatOp::RTrim:
             return CopyText(text, 1, length - count(3));
         case StrFormatOp::LTrim:
-            return CopyText(text, count(3) + 1, length);
+            return CopyText(text, count(3) + 1, std::numeric_limits<std::int64_t>::max());
         case StrFormatOp::Len:
             return std::to_string(text.size());
         case StrFormatOp::UCase:
@@ -462,12 +462,18 @@ std::vector<std::string> SplitDelimitedText(std::string_view text, char delimite
 }
 
 std::string CopyText(std::string_view text, std::int64_t index, std::int64_t count) {
+    if (count < 1)
+        return {};
     if (index < 1) {
-        count += index - 1;
+        // In unsigned arithmetic 1 - index cannot overflow, whatever the index.
+        const std::uint64_t shortfall = 1u - static_cast<std::uint64_t>(index);
+        if (shortfall >= static_cast<std::uint64_t>(count))
+            return {};
+        count -= static_cast<std::int64_t>(shortfall);
         index = 1;
     }
     const std::int64_t length = static_cast<std::int64_t>(text.size());
-    if (count < 1 || index > length)
+    if (index > length)
         return {};
     count = std::min(count, length - index + 1);
     return std::string(text.substr(static_cast<std::size_t>(index - 1), static_cast<std::size_t>(count)));
