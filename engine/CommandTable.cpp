@@ -15,6 +15,9 @@ const CommandTable& CommandTable::Instance() {
         RegisterProcessCommands(t);
         RegisterHiveCommands(t);
         RegisterRegistryCommands(t);
+        RegisterSystemCommands(t);
+        RegisterStrFormatCommands(t);
+        RegisterRetrieveCommand(t);
         return t;
     }();
     return table;

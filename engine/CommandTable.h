@@ -51,5 +51,8 @@ void RegisterTextFileCommands(CommandTable& table); // TXTAddLine, TXTDelEmptyLi
 void RegisterProcessCommands(CommandTable& table);  // ShellExecute..., Visible, WebGet, WebGetIfNotExist
 void RegisterHiveCommands(CommandTable& table);     // Hive
 void RegisterRegistryCommands(CommandTable& table); // RegWrite, RegRead, RegDelete, ..., RegHiveUnload
+void RegisterSystemCommands(CommandTable& table);   // System
+void RegisterStrFormatCommands(CommandTable& table); // StrFormat
+void RegisterRetrieveCommand(CommandTable& table);  // Retrieve
 
 }  // namespace qs

@@ -70,6 +70,8 @@ public:
     /// A script showed or hid one of its interface controls; as above.
     virtual void InterfaceVisibilityChanged(const std::string& /*scriptFile*/, const std::string& /*control*/,
                                             bool /*visible*/) {}
+    /// The script file selected in the project tree; empty without a tree.
+    virtual std::string SelectedScriptFile() const { return {}; }
     /// A sound; `type` is the script's Beep type (empty: the default sound).
     virtual void Beep(const std::string& type) = 0;
 };
