@@ -1,5 +1,6 @@
 // The real program, started as a user starts it, on small projects in a
 // temporary program folder.
+#include "support/HiveTools.h"
 #include "support/LoopbackHttpServer.h"
 #include "support/TestSupport.h"
 
@@ -166,6 +167,33 @@ TEST_F(ConsoleBuildTest, ScriptsDownloadAProgramAndRunIt) {
     EXPECT_EQ(run.status, 0) << run.out << run.err;
     EXPECT_EQ(readFile(temp.file("Target/marker.txt")), "built demo\n");
     EXPECT_NE(run.out.find("exit code 3"), std::string::npos) << run.out;
+}
+
+// A build edits a hive of the target twice: mounted in the registry and
+// through the program's own hive writer; hivex reads back what was written.
+TEST_F(ConsoleBuildTest, ScriptsEditAHiveOfTheTarget) {
+    if (const std::string missing = MissingHiveTool({"hivexregedit"}); !missing.empty())
+        GTEST_SKIP() << missing;
+    Write("Projects/P/script.project", "[Main]\r\nTitle=P\r\n");
+    const std::string script = Script(
+        "Projects/P/hive.script", "Title=Hive",
+        {"DirMake,%TargetDir%", "RegHiveLoad,WB-Setup,%TargetDir%\\setup.hiv",
+         "RegWrite,HKLM,0x1,WB-Setup\\ControlSet001\\Services,Start,demo",
+         "RegWrite,HKLM,0x4,WB-Setup\\ControlSet001\\Services,Count,7", "RegHiveUnload,WB-Setup",
+         "Hive,Load,%TargetDir%\\setup.hiv", "Hive,Write,0x1,ControlSet001\\Extra,Name,written", "Hive,Unload"});
+
+    const ProgramRun run = Run({"/run=" + script, "/target=" + Home() + "/Target"});
+
+    ASSERT_EQ(run.status, 0) << run.out << run.err;
+    const ToolRun exported =
+        RunCapture({"hivexregedit", "--export", temp.file("Target/setup.hiv"), "\\"}, Home());
+    ASSERT_EQ(exported.status, 0);
+    // Strings are stored as UTF-16, which hivexregedit shows as hex(1).
+    EXPECT_NE(exported.out.find("\"Start\"=hex(1):64,00,65,00,6d,00,6f,00,00,00"), std::string::npos) << exported.out;
+    EXPECT_NE(exported.out.find("\"Count\"=dword:00000007"), std::string::npos) << exported.out;
+    EXPECT_NE(exported.out.find("[\\ControlSet001\\Extra]\n\"Name\"=hex(1):77,00,72,00,69,00,74,00,74,00,65,00,6e,00,00,00"),
+              std::string::npos)
+        << exported.out;
 }
 
 TEST_F(ConsoleBuildTest, ExitStatusTellsErrorsAndBuildsThatCannotStart) {
