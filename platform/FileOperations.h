@@ -31,6 +31,11 @@ using FileProgress = std::function<bool(const std::string& hostPath)>;
 ///    symbolic link as target is replaced by the copy, never written through.
 bool CopyFile(std::string_view source, std::string_view target, bool failIfExists);
 
+/// CopyFile for host paths already resolved (by ResolvePath or from a
+/// FolderIndex), with the same checks, errors and results; for callers that
+/// copy many files and resolve each folder only once.
+bool CopyHostFile(const std::string& sourceHost, const std::string& targetHost, bool failIfExists);
+
 /// Renames a file or folder like the Windows function of that name: an
 /// existing target fails with ERROR_ALREADY_EXISTS (a change of case only of
 /// the same entry is a rename); a missing target folder with
