@@ -2,6 +2,7 @@
 
 #include "platform/FileSystem.h"
 #include "platform/LastError.h"
+#include "platform/Path.h"
 #include "platform/Text.h"
 
 #include <cerrno>
@@ -46,7 +47,7 @@ std::optional<FolderIndex> FolderIndex::Read(std::string_view hostFolder) {
     DIR* dir = ::opendir(index.folder_.empty() ? "." : index.folder_.c_str());
     if (!dir) {
         const int err = errno;
-        const std::string host = index.folder_.empty() ? std::string(".") : index.folder_;
+        const std::string host = index.folder_.empty() ? std::string(".") : ExcludeTrailingPathDelimiter(index.folder_);
         if (err == ENOENT)
             SetLastError(ERROR_PATH_NOT_FOUND);
         else if (err == ENOTDIR && ::access(host.c_str(), F_OK) == 0)
