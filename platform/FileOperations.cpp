@@ -131,24 +131,27 @@ bool CopyBytes(int in, int out, off_t size) {
 }
 
 // How an unnamed file gets its name once it is complete. Naming the
-// descriptor itself needs a capability that root has; through /proc every
-// user can do it; on file systems without unnamed files, or without /proc,
-// copies go through a named temporary file instead.
+// descriptor itself needs a capability (or a recent kernel); through /proc
+// every user can do it; with neither, copies go through a named temporary
+// file instead.
 enum class Naming { Unknown, Descriptor, ProcLink, Unavailable };
 std::atomic<Naming> gNaming{Naming::Unknown};
 
 // An unnamed file in `folder` for a new target: until it is named, a failure
 // or the end of the process leaves nothing behind, and it costs the folder
-// one entry instead of a temporary name and a rename. -1 when the file system
-// has none to give.
+// one entry instead of a temporary name and a rename. -1 when it cannot be
+// had; errno tells whether the file system has none (see NoUnnamedFiles).
 int OpenUnnamed(const std::string& folder, mode_t mode) {
-    if (gNaming.load() == Naming::Unavailable)
+    if (gNaming.load() == Naming::Unavailable) {
+        errno = EOPNOTSUPP;
         return -1;
-    int fd = ::open(folder.empty() ? "." : folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
-    if (fd < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL))
-        gNaming = Naming::Unavailable;
-    return fd;
+    }
+    return ::open(folder.empty() ? "." : folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
 }
+
+// The answers of a file system without unnamed files (FAT media among them),
+// and of kernels that know nothing of them.
+bool NoUnnamedFiles(int err) { return err == EOPNOTSUPP || err == EISDIR || err == EINVAL; }
 
 enum class LinkResult { Linked, Failed, Unsupported };
 
@@ -237,7 +240,7 @@ bool CopyRegularFile(const std::string& src, const std::string& dst, bool target
         return CopyThroughRename(in, st, dst);
     int out = OpenUnnamed(ExtractFilePath(dst), st.st_mode & 0777);
     if (out < 0) {
-        if (gNaming.load() == Naming::Unavailable)
+        if (NoUnnamedFiles(errno))
             return CopyThroughRename(in, st, dst);
         const int err = errno;
         ::close(in);
