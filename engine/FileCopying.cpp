@@ -94,8 +94,8 @@ private:
                 !MatchesMask(entry.name, pattern))
                 continue;
             matched = true;
-            if (entry.kind == FolderIndex::Kind::File) {
-                CopyOneFile(source, entry.name, target);
+            if (entry.kind != FolderIndex::Kind::Folder) {
+                CopyOneFile(source, entry, target);
             } else if (request_.recurse && !Walked(source, entry.name)) {
                 bool made = false;
                 CopyFolder subTarget = MakeFolder(target, entry.name, made);
@@ -137,15 +137,21 @@ private:
         return walked_.count(RealHostFolder(source.index.HostPath(name))) > 0;
     }
 
-    void CopyOneFile(const CopyFolder& source, const std::string& name, CopyFolder& target) {
-        if (!CopyHostFile(source.index.HostPath(name), target.index.HostPath(name), false)) {
+    void CopyOneFile(const CopyFolder& source, const FolderIndex::Entry& entry, CopyFolder& target) {
+        const std::string& name = entry.name;
+        const std::string from = source.index.HostPath(name);
+        const bool isNew = entry.kind == FolderIndex::Kind::File && !target.index.Find(name);
+        // Most files of a copy go to names the target does not have: for them the
+        // two readings already tell what the checks of a copy would look up again.
+        if (!(isNew ? CopyHostFileToNewName(from, target.index.HostPath(name))
+                    : CopyHostFile(from, target.index.HostPath(name), false))) {
             FileResult failed{FileState::Failed, GetLastError(), {}};
             // Each failure is told, yet as a warning: one locked file must not halt a build.
             run_.Log(request_.command + " - " + run_.LangLog("!#2052") + " [" + source.Text(name) + "] " +
                          run_.LangLog("!#2051") + " [" + target.Text(name) + "]: " +
                          SysErrorMessage(failed.errorCode),
                      WarningKind(request_.noWarn));
-        } else if (!target.index.Find(name)) {
+        } else if (isNew || !target.index.Find(name)) {
             target.index.Add(name, FolderIndex::Kind::File);
         }
         Step(source.Text(name));
@@ -209,7 +215,7 @@ std::uint64_t CountMatchingFiles(std::string_view folder, std::string_view patte
         for (const FolderIndex::Entry& entry : index.Entries()) {
             if (entry.kind == FolderIndex::Kind::Broken || IsDotName(entry.name) || !MatchesMask(entry.name, pattern))
                 continue;
-            if (entry.kind == FolderIndex::Kind::File)
+            if (entry.kind != FolderIndex::Kind::Folder)
                 ++count;
             else if (recurse)
                 pending.push_back(index.HostPath(entry.name));

@@ -513,6 +513,8 @@ bool CopyHostFile(const std::string& src, const std::string& dst, bool failIfExi
     return CopyRegularFile(src, dst, exists);
 }
 
+bool CopyHostFileToNewName(const std::string& src, const std::string& dst) { return CopyRegularFile(src, dst, false); }
+
 bool MoveFile(std::string_view source, std::string_view target) {
     const std::string src = ExcludeTrailingPathDelimiter(ResolvePath(source));
     std::string dst = ExcludeTrailingPathDelimiter(ResolvePath(target));

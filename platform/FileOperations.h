@@ -35,6 +35,10 @@ bool CopyFile(std::string_view source, std::string_view target, bool failIfExist
 /// FolderIndex), with the same checks, errors and results; for callers that
 /// copy many files and resolve each folder only once.
 bool CopyHostFile(const std::string& sourceHost, const std::string& targetHost, bool failIfExists);
+/// CopyHostFile for a source known to be a regular file and a target name
+/// known to be free (as one reading of their folders found them), so that
+/// neither is looked at again. A target that appears meanwhile is replaced.
+bool CopyHostFileToNewName(const std::string& sourceHost, const std::string& targetHost);
 
 /// Renames a file or folder like the Windows function of that name: an
 /// existing target fails with ERROR_ALREADY_EXISTS (a change of case only of

@@ -30,7 +30,9 @@ FolderIndex::Kind KindOf(const std::string& folder, const dirent& d) {
     struct stat st {};
     if (::stat((folder + d.d_name).c_str(), &st) != 0)
         return FolderIndex::Kind::Broken;
-    return S_ISDIR(st.st_mode) ? FolderIndex::Kind::Folder : FolderIndex::Kind::File;
+    if (S_ISREG(st.st_mode))
+        return FolderIndex::Kind::File;
+    return S_ISDIR(st.st_mode) ? FolderIndex::Kind::Folder : FolderIndex::Kind::Other;
 }
 
 }  // namespace

@@ -18,8 +18,9 @@ namespace qs {
 
 class FolderIndex {
 public:
-    /// What an entry is, links followed; Broken is a link whose target is gone.
-    enum class Kind { File, Folder, Broken };
+    /// What an entry is, links followed: a regular file, a folder, anything
+    /// else (pipes, devices, sockets), or a link whose target is gone.
+    enum class Kind { File, Folder, Other, Broken };
     struct Entry {
         std::string name;
         Kind kind = Kind::File;

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 namespace qs {
 namespace {
@@ -50,6 +51,7 @@ TEST_F(FolderIndexTest, ListsEachEntryWithItsKindLinksFollowed) {
     fs::create_symlink(at("folder"), at("to-folder"));
     fs::create_symlink(at("file.txt"), at("to-file"));
     fs::create_symlink(at("gone"), at("dangling"));
+    ASSERT_EQ(::mkfifo(at("pipe").c_str(), 0600), 0);
     std::vector<std::pair<std::string, FolderIndex::Kind>> entries;
     const FolderIndex index = Read();
     for (const auto& entry : index.Entries()) entries.emplace_back(entry.name, entry.kind);
@@ -58,6 +60,7 @@ TEST_F(FolderIndexTest, ListsEachEntryWithItsKindLinksFollowed) {
     EXPECT_EQ(entries, (std::vector<std::pair<std::string, K>>{{"dangling", K::Broken},
                                                                 {"file.txt", K::File},
                                                                 {"folder", K::Folder},
+                                                                {"pipe", K::Other},
                                                                 {"to-file", K::File},
                                                                 {"to-folder", K::Folder}}));
 }
