@@ -5,6 +5,7 @@
 #include "engine/UiHost.h"
 #include "platform/FileOperations.h"
 #include "platform/FileSystem.h"
+#include "platform/FolderIndex.h"
 #include "platform/LastError.h"
 #include "platform/Path.h"
 #include "platform/QSException.h"
@@ -27,22 +28,38 @@ constexpr auto kLabelInterval = std::chrono::milliseconds(100);
 
 bool IsDotName(const std::string& name) { return name.starts_with('.'); }
 
-/// The listing of a folder as written; an empty folder part is the current folder.
-std::vector<DirEntry> EntriesOf(std::string_view folder) {
-    auto entries = ListFolder(folder.empty() ? std::string_view(".") : folder);
-    return entries ? std::move(*entries) : std::vector<DirEntry>{};
+/// A folder's host path, resolved once; an empty folder part is the current
+/// folder. Empty when the path cannot stand for any folder.
+std::string HostFolder(std::string_view folder) {
+    return ResolvePath(folder.empty() ? std::string_view(".") : folder);
+}
+
+/// The folder read once; a folder that cannot be read has nothing to copy.
+FolderIndex IndexOf(const std::string& hostFolder) {
+    auto index = hostFolder.empty() ? std::nullopt : FolderIndex::Read(hostFolder);
+    return index ? std::move(*index) : FolderIndex::OfEmptyFolder(hostFolder);
 }
 
 /// The folder's real place on disk, so a walk can tell folders it has seen.
-std::string RealFolder(std::string_view folder) {
-    const std::string host = ResolvePath(folder.empty() ? std::string_view(".") : folder);
+std::string RealHostFolder(const std::string& host) {
     char buffer[PATH_MAX];
-    return ::realpath(host.c_str(), buffer) ? std::string(buffer) : host;
+    return ::realpath(host.empty() ? "." : host.c_str(), buffer) ? std::string(buffer) : host;
 }
+
+/// A folder of the copy: as the script wrote it (for log lines and the status
+/// line) and its listing on disk.
+struct CopyFolder {
+    std::string text;
+    FolderIndex index;
+
+    std::string Text(const std::string& name) const { return text + name; }
+    std::string SubText(const std::string& name) const { return text + name + "/"; }
+};
 
 /// A wildcard copy in progress: its request, the progress shown and the
 /// folders already walked (links may lead back into the tree, and the target
-/// may lie inside the source).
+/// may lie inside the source). Each folder of the source and of the target is
+/// resolved and read once; the names in it are looked up in that reading.
 class MaskCopy {
 public:
     MaskCopy(TScriptRunner& run, const MaskCopyRequest& request) : run_(run), request_(request) {}
@@ -50,81 +67,102 @@ public:
     bool Run() {
         const std::string folder = ExtractFilePath(request_.maskPath);
         const std::string pattern = ExtractFileName(request_.maskPath);
-        walked_.insert(RealFolder(request_.targetFolder));
+        const std::string targetText = IncludeTrailingPathDelimiter(request_.targetFolder);
+        const std::string targetHost = HostFolder(request_.targetFolder);
+        if (targetHost.empty())
+            return false;
+        walked_.insert(RealHostFolder(targetHost));
         if (request_.show)
             StartProgress(CountMatchingFiles(folder, pattern, request_.recurse));
-        const bool matched = CopyFolder(folder, pattern, IncludeTrailingPathDelimiter(request_.targetFolder));
+        CopyFolder target{targetText, IndexOf(targetHost)};
+        const bool matched = CopyMatches({folder, IndexOf(HostFolder(folder))}, pattern, target);
         if (request_.show)
             run_.Ui().SetStatus(std::string());
         return matched;
     }
 
 private:
-    bool CopyFolder(const std::string& folder, const std::string& pattern, const std::string& target) {
-        walked_.insert(RealFolder(folder));
-        const std::vector<DirEntry> entries = EntriesOf(folder);
+    bool CopyMatches(const CopyFolder& source, const std::string& pattern, CopyFolder& target) {
+        walked_.insert(RealHostFolder(source.index.HostFolder()));
+        const std::vector<FolderIndex::Entry>& entries = source.index.Entries();
         bool matched = false;
         std::set<std::string> walkedHere;
-        for (const DirEntry& entry : entries) {
+        for (const FolderIndex::Entry& entry : entries) {
             if (Stopped())
                 return matched;
-            if (IsDotName(entry.name) || !MatchesMask(entry.name, pattern))
+            if (entry.kind == FolderIndex::Kind::Broken || IsDotName(entry.name) ||
+                !MatchesMask(entry.name, pattern))
                 continue;
             matched = true;
-            if (!entry.isDirectory()) {
-                CopyOneFile(folder, entry.name, target);
-            } else if (request_.recurse && !Walked(folder + entry.name)) {
-                MakeFolder(target + entry.name);
-                CopyFolder(folder + entry.name + "/", pattern, target + entry.name + "/");
+            if (entry.kind != FolderIndex::Kind::Folder) {
+                CopyOneFile(source, entry, target);
+            } else if (request_.recurse && !Walked(source, entry.name)) {
+                bool made = false;
+                CopyFolder subTarget = MakeFolder(target, entry.name, made);
+                CopyMatches(Below(source, entry.name), pattern, subTarget);
                 walkedHere.insert(entry.name);
             }
         }
         if (request_.recurse && pattern != kAllFiles)
-            matched = CopyMatchesBelow(folder, pattern, target, entries, walkedHere) || matched;
+            matched = CopyMatchesBelow(source, pattern, target, entries, walkedHere) || matched;
         return matched;
     }
 
     /// The files matching the pattern inside folders whose own names do not match it.
-    bool CopyMatchesBelow(const std::string& folder, const std::string& pattern, const std::string& target,
-                          const std::vector<DirEntry>& entries, const std::set<std::string>& walkedHere) {
+    bool CopyMatchesBelow(const CopyFolder& source, const std::string& pattern, CopyFolder& target,
+                          const std::vector<FolderIndex::Entry>& entries, const std::set<std::string>& walkedHere) {
         bool matched = false;
-        for (const DirEntry& entry : entries) {
+        for (const FolderIndex::Entry& entry : entries) {
             if (Stopped())
                 break;
-            if (!entry.isDirectory() || IsDotName(entry.name) || walkedHere.count(entry.name) ||
-                Walked(folder + entry.name))
+            if (entry.kind != FolderIndex::Kind::Folder || IsDotName(entry.name) || walkedHere.count(entry.name) ||
+                Walked(source, entry.name))
                 continue;
-            const std::string subTarget = target + entry.name;
-            const bool made = !DirectoryExists(subTarget);
-            if (made)
-                MakeFolder(subTarget);
-            const bool found = CopyFolder(folder + entry.name + "/", pattern, subTarget + "/");
-            if (made && !found)
-                RemoveDir(subTarget);
+            bool made = false;
+            CopyFolder subTarget = MakeFolder(target, entry.name, made);
+            const bool found = CopyMatches(Below(source, entry.name), pattern, subTarget);
+            if (made && !found && RemoveDir(ExcludeTrailingPathDelimiter(subTarget.index.HostFolder())))
+                target.index.Remove(entry.name);
             matched = matched || found;
         }
         return matched;
     }
 
-    /// A folder seen before: reached again through a link, or the target itself.
-    bool Walked(const std::string& folder) const { return walked_.count(RealFolder(folder)) > 0; }
-
-    void CopyOneFile(const std::string& folder, const std::string& name, const std::string& target) {
-        const std::string source = folder + name;
-        const std::string destination = target + name;
-        if (!CopyFile(source, destination, false)) {
-            FileResult failed{FileState::Failed, GetLastError(), {}};
-            // Each failure is told, yet as a warning: one locked file must not halt a build.
-            run_.Log(request_.command + " - " + run_.LangLog("!#2052") + " [" + source + "] " +
-                         run_.LangLog("!#2051") + " [" + destination + "]: " + SysErrorMessage(failed.errorCode),
-                     WarningKind(request_.noWarn));
-        }
-        Step(folder + name);
+    static CopyFolder Below(const CopyFolder& source, const std::string& name) {
+        return {source.SubText(name), IndexOf(source.index.HostPath(name))};
     }
 
-    void MakeFolder(const std::string& folder) {
-        if (!ForceDirectories(folder))
-            throw QSException("Unable to create directory " + folder + ": " + LastErrorText());
+    /// A folder seen before: reached again through a link, or the target itself.
+    bool Walked(const CopyFolder& source, const std::string& name) const {
+        return walked_.count(RealHostFolder(source.index.HostPath(name))) > 0;
+    }
+
+    void CopyOneFile(const CopyFolder& source, const FolderIndex::Entry& entry, CopyFolder& target) {
+        const std::string& name = entry.name;
+        const std::string from = source.index.HostPath(name);
+        const bool isNew = entry.kind == FolderIndex::Kind::File && !target.index.Find(name);
+        // Most files of a copy go to names the target does not have: for them the
+        // two readings already tell what the checks of a copy would look up again.
+        if (!(isNew ? CopyHostFileToNewName(from, target.index.HostPath(name))
+                    : CopyHostFile(from, target.index.HostPath(name), false))) {
+            FileResult failed{FileState::Failed, GetLastError(), {}};
+            // Each failure is told, yet as a warning: one locked file must not halt a build.
+            run_.Log(request_.command + " - " + run_.LangLog("!#2052") + " [" + source.Text(name) + "] " +
+                         run_.LangLog("!#2051") + " [" + target.Text(name) + "]: " +
+                         SysErrorMessage(failed.errorCode),
+                     WarningKind(request_.noWarn));
+        } else if (isNew || !target.index.Find(name)) {
+            target.index.Add(name, FolderIndex::Kind::File);
+        }
+        Step(source.Text(name));
+    }
+
+    /// The target's sub-folder for `name`: the one there (whatever its case), else made.
+    CopyFolder MakeFolder(CopyFolder& target, const std::string& name, bool& made) {
+        const auto host = target.index.ForceFolder(name, made);
+        if (!host)
+            throw QSException("Unable to create directory " + target.Text(name) + ": " + LastErrorText());
+        return {target.SubText(name), made ? FolderIndex::OfEmptyFolder(*host) : IndexOf(*host)};
     }
 
     bool Stopped() const { return run_.State().StopRequested; }
@@ -168,19 +206,19 @@ private:
 std::uint64_t CountMatchingFiles(std::string_view folder, std::string_view pattern, bool recurse) {
     std::uint64_t count = 0;
     std::set<std::string> walked;
-    std::vector<std::string> pending{std::string(folder)};
+    std::vector<std::string> pending{HostFolder(folder)};
     while (!pending.empty()) {
-        const std::string current = std::move(pending.back());
+        const FolderIndex index = IndexOf(pending.back());
         pending.pop_back();
-        if (!walked.insert(RealFolder(current)).second)
+        if (!walked.insert(RealHostFolder(index.HostFolder())).second)
             continue;
-        for (const DirEntry& entry : EntriesOf(current)) {
-            if (IsDotName(entry.name) || !MatchesMask(entry.name, pattern))
+        for (const FolderIndex::Entry& entry : index.Entries()) {
+            if (entry.kind == FolderIndex::Kind::Broken || IsDotName(entry.name) || !MatchesMask(entry.name, pattern))
                 continue;
-            if (!entry.isDirectory())
+            if (entry.kind != FolderIndex::Kind::Folder)
                 ++count;
             else if (recurse)
-                pending.push_back(current + entry.name + "/");
+                pending.push_back(index.HostPath(entry.name));
         }
     }
     return count;

@@ -83,11 +83,17 @@ std::optional<std::vector<std::string>> MatchingNames(const std::string& folder,
 
 // Moves the bytes in the kernel where it can (copy_file_range, then sendfile)
 // and falls back to plain reads and writes. File offsets carry over between
-// the methods, so a switch half-way loses nothing. errno tells a failure.
-bool CopyBytes(int in, int out) {
+// the methods, so a switch half-way loses nothing. `size` is the source's size
+// when it was opened: once that much is across, the copy ends without another
+// call to find the end. A size of 0 is not trusted (files of the kernel's own
+// file systems say 0 and still have content). errno tells a failure.
+bool CopyBytes(int in, int out, off_t size) {
     enum class Method { Range, Sendfile, ReadWrite } method = Method::Range;
     std::vector<char> buffer;
+    off_t copied = 0;
     for (;;) {
+        if (size > 0 && copied >= size)
+            return true;
         ssize_t n = 0;
         if (method == Method::Range) {
             n = ::copy_file_range(in, nullptr, out, nullptr, kChunk, 0);
@@ -120,36 +126,89 @@ bool CopyBytes(int in, int out) {
             return false;
         if (n == 0)
             return true;
+        copied += n;
     }
 }
 
-// Copies a regular file to `dst` through a temporary file beside it, keeping
-// the permission bits and times. Replaces whatever entry `dst` names.
-bool CopyRegularFile(const std::string& src, const std::string& dst) {
-    int in = ::open(src.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (in < 0)
-        return Fail(errno, src);
-    struct stat st {};
-    if (::fstat(in, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(in);
-        return FailWith(ERROR_ACCESS_DENIED);
+// How an unnamed file gets its name once it is complete. Naming the
+// descriptor itself needs a capability (or a recent kernel); through /proc
+// every user can do it; with neither, copies go through a named temporary
+// file instead.
+enum class Naming { Unknown, Descriptor, ProcLink, Unavailable };
+std::atomic<Naming> gNaming{Naming::Unknown};
+
+// An unnamed file in `folder` for a new target: until it is named, a failure
+// or the end of the process leaves nothing behind, and it costs the folder
+// one entry instead of a temporary name and a rename. -1 when it cannot be
+// had; errno tells whether the file system has none (see NoUnnamedFiles).
+int OpenUnnamed(const std::string& folder, mode_t mode) {
+    if (gNaming.load() == Naming::Unavailable) {
+        errno = EOPNOTSUPP;
+        return -1;
     }
-    std::string temp = ExtractFilePath(dst) + ".qs-XXXXXX";
-    int out = ::mkostemp(temp.data(), O_CLOEXEC);
+    return ::open(folder.empty() ? "." : folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
+}
+
+// The answers of a file system without unnamed files (FAT media among them),
+// and of kernels that know nothing of them.
+bool NoUnnamedFiles(int err) { return err == EOPNOTSUPP || err == EISDIR || err == EINVAL; }
+
+enum class LinkResult { Linked, Failed, Unsupported };
+
+// Gives the complete unnamed file `fd` the name `path`. Unsupported tells that
+// no way of naming it works here (nothing is named); Failed sets errno.
+LinkResult LinkUnnamed(int fd, const std::string& path) {
+    const Naming naming = gNaming.load();
+    if (naming == Naming::Unknown || naming == Naming::Descriptor) {
+        if (::linkat(fd, "", AT_FDCWD, path.c_str(), AT_EMPTY_PATH) == 0) {
+            gNaming = Naming::Descriptor;
+            return LinkResult::Linked;
+        }
+        // Without the capability the call answers ENOENT, as for a missing folder.
+        if (naming == Naming::Descriptor || (errno != ENOENT && errno != EPERM))
+            return LinkResult::Failed;
+    }
+    const std::string self = "/proc/self/fd/" + std::to_string(fd);
+    if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+        gNaming = Naming::ProcLink;
+        return LinkResult::Linked;
+    }
+    if (naming == Naming::Unknown && errno == ENOENT && ::access("/proc/self/fd", F_OK) != 0) {
+        gNaming = Naming::Unavailable;
+        return LinkResult::Unsupported;
+    }
+    return LinkResult::Failed;
+}
+
+// A named temporary file beside `dst` that takes its place by a rename.
+int OpenBeside(const std::string& dst, std::string& temp) {
+    temp = ExtractFilePath(dst) + ".qs-XXXXXX";
+    return ::mkostemp(temp.data(), O_CLOEXEC);
+}
+
+// Writes the source's bytes, permission bits and times to `out`.
+bool FillCopy(int in, int out, const struct stat& st) {
+    const struct timespec times[2] = {st.st_atim, st.st_mtim};
+    return CopyBytes(in, out, st.st_size) && ::fchmod(out, st.st_mode & 0777) == 0 && ::futimens(out, times) == 0;
+}
+
+bool CloseBoth(int in, int out, bool ok) {
+    ::close(in);
+    return ::close(out) == 0 && ok;
+}
+
+// The copy through a named temporary file renamed over `dst`.
+bool CopyThroughRename(int in, const struct stat& st, const std::string& dst) {
+    std::string temp;
+    int out = OpenBeside(dst, temp);
     if (out < 0) {
-        int err = errno;
+        const int err = errno;
         ::close(in);
         return Fail(err, dst);
     }
-    bool ok = CopyBytes(in, out);
+    bool ok = FillCopy(in, out, st);
     int err = errno;
-    const struct timespec times[2] = {st.st_atim, st.st_mtim};
-    if (ok && (::fchmod(out, st.st_mode & 0777) != 0 || ::futimens(out, times) != 0)) {
-        ok = false;
-        err = errno;
-    }
-    ::close(in);
-    if (::close(out) != 0 && ok) {
+    if (!CloseBoth(in, out, ok) && ok) {
         ok = false;
         err = errno;
     }
@@ -162,6 +221,52 @@ bool CopyRegularFile(const std::string& src, const std::string& dst) {
         return Fail(err, dst);
     }
     return true;
+}
+
+// Copies a regular file to `dst`, keeping the permission bits and times, so
+// that `dst` appears only when complete: a new name receives an unnamed file
+// when it is done, an existing entry (whatever it is) is replaced by a rename.
+// `targetExists` is a hint: a name taken meanwhile is still replaced.
+bool CopyRegularFile(const std::string& src, const std::string& dst, bool targetExists) {
+    int in = ::open(src.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (in < 0)
+        return Fail(errno, src);
+    struct stat st {};
+    if (::fstat(in, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(in);
+        return FailWith(ERROR_ACCESS_DENIED);
+    }
+    if (targetExists)
+        return CopyThroughRename(in, st, dst);
+    int out = OpenUnnamed(ExtractFilePath(dst), st.st_mode & 0777);
+    if (out < 0) {
+        if (NoUnnamedFiles(errno))
+            return CopyThroughRename(in, st, dst);
+        const int err = errno;
+        ::close(in);
+        return Fail(err, dst);
+    }
+    if (!FillCopy(in, out, st)) {
+        const int err = errno;
+        CloseBoth(in, out, false);
+        return Fail(err, dst);
+    }
+    const LinkResult linked = LinkUnnamed(out, dst);
+    const int err = errno;
+    if (linked == LinkResult::Linked) {
+        if (CloseBoth(in, out, true))
+            return true;
+        const int closeErr = errno;
+        ::unlink(dst.c_str());  // the bytes may not all have reached it
+        return Fail(closeErr, dst);
+    }
+    ::close(out);
+    if ((linked == LinkResult::Failed && err == EEXIST) || linked == LinkResult::Unsupported) {
+        if (::lseek(in, 0, SEEK_SET) == 0)
+            return CopyThroughRename(in, st, dst);
+    }
+    ::close(in);
+    return Fail(err, dst);
 }
 
 // Removes an entry and, for a folder, everything below it. Links are removed,
@@ -242,9 +347,11 @@ bool CopyEntry(const std::string& src, const std::string& dst, const FileProgres
         return true;
     if (progress && !progress(src))
         return FailWith(ERROR_CANCELLED);
-    if (IsHostFolder(dst))
+    struct stat d {};
+    const bool exists = ::lstat(dst.c_str(), &d) == 0;
+    if (exists && IsHostFolder(dst))
         return FailWith(ERROR_ACCESS_DENIED);
-    return CopyRegularFile(src, dst);
+    return CopyRegularFile(src, dst, exists);
 }
 
 // True when `inner` is `outer` or lies below it, links resolved.
@@ -380,13 +487,18 @@ bool CopyFile(std::string_view source, std::string_view target, bool failIfExist
     const std::string dst = ResolvePath(target);
     if (src.empty() || dst.empty())
         return false;
+    return CopyHostFile(src, dst, failIfExists);
+}
+
+bool CopyHostFile(const std::string& src, const std::string& dst, bool failIfExists) {
     struct stat s {};
     if (::stat(src.c_str(), &s) != 0)
         return Fail(errno, src);
     if (!S_ISREG(s.st_mode))
         return FailWith(ERROR_ACCESS_DENIED);
     struct stat d {};
-    if (::lstat(dst.c_str(), &d) == 0) {
+    const bool exists = ::lstat(dst.c_str(), &d) == 0;
+    if (exists) {
         struct stat followed {};
         const bool resolves = ::stat(dst.c_str(), &followed) == 0;
         if (resolves && SameEntry(s, followed))
@@ -398,8 +510,10 @@ bool CopyFile(std::string_view source, std::string_view target, bool failIfExist
         if (!S_ISLNK(d.st_mode) && !(d.st_mode & S_IWUSR))
             return FailWith(ERROR_ACCESS_DENIED);
     }
-    return CopyRegularFile(src, dst);
+    return CopyRegularFile(src, dst, exists);
 }
+
+bool CopyHostFileToNewName(const std::string& src, const std::string& dst) { return CopyRegularFile(src, dst, false); }
 
 bool MoveFile(std::string_view source, std::string_view target) {
     const std::string src = ExcludeTrailingPathDelimiter(ResolvePath(source));

@@ -26,10 +26,22 @@ using FileProgress = std::function<bool(const std::string& hostPath)>;
 ///  - a file copied onto itself fails with ERROR_SHARING_VIOLATION and is left
 ///    untouched;
 ///  - the copy keeps the source's bytes, permission bits (so its read-only
-///    attribute) and modification time. It is written beside the target and
-///    renamed over it, so a failed copy never leaves a truncated target. A
-///    symbolic link as target is replaced by the copy, never written through.
+///    attribute) and modification time. The target appears only when the copy
+///    is complete: a new name receives an unnamed file once it is written
+///    (where the file system has none, a temporary file beside it is renamed),
+///    an existing one is replaced by a rename; so a failed copy never leaves a
+///    truncated target. A symbolic link as target is replaced by the copy,
+///    never written through.
 bool CopyFile(std::string_view source, std::string_view target, bool failIfExists);
+
+/// CopyFile for host paths already resolved (by ResolvePath or from a
+/// FolderIndex), with the same checks, errors and results; for callers that
+/// copy many files and resolve each folder only once.
+bool CopyHostFile(const std::string& sourceHost, const std::string& targetHost, bool failIfExists);
+/// CopyHostFile for a source known to be a regular file and a target name
+/// known to be free (as one reading of their folders found them), so that
+/// neither is looked at again. A target that appears meanwhile is replaced.
+bool CopyHostFileToNewName(const std::string& sourceHost, const std::string& targetHost);
 
 /// Renames a file or folder like the Windows function of that name: an
 /// existing target fails with ERROR_ALREADY_EXISTS (a change of case only of

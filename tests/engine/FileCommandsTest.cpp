@@ -3,6 +3,7 @@
 #include "engine/FileCommands.h"
 #include "platform/FileSystem.h"
 #include "platform/LastError.h"
+#include "platform/Text.h"
 #include "support/ArchiveTools.h"
 
 #include <algorithm>
@@ -261,6 +262,42 @@ TEST_F(MaskCopyTest, EachFileThatCannotBeCopiedIsTold) {
                       {Copied("FileCopy", S("*.txt"), T()), kSuccess}}));
     EXPECT_EQ(readFile(T("a.txt")), "locked");
     EXPECT_EQ(readFile(T("d/b.txt")), "b");
+}
+
+// Media made on Windows mix cases: a file or folder already in the target under
+// another case is the one written, never a second entry beside it.
+TEST_F(MaskCopyTest, NamesInTheTargetAreMatchedIgnoringCase) {
+    writeFile(T("A.TXT"), "old a");
+    writeFile(T("D/B.TXT"), "old b");
+    writeFile(T("F.Txt/keep.bin"), "k");
+    writeFile(S("e/C.bin"), "second c");  // "c.bin" and "C.bin" both land on one file
+    EXPECT_EQ(Run({"FileCopy," + S("*.*") + "," + T()}, "FileCopy"),
+              (Logged{{Copied("FileCopy", S("*.*"), T()), kSuccess}}));
+    std::vector<std::string> tree = TargetTree();
+    ASSERT_EQ(tree.size(), 8u);
+    EXPECT_TRUE(SameTextAnsi(tree.back(), "e/c.bin")) << tree.back();  // whichever of the two came first
+    tree.pop_back();
+    EXPECT_EQ(tree, (std::vector<std::string>{"A.TXT", "D", "D/B.TXT", "F.Txt", "F.Txt/g.txt", "F.Txt/keep.bin", "e"}));
+    EXPECT_EQ(readFile(T("A.TXT")), "a");
+    EXPECT_EQ(readFile(T("D/B.TXT")), "b");
+}
+
+// Folders made for matches below that then hold none are removed again; a folder
+// of the same name in another case made after that must be made anew.
+TEST_F(MaskCopyTest, AFolderRemovedForLackOfMatchesIsNotTakenForItsTwin) {
+    const std::vector<std::string> twins{"p", "q", "r", "s"};
+    for (const std::string& name : twins) {
+        writeFile(S("deep/" + name + "/none.bin"), "-");
+        writeFile(S("deep/" + AsciiUpperCase(name) + "/" + name + ".log"), name);
+    }
+    EXPECT_EQ(Run({"FileCopy," + S("deep/*.log") + "," + T()}, "FileCopy"),
+              (Logged{{Copied("FileCopy", S("deep/*.log"), T()), kSuccess}}));
+    std::vector<std::string> expected;
+    for (const std::string& name : twins) {
+        expected.push_back(AsciiUpperCase(name));
+        expected.push_back(AsciiUpperCase(name) + "/" + name + ".log");
+    }
+    EXPECT_EQ(TargetTree(), expected);
 }
 
 TEST_F(MaskCopyTest, ACopyIntoItsOwnSourceEnds) {

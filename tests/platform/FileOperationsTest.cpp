@@ -80,6 +80,11 @@ TEST_F(FileOperationsTest, CopyFileKeepsBytesModeAndTime) {
     EXPECT_TRUE(IsReadOnly(at("two/copy.bin")));
     // No temporary file stays beside the copy.
     EXPECT_EQ(std::distance(fs::directory_iterator(at("two")), fs::directory_iterator()), 1);
+
+    // A file that tells a size of 0 is still read to its end.
+    ASSERT_TRUE(CopyFile("/proc/version", at("two/version"), true));
+    EXPECT_FALSE(readFile(at("two/version")).empty());
+    EXPECT_EQ(readFile(at("two/version")), readFile("/proc/version"));
 }
 
 TEST_F(FileOperationsTest, CopyFileRefusalsLeaveTheTargetUntouched) {
@@ -116,6 +121,30 @@ TEST_F(FileOperationsTest, CopyFileRefusalsLeaveTheTargetUntouched) {
 
     ASSERT_TRUE(CopyFile(at("src.txt"), at("plain.txt"), false));
     EXPECT_EQ(readFile(at("plain.txt")), "new");
+}
+
+// A copy that fails half-way, for a new name and over an existing file: the
+// kernel's memory file of this process is a regular file whose reading fails
+// at its start, after the target has been opened.
+TEST_F(FileOperationsTest, AFailedCopyLeavesNoTargetAndNoTemporaryFile) {
+    writeFile(at("out/old.bin"), "old");
+    for (const char* name : {"new.bin", "old.bin"}) {
+        SCOPED_TRACE(name);
+        SetLastError(0);
+        EXPECT_FALSE(CopyFile("/proc/self/mem", at(std::string("out/") + name), false));
+        EXPECT_NE(GetLastError(), 0u);
+    }
+    EXPECT_EQ(Tree(at("out")), std::vector<std::string>{"old.bin=old"});
+}
+
+TEST_F(FileOperationsTest, CopyHostFileTakesResolvedPathsAsTheyStand) {
+    writeFile(at("src.txt"), "new");
+    writeFile(at("Other.txt"), "keep");
+    ASSERT_TRUE(CopyHostFile(at("src.txt"), at("other.txt"), true));
+    EXPECT_EQ(readFile(at("other.txt")), "new");
+    EXPECT_EQ(readFile(at("Other.txt")), "keep");
+    EXPECT_FALSE(CopyHostFile(at("src.txt"), at("other.txt"), true));
+    EXPECT_EQ(GetLastError(), ERROR_FILE_EXISTS);
 }
 
 TEST_F(FileOperationsTest, CopyFileReplacesALinkInsteadOfWritingThroughIt) {
