@@ -467,14 +467,10 @@ private:
         unsigned rc = ERROR_SUCCESS;
         if (hivex_commit(hive_, temp.c_str(), 0) != 0) {
             rc = ErrorFromHivexErrno(errno);
-        } else {
-            const int written = open(temp.c_str(), O_RDONLY | O_CLOEXEC);
-            if (written < 0 || fsync(written) != 0)
-                rc = ErrorFromErrno(errno);
-            if (written >= 0)
-                close(written);
-            if (rc == ERROR_SUCCESS && std::rename(temp.c_str(), file_.c_str()) != 0)
-                rc = ErrorFromErrno(errno);
+        } else if (std::rename(temp.c_str(), file_.c_str()) != 0) {
+            // Like every whole-file write of the program: a complete new file
+            // replaces the old one at once; no flush to disk is forced.
+            rc = ErrorFromErrno(errno);
         }
         if (rc != ERROR_SUCCESS)
             unlink(temp.c_str());
