@@ -2,15 +2,9 @@
 // the same run: a mask copy of 10,000 small files in 100 folders, and of a few
 // large files. Goals: within 1.5x of cp on the small files and 1.2x on the
 // large ones (compare the two rows of each pair).
-#include "engine/GlobalVariableStores.h"
-#include "engine/HostQueries.h"
-#include "engine/LanguageManager.h"
-#include "engine/ProgramState.h"
-#include "engine/ScriptRunner.h"
-#include "engine/UiHost.h"
+#include "BenchEngine.h"
 #include "platform/FileOperations.h"
 #include "platform/FileSystem.h"
-#include "platform/Registry.h"
 #include "platform/TempFolder.h"
 
 #include <benchmark/benchmark.h>
@@ -28,36 +22,9 @@ namespace {
 
 using namespace qs;
 
-class NoHostQueries : public HostQueries {
-public:
-    bool RegistryKeyExists(const std::string&, const std::string&) override { return false; }
-    bool RegistryValueExists(const std::string&, const std::string&, const std::string&) override { return false; }
-    bool AddressReachable(const std::string&) override { return false; }
-    bool CheckOnline() override { return false; }
-    bool IsProcessRunning(const std::string&) override { return false; }
-};
-
-struct CopyEngine {
-    ProgramState state;
-    HeadlessUiHost ui;
-    TLangMan lang{state.options};
-    GlobalVariableStores globals;
-    Registry registry{MakeMemoryRegistryBackend()};
-    NoHostQueries host;
-    TLogList log;
-    EngineServices services{state, ui, lang, globals, registry, host};
-    RunSettings settings;
+struct CopyEngine : qs::bench::BenchEngine {
     std::unique_ptr<TScriptRunner> runner;
-
-    explicit CopyEngine(const std::string& folder) {
-        state.BaseDir = folder + "/";
-        state.BaseDirNoSlash = folder;
-        state.SettingsFile = folder + "/Quillstack.ini";
-        state.options.ErrorStop = false;
-        lang.LoadDefaultLanguage();
-        settings.projectFileOrFolder = folder;
-        runner = std::make_unique<TScriptRunner>(services, log, settings);
-    }
+    explicit CopyEngine(const std::string& folder) : BenchEngine(folder), runner(NewRunner()) {}
 };
 
 /// The tree of the small-file case (made once): 100 folders of 100 files of 1 KiB.

@@ -3,16 +3,10 @@
 // new keys, then the unload that writes the file, against `hivexsh -w`
 // applying the same values with setval to a copy of the same hive in the same
 // run. The counters show both times and their ratio; goal: within 1.5x.
-#include "engine/GlobalVariableStores.h"
-#include "engine/HostQueries.h"
-#include "engine/LanguageManager.h"
-#include "engine/ProgramState.h"
-#include "engine/ScriptRunner.h"
-#include "engine/UiHost.h"
+#include "BenchEngine.h"
 #include "platform/FileOperations.h"
 #include "platform/FileSystem.h"
 #include "platform/HiveRegistryBackend.h"
-#include "platform/Registry.h"
 #include "platform/TempFolder.h"
 
 #include <benchmark/benchmark.h>
@@ -38,36 +32,11 @@ using Clock = std::chrono::steady_clock;
 constexpr int kKeys = 100;
 constexpr int kValuesPerKey = 100;
 
-class NoHostQueries : public HostQueries {
-public:
-    bool RegistryKeyExists(const std::string&, const std::string&) override { return false; }
-    bool RegistryValueExists(const std::string&, const std::string&, const std::string&) override { return false; }
-    bool AddressReachable(const std::string&) override { return false; }
-    bool CheckOnline() override { return false; }
-    bool IsProcessRunning(const std::string&) override { return false; }
-};
-
-struct Engine {
-    ProgramState state;
-    HeadlessUiHost ui;
-    TLangMan lang{state.options};
-    GlobalVariableStores globals;
-    Registry registry{MakeMemoryRegistryBackend()};
-    NoHostQueries host;
-    TLogList log;
-    EngineServices services{state, ui, lang, globals, registry, host};
-    RunSettings settings;
+struct Engine : qs::bench::BenchEngine {
     std::unique_ptr<TScriptRunner> runner;
-
-    explicit Engine(const std::string& folder) {
-        state.BaseDir = folder + "/";
-        state.BaseDirNoSlash = folder;
-        state.SettingsFile = folder + "/Quillstack.ini";
-        state.options.ErrorStop = false;
-        lang.LoadDefaultLanguage();
-        settings.projectFileOrFolder = folder;
+    explicit Engine(const std::string& folder) : BenchEngine(folder) {
         registry.SetHiveOpener(OpenHiveRegistryBackend);
-        runner = std::make_unique<TScriptRunner>(services, log, settings);
+        runner = NewRunner();
     }
 };
 

@@ -4,14 +4,8 @@
 // script grows (no per-line cost that depends on the script's length) and
 // fall by at most half with 5,000 variables (no per-line scan of the store).
 #include "engine/CommandTable.h"
-#include "engine/GlobalVariableStores.h"
-#include "engine/HostQueries.h"
-#include "engine/LanguageManager.h"
-#include "engine/ProgramState.h"
-#include "engine/ScriptRunner.h"
-#include "engine/UiHost.h"
+#include "BenchEngine.h"
 #include "platform/FileSystem.h"
-#include "platform/Registry.h"
 #include "platform/TempFolder.h"
 #include "platform/Text.h"
 
@@ -23,15 +17,6 @@
 namespace {
 
 using namespace qs;
-
-class NoHostQueries : public HostQueries {
-public:
-    bool RegistryKeyExists(const std::string&, const std::string&) override { return false; }
-    bool RegistryValueExists(const std::string&, const std::string&, const std::string&) override { return false; }
-    bool AddressReachable(const std::string&) override { return false; }
-    bool CheckOnline() override { return false; }
-    bool IsProcessRunning(const std::string&) override { return false; }
-};
 
 // Used only while the program has no Set or If of its own, so the benchmark
 // measures a comparable amount of work per line either way.
@@ -85,24 +70,7 @@ std::string GenerateScript(long lines, long variables) {
     return text;
 }
 
-struct BenchEngine {
-    ProgramState state;
-    HeadlessUiHost ui;
-    TLangMan lang{state.options};
-    GlobalVariableStores globals;
-    Registry registry{MakeMemoryRegistryBackend()};
-    NoHostQueries host;
-    TLogList log;
-    EngineServices services{state, ui, lang, globals, registry, host};
-
-    explicit BenchEngine(const std::string& folder) {
-        state.BaseDir = folder + "/";
-        state.BaseDirNoSlash = folder;
-        state.SettingsFile = folder + "/Quillstack.ini";
-        state.options.ErrorStop = false;
-        lang.LoadDefaultLanguage();
-    }
-};
+using qs::bench::BenchEngine;
 
 void BM_Interpreter(benchmark::State& bench) {
     const long lines = bench.range(0);
@@ -113,12 +81,10 @@ void BM_Interpreter(benchmark::State& bench) {
     WriteFileAtomic(file, GenerateScript(lines, variables));
 
     BenchEngine engine(folder);
-    RunSettings settings;
-    settings.projectFileOrFolder = folder;
     for (auto _ : bench) {
         bench.PauseTiming();
         engine.log.Clear();
-        auto runner = std::make_unique<TScriptRunner>(engine.services, engine.log, settings);
+        auto runner = engine.NewRunner();
         runner->Commands = &BenchCommands();
         bench.ResumeTiming();
         if (!runner->RunSection(file, "process"))
