@@ -4,6 +4,8 @@
 #include "services/raw_reg.h"
 #include "platform/FileSystem.h"
 
+#include "FuzzSupport.h"
+
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -13,35 +15,9 @@
 
 namespace {
 
-class Workspace {
-public:
-    Workspace() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "qsfuzz-XXXXXX").string();
-        if (!mkdtemp(pattern.data()))
-            std::abort();
-        folder_ = pattern;
-    }
-    ~Workspace() {
-        std::error_code ignored;
-        std::filesystem::remove_all(folder_, ignored);
-    }
-    std::string file(const char* name) const { return (folder_ / name).string(); }
-
-private:
-    std::filesystem::path folder_;
-};
-
-void WriteBytes(const std::string& path, std::string_view bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    if (!out)
-        std::abort();
-}
-
-void Check(bool condition) {
-    if (!condition)
-        std::abort();
-}
+using qs::fuzz::Check;
+using qs::fuzz::Workspace;
+using qs::fuzz::WriteBytes;
 
 void Walk(const qs::TRegistryHive& hive, const std::string& path, int depth) {
     if (depth > 8)
