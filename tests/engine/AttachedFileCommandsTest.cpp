@@ -172,6 +172,47 @@ TEST_F(AttachedFileTest, FailuresLogTheirOwnLines) {
     EXPECT_FALSE(fs::exists(temp.file("no-folder")));
 }
 
+TEST_F(AttachedFileTest, ADamagedAttachmentFailsAndLeavesTheFileThereAlone) {
+    const std::string input = Input("a.txt", RandomBytes(5000, 3));
+    Run("Encode," + script + ",F," + input);
+    const std::string intact = test::readFile(script);
+    const std::size_t line = intact.find("\r\n0=");
+    ASSERT_NE(line, std::string::npos);
+    struct Case {
+        std::string what, text;
+    };
+    const Case cases[] = {
+        {"truncated text", intact.substr(0, line + 40) + "\r\n"},
+        {"flipped characters", ReplaceAll(intact, intact.substr(line + 20, 8), "AAAAAAAA")},
+        {"stray characters", intact.substr(0, line + 30) + "\x01\xff" + intact.substr(line + 30)},
+    };
+    const std::string out = temp.file("out");
+    for (const Case& c : cases) {
+        test::writeFile(script, c.text);
+        test::writeFile(temp.file("out/a.txt"), "kept");
+        for (const std::string& command : {std::string("ExtractFile,"), std::string("ExtractAndRun,")}) {
+            const std::string suffix = command == "ExtractFile," ? ",F,a.txt," + out : ",F,a.txt";
+            EXPECT_EQ(Run(command + script + suffix).back().second, LogKind::Error) << c.what << " " << command;
+        }
+        EXPECT_EQ(Run("ExtractAllFiles," + script + ",F," + out).back().second, LogKind::Error) << c.what;
+        EXPECT_EQ(test::readFile(temp.file("out/a.txt")), "kept") << c.what;
+    }
+    for (const auto& entry : fs::directory_iterator(ProgramTempFolder()))
+        EXPECT_NE(entry.path().filename().string().rfind("qs-", 0), 0u) << entry.path();
+}
+
+TEST_F(AttachedFileTest, AFolderListingAHostileNameExtractsNothingOutsideTheTarget) {
+    const std::string input = Input("a.txt", "alpha");
+    Run("Encode," + script + ",F," + input);
+    // The folder's key and section renamed to a path that climbs out.
+    std::string text = ReplaceAll(test::readFile(script), "a.txt", "../evil.txt");
+    test::writeFile(script, text);
+    fs::create_directories(temp.file("out/deep"));
+    EXPECT_EQ(Run("ExtractAllFiles," + script + ",F," + temp.file("out/deep")).back().second, LogKind::Error);
+    EXPECT_FALSE(fs::exists(temp.file("out/evil.txt")));
+    EXPECT_TRUE(fs::is_empty(temp.file("out/deep")));
+}
+
 // ---- Hostile names -------------------------------------------------------------
 
 TEST_F(AttachedFileTest, NamesThatCouldLeaveTheTargetFolderAreRefused) {
