@@ -267,5 +267,16 @@ TEST_F(CodecQSZipTest, DeletingRemovesFilesAndFolders) {
     EXPECT_EQ(ReadKey(script, "Main", "Title"), "Test");
 }
 
+TEST_F(CodecQSZipTest, TheAuthorLogoComesFromItsKeyOrItsDefaultName) {
+    EXPECT_FALSE(AuthorLogoBytes(script).has_value());
+    ASSERT_TRUE(EncodeFile(Source("authorlogo.jpg", "default logo"), script, "AuthorEncoded"));
+    EXPECT_EQ(AuthorLogoBytes(script).value_or("(none)"), "default logo");
+    ASSERT_TRUE(EncodeFile(Source("me.png", "named logo"), script, "AuthorEncoded"));
+    EditScriptText([](std::string& t) { t.replace(t.find("[AuthorEncoded]\r\n"), 17, "[AuthorEncoded]\r\nLogo=me.png\r\n"); });
+    EXPECT_EQ(AuthorLogoBytes(script).value_or("(none)"), "named logo");
+    EditScriptText([](std::string& t) { t.replace(t.find("Logo=me.png"), 11, "Logo=../x.png"); });
+    EXPECT_EQ(AuthorLogoBytes(script).value_or("(none)"), "default logo");
+}
+
 }  // namespace
 }  // namespace qs
