@@ -20,6 +20,7 @@
 #include "services/Base64.h"
 #include "services/LineOutputStream.h"
 #include "services/TempFile.h"
+#include "services/WindowsUtils.h"
 #include "services/ZLIBArchive2.h"
 
 namespace qs {
@@ -619,6 +620,45 @@ bool DeleteAttachmentFolder(std::string_view scriptFile, std::string_view folder
         }
         return true;
     });
+}
+
+namespace {
+/// A new folder of its own inside the private temporary folder.
+std::string NewPrivateFolder() {
+    std::string pattern = PrivateTempFolder() + "openXXXXXX";
+    if (!::mkdtemp(pattern.data()))
+        throw EInOutError("Cannot create a temporary folder", ErrorFromErrno(errno));
+    return pattern;
+}
+}  // namespace
+
+bool OpenAttachedFile(std::string_view scriptFile, std::string_view folder, std::string_view fileName) {
+    std::string target = NewPrivateFolder();
+    if (!ExtractFile(scriptFile, folder, fileName, target))
+        return false;
+    // The desktop's opener may hand the file to a program that is already
+    // running and return at once, so the copy cannot be deleted when the wait
+    // ends; it goes with the private temporary folder when the program exits.
+    return ShellExecuteAndWait(JoinPath(target, fileName), "", target, true, true);
+}
+
+std::optional<std::string> AuthorLogoBytes(std::string_view scriptFile) {
+    std::string name = Trim(ReadScriptValue(scriptFile, kAuthorFolder, "Logo").value_or(""));
+    if (name.empty() || !IsPlainAttachmentName(name) ||
+        ScanSection(scriptFile, EncodedFileSection(kAuthorFolder, name), [](std::string_view) {}) != ScanResult::Found)
+        name = "authorlogo.jpg";
+    try {
+        std::string target = NewPrivateFolder();
+        if (!DecodeFile(scriptFile, kAuthorFolder, name, target))
+            return std::nullopt;
+        auto bytes = ReadFileBytes(JoinPath(target, name));
+        std::error_code ignored;
+        std::filesystem::remove_all(target, ignored);
+        return bytes;
+    } catch (const std::exception&) {
+        // A damaged logo is no reason to fail showing the script.
+        return std::nullopt;
+    }
 }
 
 }  // namespace qs

@@ -93,6 +93,18 @@ bool DeleteAttachedFile(std::string_view scriptFile, std::string_view folder, st
 /// line in [EncodedFolders], and [EncodedFolders] itself once it is empty.
 bool DeleteAttachmentFolder(std::string_view scriptFile, std::string_view folder);
 
+/// Extracts the file into a new private temporary folder and opens it with
+/// the program the desktop chooses, waiting until that program ends. The copy
+/// stays until the program exits (see the implementation). False when the file
+/// could not be extracted or started.
+bool OpenAttachedFile(std::string_view scriptFile, std::string_view folder, std::string_view fileName);
+
+/// The bytes of the script author's logo: the attached file of folder
+/// "AuthorEncoded" that [AuthorEncoded] Logo names, else "authorlogo.jpg" of
+/// that folder. Nothing when the script has no logo (the caller shows its
+/// default picture) or it cannot be extracted.
+std::optional<std::string> AuthorLogoBytes(std::string_view scriptFile);
+
 /// The script a ".link" script names in [Main] link; other scripts unchanged.
 std::string ResolveLinkScript(std::string_view scriptFile);
 
