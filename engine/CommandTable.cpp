@@ -18,6 +18,7 @@ const CommandTable& CommandTable::Instance() {
         RegisterSystemCommands(t);
         RegisterStrFormatCommands(t);
         RegisterRetrieveCommand(t);
+        RegisterAttachedFileCommands(t);
         return t;
     }();
     return table;

@@ -54,5 +54,6 @@ void RegisterRegistryCommands(CommandTable& table); // RegWrite, RegRead, RegDel
 void RegisterSystemCommands(CommandTable& table);   // System
 void RegisterStrFormatCommands(CommandTable& table); // StrFormat
 void RegisterRetrieveCommand(CommandTable& table);  // Retrieve
+void RegisterAttachedFileCommands(CommandTable& table); // Encode, ExtractFile, ..., ExtractAndRun
 
 }  // namespace qs

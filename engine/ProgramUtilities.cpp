@@ -142,14 +142,14 @@ CodecList FillCodecList(std::string_view baseDir) {
     if (!baseDir.empty()) {
         ThhFindFile finder;
         finder.Directory = std::string(baseDir);
-        finder.Filter = "Codec*.dll";
+        finder.Filter = "Codec*.so";
         finder.Recurse = false;
         finder.Sorted = true;
         finder.Execute();
         for (const std::string& file : finder.Files()) {
             std::string name = ExtractFileName(file);
-            if (EndsTextAnsi(name, ".dll"))
-                name.resize(name.size() - 4);
+            if (EndsTextAnsi(name, ".so"))
+                name.resize(name.size() - 3);
             list.entries.push_back(std::move(name));
         }
     }

@@ -63,7 +63,7 @@ struct CodecList {
     std::string currentCodecName;
 };
 
-/// The built-in codec, then the name (without ".dll") of every "Codec*.dll"
+/// The built-in codec, then the name (without ".so") of every "Codec*.so"
 /// file of the program folder itself, sorted ignoring case. The entry chosen
 /// is the last one equal to the built-in codec's name ignoring case, so a
 /// plug-in of that name takes its place.

@@ -94,6 +94,8 @@ public:
     bool deleteKey(std::string_view section, std::string_view key);
     /// The sections in file order.
     const std::vector<Section>& sections() const { return sections_; }
+    /// The sections for callers that erase or reorder whole sections.
+    std::vector<Section>& sections() { return sections_; }
     /// The file's bytes: each section as "[name]", its lines and one empty
     /// line, every line ended by CR LF.
     std::string text() const;

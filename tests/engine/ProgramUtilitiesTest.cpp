@@ -171,8 +171,8 @@ TEST(ProgramUtilities, FolderImageIndexes) {
 
 TEST(CodecList, BuiltInCodecFirstThenThePlugInsOfTheProgramFolder) {
     test::ScopedTempDir dir;
-    for (const char* name : {"CodecZeta.dll", "codecAlpha.DLL", "Codec.dll", "NotACodec.dll", "CodecText.txt",
-                             "Sub/CodecDeep.dll", "CodecFolder.dll/inner.txt"})
+    for (const char* name : {"CodecZeta.so", "codecAlpha.SO", "Codec.so", "NotACodec.so", "CodecText.txt",
+                             "CodecOld.dll", "Sub/CodecDeep.so", "CodecFolder.so/inner.txt"})
         test::writeFile(dir.file(name), "x");
     CodecList list = FillCodecList(dir.path().string() + "/");
     EXPECT_EQ(list.entries, (std::vector<std::string>{"CodecQSZip", "Codec", "codecAlpha", "CodecZeta"}));
@@ -182,7 +182,7 @@ TEST(CodecList, BuiltInCodecFirstThenThePlugInsOfTheProgramFolder) {
 
 TEST(CodecList, APlugInNamedLikeTheBuiltInCodecIsChosen) {
     test::ScopedTempDir dir;
-    for (const char* name : {"codecqszip.dll", "CodecZip.dll", "CodecA.dll"}) test::writeFile(dir.file(name), "x");
+    for (const char* name : {"codecqszip.so", "CodecZip.so", "CodecA.so"}) test::writeFile(dir.file(name), "x");
     CodecList list = FillCodecList(dir.path().string());
     EXPECT_EQ(list.entries, (std::vector<std::string>{"CodecQSZip", "CodecA", "codecqszip", "CodecZip"}));
     EXPECT_EQ(list.selected, 2);

@@ -1,0 +1,248 @@
+#include "engine/AttachedFileCommands.h"
+
+#include "engine/CodecPlugIn.h"
+#include "engine/CommandTable.h"
+#include "engine/FileResult.h"
+#include "engine/IniCommands.h"
+#include "engine/LineExpansion.h"
+#include "engine/ProgramUtilities.h"
+#include "engine/QSGlobals.h"
+#include "engine/ScriptRunner.h"
+#include "engine/UiHost.h"
+#include "engine/qsIni.h"
+#include "platform/FileOperations.h"
+#include "platform/FileSystem.h"
+#include "platform/LastError.h"
+#include "platform/Path.h"
+#include "platform/Process.h"
+#include "platform/TempFolder.h"
+#include "platform/Text.h"
+#include "services/CodecQSZip.h"
+#include "services/FindFile.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace qs {
+
+namespace {
+
+/// True when a line of [EncodedFolders] names the folder. Whole lines are
+/// compared: a folder named like the beginning of a listed one is a folder
+/// of its own and must be listed too, or the editor never shows it.
+bool FolderListed(std::string_view script, std::string_view folder) {
+    for (const std::string& line : AttachmentFolders(script))
+        if (SameTextAnsi(Trim(line), Trim(folder)))
+            return true;
+    return false;
+}
+
+std::vector<std::string> FilesMatching(std::string_view path) {
+    ThhFindFile finder;
+    finder.Directory = ExtractFilePath(path);
+    finder.Filter = ExtractFileName(path);
+    finder.Recurse = false;
+    finder.Sorted = true;
+    finder.Execute();
+    std::vector<std::string> files;
+    for (const std::string& found : finder.Files())
+        if (!found.empty() && !IsPathDelimiter(found.back()))
+            files.push_back(found);
+    return files;
+}
+
+bool EncodeOneFile(UiHost& ui, std::string_view baseDir, std::string_view codec, const std::string& file,
+                   std::string_view script, std::string_view folder) {
+    if (codec == kBuiltInCodecName) {
+        try {
+            return EncodeFile(file, script, folder);
+        } catch (const std::exception&) {
+            return false;
+        }
+    }
+    return ExternalCodecEncode(ui, baseDir, codec, file, script, folder);
+}
+
+}  // namespace
+
+bool EncodeFilesIntoScript(UiHost& ui, std::string_view baseDir, std::string_view codec, std::string_view path,
+                           std::string_view script, std::string_view folder, bool listFolder) {
+    const std::vector<std::string> files = FilesMatching(path);
+    if (files.empty())
+        return true;
+    for (const std::string& file : files)
+        if (!EncodeOneFile(ui, baseDir, codec, file, script, folder))
+            return false;
+    if (listFolder && !FolderListed(script, folder))
+        return IniAddLine(script, kEncodedFoldersSection, folder);
+    return true;
+}
+
+namespace {
+
+/// "[" + text + "]"
+std::string Op(std::string_view text) {
+    std::string operand = "[";
+    operand.append(text).append("]");
+    return operand;
+}
+
+/// An item expanded once more after decoding, as the target folder and the
+/// parameters are.
+std::string ExpandedAgain(TScriptRunner& run, const std::vector<std::string>& U, std::size_t index) {
+    return index < U.size() ? DecodeParam(ExpandParameter(U[index], run.Vars)) : std::string();
+}
+
+/// A damaged attachment (bad Base64, a broken archive) or a name the codec
+/// refuses is a failed extraction like any other: the command logs its
+/// failure line and the build goes on.
+template <typename Extraction>
+bool Extracted(const Extraction& extract) {
+    try {
+        return extract();
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+/// Refuses folder and file names that could lead outside the target folder;
+/// the line names the command, the name and why. True when all are plain.
+bool NamesArePlain(TScriptRunner& run, std::string_view command, std::initializer_list<std::string_view> names) {
+    for (std::string_view name : names) {
+        if (IsPlainAttachmentName(name))
+            continue;
+        run.Log(std::string(command) + " - " + Op(name) + ": " + SysErrorMessage(ERROR_INVALID_NAME), LogKind::Error);
+        return false;
+    }
+    return true;
+}
+
+void CmdEncode(CommandCall& call) {
+    TScriptRunner& run = call.run;
+    const std::vector<std::string>& U = call.U;
+    const std::string codec = U.size() == 5 ? ItemAt(call.parts.expandedItems, 4) : std::string(kBuiltInCodecName);
+    const std::string operands = Op(ItemAt(U, 1)) + " " + run.LangLog("!#2078") + " " + Op(ItemAt(U, 2)) + " " +
+                                 run.LangLog("!#2199") + " " + Op(ItemAt(U, 3));
+    if (!NamesArePlain(run, "Encode", {ItemAt(U, 2)}))
+        return;
+    if (EncodeFilesIntoScript(run.Ui(), run.State().BaseDir, codec, ItemAt(U, 3), ItemAt(U, 1), ItemAt(U, 2), true))
+        run.Log("Encode -  " + operands, LogKind::Success);
+    else
+        run.Log("Encode - " + run.LangLog("!#2198") + " " + operands, LogKind::Error);
+}
+
+void CmdExtractFile(CommandCall& call) {
+    TScriptRunner& run = call.run;
+    const std::vector<std::string>& U = call.U;
+    const std::string target = ExpandedAgain(run, U, 4);
+    const std::string operands = Op(ItemAt(U, 3)) + " " + run.LangLog("!#2051") + " " + Op(target);
+    if (!NamesArePlain(run, "ExtractFile", {ItemAt(U, 2), ItemAt(U, 3)}))
+        return;
+    if (Extracted([&] { return ExtractFile(ItemAt(U, 1), ItemAt(U, 2), ItemAt(U, 3), target); }))
+        run.Log("ExtractFile -  " + operands, LogKind::Success);
+    else
+        run.Log("ExtractFile - " + run.LangLog("!#2196") + " " + operands, LogKind::Error);
+}
+
+/// ExtractAllFiles and ExtractAllFilesIfNotExist: the same line, a different worker.
+void ExtractFolder(CommandCall& call, std::string_view command, bool skipExisting) {
+    TScriptRunner& run = call.run;
+    const std::vector<std::string>& U = call.U;
+    const std::string operands = Op(ItemAt(U, 1)) + " " + run.LangLog("!#2078") + " " + Op(ItemAt(U, 2)) + " " +
+                                 run.LangLog("!#2051") + " " + Op(ItemAt(U, 3));
+    if (!NamesArePlain(run, command, {ItemAt(U, 2)}))
+        return;
+    const bool done = Extracted([&] {
+        return skipExisting ? ExtractAllFilesIfNotExist(ItemAt(U, 1), ItemAt(U, 2), ItemAt(U, 3))
+                            : ExtractAllFiles(ItemAt(U, 1), ItemAt(U, 2), ItemAt(U, 3));
+    });
+    const std::string head(command);
+    if (done)
+        run.Log(head + " -  " + operands, LogKind::Success);
+    else if (skipExisting)
+        run.Log(head + " - " + run.LangLog("!#2197") + " " + operands, LogKind::Done);
+    else
+        run.Log(head + " - " + run.LangLog("!#2196") + " " + operands, LogKind::Error);
+}
+
+void CmdExtractAllFiles(CommandCall& call) { ExtractFolder(call, "ExtractAllFiles", false); }
+void CmdExtractAllFilesIfNotExist(CommandCall& call) { ExtractFolder(call, "ExtractAllFilesIfNotExist", true); }
+
+/// A fresh folder of its own in the program's private temporary folder, so a
+/// nested or parallel run never shares (and then deletes) another's files.
+std::optional<std::string> MakeRunFolder() {
+    const std::string base = ProgramTempFolder();
+    if (base.empty())
+        return std::nullopt;
+    std::string pattern = base + "qs-XXXXXX";
+    if (!mkdtemp(pattern.data())) {
+        SetLastErrorFromErrno(errno);
+        return std::nullopt;
+    }
+    return pattern;
+}
+
+/// Extraction keeps no file modes. A program (an ELF file or a script with
+/// "#!") must be executable to run rather than open as a document.
+void MarkRunnable(const std::string& file) {
+    const int fd = OpenFileForReading(file);
+    if (fd < 0)
+        return;
+    char bytes[4] = {};
+    const ssize_t count = read(fd, bytes, sizeof bytes);
+    close(fd);
+    const std::string_view head(bytes, count > 0 ? static_cast<std::size_t>(count) : 0);
+    if (!head.starts_with("\x7f" "ELF") && !head.starts_with("#!"))
+        return;
+    struct stat info {};
+    if (stat(file.c_str(), &info) == 0)
+        chmod(file.c_str(), info.st_mode | S_IXUSR);
+}
+
+void CmdExtractAndRun(CommandCall& call) {
+    TScriptRunner& run = call.run;
+    const std::vector<std::string>& U = call.U;
+    const std::string operands = Op(ItemAt(U, 1) + " " + ItemAt(U, 2));
+    if (!NamesArePlain(run, "ExtractAndRun", {ItemAt(U, 2), ItemAt(U, 3)}))
+        return;
+    const std::optional<std::string> folder = MakeRunFolder();
+    if (!folder || !Extracted([&] { return ExtractFile(ItemAt(U, 1), ItemAt(U, 2), ItemAt(U, 3), *folder); })) {
+        if (folder)
+            DeletePath(*folder, false);
+        run.Log("ExtractAndRun - " + run.LangLog("!#2149") + " " + operands, LogKind::Error);
+        return;
+    }
+    const std::string file = JoinPath(*folder, ItemAt(U, 3));
+    MarkRunnable(file);
+    const std::string parameters = U.size() > 4 ? ExpandedAgain(run, U, 4) : std::string();
+    StartedProcess process;
+    if (!StartProcess(file, parameters, {}, process)) {
+        const unsigned error = GetLastError();
+        DeletePath(*folder, false);
+        run.Log("ExtractAndRun - " + operands + ": " + SysErrorMessage(error), LogKind::Error);
+        return;
+    }
+    WaitForProcess(process, std::chrono::milliseconds(500), [&run] {
+        run.Ui().PumpMessages();
+        return !run.State().StopRequested;
+    });
+    DeletePath(*folder, false);
+    run.Log("ExtractAndRun: " + operands, LogKind::Success);
+}
+
+}  // namespace
+
+void RegisterAttachedFileCommands(CommandTable& table) {
+    table.Add(Cmd::Encode, CmdEncode);
+    table.Add(Cmd::ExtractFile, CmdExtractFile);
+    table.Add(Cmd::ExtractAllFiles, CmdExtractAllFiles);
+    table.Add(Cmd::ExtractAllFilesIfNotExist, CmdExtractAllFilesIfNotExist);
+    table.Add(Cmd::ExtractAndRun, CmdExtractAndRun);
+}
+
+}  // namespace qs

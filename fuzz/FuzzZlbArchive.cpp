@@ -1,0 +1,52 @@
+// Feeds arbitrary bytes as an archive file: opening either refuses it with
+// an archive error or gives entries whose data lies inside the file, and
+// extraction never writes anything but plain names inside its folder.
+#include "services/ZLIBArchive2.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace {
+
+std::filesystem::path NewFolder() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "qsfuzz-XXXXXX").string();
+    if (!mkdtemp(pattern.data()))
+        std::abort();
+    return pattern;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    static const std::filesystem::path folder = NewFolder();
+    const std::filesystem::path archivePath = folder / "in.arc";
+    const std::filesystem::path target = folder / "out";
+    {
+        std::ofstream out(archivePath, std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+    }
+    std::error_code ignored;
+    std::filesystem::remove_all(target, ignored);
+    for (bool verify : {true, false}) {
+        qs::TZLBArc2 archive;
+        archive.VerifyOnOpen = verify;  // without the checksum, the checks behind it are reached
+        archive.CheckFileCrc = true;
+        try {
+            archive.Open(archivePath.string());
+            for (int i = 0; i < archive.Count(); ++i) {
+                const qs::TZLBEntry& entry = archive.GetEntry(i);
+                if (entry.offset < 0 || entry.storedSize > size || static_cast<std::uint64_t>(entry.offset) > size)
+                    std::abort();
+            }
+            archive.ExtractAll(target.string());
+        } catch (const qs::QSException&) {
+        }
+    }
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        if (entry.path() != archivePath && entry.path() != target)
+            std::abort();  // something was written beside the target folder
+    return 0;
+}

@@ -1,0 +1,664 @@
+#include "services/CodecQSZip.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <charconv>
+#include <filesystem>
+#include <map>
+#include <memory>
+
+#include "engine/qsIni.h"
+#include "platform/FileSystem.h"
+#include "platform/LastError.h"
+#include "platform/LineReader.h"
+#include "platform/Path.h"
+#include "platform/TempFolder.h"
+#include "platform/Text.h"
+#include "services/Base64.h"
+#include "services/LineOutputStream.h"
+#include "services/TempFile.h"
+#include "services/WindowsUtils.h"
+#include "services/ZLIBArchive2.h"
+
+namespace qs {
+
+namespace {
+
+constexpr std::string_view kLinesKey = "lines";
+constexpr std::string_view kEncodingKey = "encoding";
+constexpr std::size_t kWriteBuffer = 1 << 20;
+// A multiple of 3 bytes, so each piece encodes to whole characters.
+constexpr std::size_t kEncodeChunk = 3 * kAttachmentLineLength * 16;
+
+void RequirePlainName(std::string_view name) {
+    if (!IsPlainAttachmentName(name))
+        throw EAttachmentName(std::string(name) + " is not a plain file name");
+}
+
+// ---- reading: one pass over the lines of a script, normalised as the in-memory ini does
+
+struct KeyLine {
+    std::string_view key;
+    std::string_view value;
+};
+
+/// Splits a trimmed line at its first "=" with the blanks around it removed.
+std::optional<KeyLine> SplitKeyLine(std::string_view trimmed) {
+    std::size_t eq = trimmed.find('=');
+    if (eq == std::string_view::npos)
+        return std::nullopt;
+    std::string_view key = trimmed.substr(0, eq);
+    std::string_view value = trimmed.substr(eq + 1);
+    while (!key.empty() && static_cast<unsigned char>(key.back()) <= ' ')
+        key.remove_suffix(1);
+    while (!value.empty() && static_cast<unsigned char>(value.front()) <= ' ')
+        value.remove_prefix(1);
+    return KeyLine{key, value};
+}
+
+enum class ScanResult { NoFile, NoSection, Found };
+
+/// Hands every line of the first section named so (trimmed; empty and ";"
+/// lines skipped) to onLine.
+ScanResult ScanSection(std::string_view script, std::string_view section,
+                       const std::function<void(std::string_view line)>& onLine) {
+    LineReader reader(script);
+    if (!reader.isOpen())
+        return ScanResult::NoFile;
+    bool found = false;
+    std::string_view raw;
+    while (reader.next(raw)) {
+        std::string line = Trim(raw);
+        if (line.empty() || line.front() == ';')
+            continue;
+        if (line.front() == '[' && line.back() == ']' && line.size() >= 2) {
+            if (found)
+                break;
+            found = SameTextAnsi(Trim(std::string_view(line).substr(1, line.size() - 2)), section);
+            continue;
+        }
+        if (found)
+            onLine(line);
+    }
+    if (reader.failed())
+        throw EInOutError("Cannot read " + std::string(script) + ": " + LastErrorText(), GetLastError());
+    return found ? ScanResult::Found : ScanResult::NoSection;
+}
+
+/// The value of the first key line of the section, or nothing.
+std::optional<std::string> ReadScriptValue(std::string_view script, std::string_view section, std::string_view key) {
+    std::optional<std::string> value;
+    ScanSection(script, section, [&](std::string_view line) {
+        auto kv = SplitKeyLine(line);
+        if (!value && kv && SameTextAnsi(kv->key, key))
+            value = std::string(kv->value);
+    });
+    return value;
+}
+
+bool ParseIndex(std::string_view text, std::int64_t& index) {
+    if (text.empty() || (text.size() > 1 && text.front() == '0'))
+        return false;
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), index);
+    return ec == std::errc() && end == text.data() + text.size() && index >= 0;
+}
+
+std::int64_t IntOrDefault(std::string_view text, std::int64_t fallback) {
+    std::int64_t value = 0;
+    std::string trimmed = Trim(text);
+    auto [end, ec] = std::from_chars(trimmed.data(), trimmed.data() + trimmed.size(), value);
+    return ec == std::errc() && end == trimmed.data() + trimmed.size() ? value : fallback;
+}
+
+/// Appends bytes to a file through a buffer; errors raise EInOutError.
+class BufferedFileWriter {
+public:
+    BufferedFileWriter(int fd, std::string name) : fd_(fd), name_(std::move(name)) { buffer_.reserve(kWriteBuffer); }
+
+    void Write(std::string_view bytes) {
+        if (buffer_.size() + bytes.size() > kWriteBuffer)
+            Flush();
+        if (bytes.size() >= kWriteBuffer)
+            WriteRaw(bytes);
+        else
+            buffer_.append(bytes);
+    }
+    void Flush() {
+        WriteRaw(buffer_);
+        buffer_.clear();
+    }
+    std::uint64_t Written() const { return written_ + buffer_.size(); }
+
+private:
+    void WriteRaw(std::string_view bytes) {
+        while (!bytes.empty()) {
+            ssize_t put = ::write(fd_, bytes.data(), bytes.size());
+            if (put < 0 && errno == EINTR)
+                continue;
+            if (put <= 0) {
+                unsigned code = ErrorFromErrno(errno);
+                throw EInOutError("Cannot write " + name_ + ": " + SysErrorMessage(code), code);
+            }
+            bytes.remove_prefix(static_cast<std::size_t>(put));
+            written_ += static_cast<std::uint64_t>(put);
+        }
+    }
+
+    int fd_;
+    std::string name_;
+    std::string buffer_;
+    std::uint64_t written_ = 0;
+};
+
+/// Decodes the Base64 lines of an attachment's section into a file, one line
+/// per decoder call so that bits carry over from line to line. Keys are taken
+/// as they come; the rare one out of order waits until its turn.
+class SectionDecoder {
+public:
+    explicit SectionDecoder(BufferedFileWriter& out) : out_(out), decoder_(bytes_) {}
+
+    void Line(std::string_view line) {
+        auto kv = SplitKeyLine(line);
+        if (!kv)
+            return;
+        std::int64_t index = 0;
+        if (!haveLines_ && SameTextAnsi(kv->key, kLinesKey)) {
+            haveLines_ = true;
+            lastLine_ = IntOrDefault(kv->value, 0);
+            DrainWaiting();
+        } else if (!haveEncoding_ && SameTextAnsi(kv->key, kEncodingKey)) {
+            haveEncoding_ = true;
+            encoding_ = std::string(kv->value);
+        } else if (ParseIndex(kv->key, index) && index >= next_ && !waiting_.count(index)) {
+            if (haveLines_ && index == next_ && index <= lastLine_) {
+                Feed(kv->value);
+                DrainWaiting();
+            } else if (!haveLines_ || index <= lastLine_) {
+                waiting_.emplace(index, std::string(kv->value));
+            }
+        }
+    }
+    /// Decodes what is left in order (missing lines count as empty).
+    void Finish() {
+        if (!haveLines_)
+            lastLine_ = 0;
+        // Lines that never came count as empty.
+        for (auto& [index, text] : waiting_)
+            if (index >= next_ && index <= lastLine_)
+                FeedText(text);
+        waiting_.clear();
+        out_.Flush();
+    }
+    std::string Encoding() const { return haveEncoding_ && !encoding_.empty() ? encoding_ : std::string(kBuiltinCodec); }
+
+private:
+    void Feed(std::string_view text) {
+        FeedText(text);
+        ++next_;
+    }
+    void FeedText(std::string_view text) {
+        decoder_.Write(text);
+        out_.Write(bytes_);
+        bytes_.clear();
+    }
+    void DrainWaiting() {
+        if (!haveLines_)
+            return;
+        for (auto it = waiting_.begin(); it != waiting_.end() && it->first <= lastLine_;) {
+            if (it->first != next_)
+                break;  // the line in between may still come
+            Feed(it->second);
+            it = waiting_.erase(it);
+        }
+    }
+
+    BufferedFileWriter& out_;
+    std::string bytes_;
+    TBase64Decoder decoder_;
+    std::map<std::int64_t, std::string> waiting_;
+    std::int64_t next_ = 0;
+    std::int64_t lastLine_ = 0;
+    bool haveLines_ = false;
+    bool haveEncoding_ = false;
+    std::string encoding_;
+};
+
+std::string PrivateTempFolder() {
+    std::string folder = ProgramTempFolder();
+    if (folder.empty())
+        throw EInOutError("Cannot create the temporary folder: " + LastErrorText(), GetLastError());
+    return folder;
+}
+
+/// Reads the attachment's section into a new temporary archive. Nothing when
+/// the section is missing.
+struct DecodedSection {
+    std::unique_ptr<TTempFile> archive;
+    std::string encoding;
+};
+
+std::optional<DecodedSection> DecodeSectionToArchive(std::string_view script, std::string_view folder,
+                                                     std::string_view fileName) {
+    DecodedSection result;
+    result.archive = std::make_unique<TTempFile>(PrivateTempFolder(), "att");
+    if (!result.archive->ok())
+        throw EInOutError("Cannot create a temporary file", ErrorFromErrno(errno));
+    BufferedFileWriter out(result.archive->fd(), result.archive->path());
+    SectionDecoder decoder(out);
+    ScanResult scan = ScanSection(script, EncodedFileSection(folder, fileName),
+                                  [&](std::string_view line) { decoder.Line(line); });
+    if (scan != ScanResult::Found)
+        return std::nullopt;
+    decoder.Finish();
+    result.archive->close();
+    result.encoding = decoder.Encoding();
+    return result;
+}
+
+/// Extracts the archive into the folder; true when it wrote the named file.
+bool ExtractArchive(const std::string& archivePath, std::string_view targetFolder, std::string_view fileName) {
+    TZLBArc2 archive;
+    bool wroteIt = false;
+    archive.OnFileExtracted = [&](const std::string& path) {
+        wroteIt = wroteIt || SameTextAnsi(ExtractFileName(path), fileName);
+    };
+    archive.Open(archivePath);
+    archive.ExtractAll(targetFolder);
+    archive.Close();
+    return wroteIt;
+}
+
+bool TargetFileExists(std::string_view folder, std::string_view fileName) {
+    return FileExists(JoinPath(folder, fileName));
+}
+
+// ---- writing: the in-memory ini streamed to a temporary file beside the script
+
+/// Writes the Base64 text of an archive as "n=line" lines.
+class KeyLineWriter : public TLineOutputStream {
+public:
+    explicit KeyLineWriter(BufferedFileWriter& out) : TLineOutputStream(kAttachmentLineLength), out_(out) {}
+
+protected:
+    void WriteLine(std::string_view line) override {
+        out_.Write(std::to_string(number_++));
+        out_.Write("=");
+        out_.Write(line);
+        out_.Write("\r\n");
+    }
+
+private:
+    BufferedFileWriter& out_;
+    std::size_t number_ = 0;
+};
+
+void StreamArchiveLines(const std::string& archivePath, BufferedFileWriter& out) {
+    int fd = OpenFileForReading(archivePath);
+    if (fd < 0)
+        throw EInOutError("Cannot read " + archivePath + ": " + LastErrorText(), GetLastError());
+    std::string chunk(kEncodeChunk, '\0');
+    KeyLineWriter lines(out);
+    try {
+        for (;;) {
+            std::size_t filled = 0;
+            while (filled < chunk.size()) {
+                ssize_t got = ::read(fd, chunk.data() + filled, chunk.size() - filled);
+                if (got < 0 && errno == EINTR)
+                    continue;
+                if (got < 0)
+                    throw EInOutError("Cannot read " + archivePath, ErrorFromErrno(errno));
+                if (got == 0)
+                    break;
+                filled += static_cast<std::size_t>(got);
+            }
+            if (filled == 0)
+                break;
+            lines.Write(Base64Encode(std::string_view(chunk.data(), filled)));
+            if (filled < chunk.size())
+                break;
+        }
+        lines.Flush();
+    } catch (...) {
+        ::close(fd);
+        throw;
+    }
+    ::close(fd);
+}
+
+/// Archives waiting to be streamed into their sections, by lower-cased section name.
+using PendingArchives = std::map<std::string, std::shared_ptr<TTempFile>>;
+
+/// The script's real file: a symbolic link is written through, as other writers do.
+std::string ScriptHostPath(std::string_view script) {
+    std::string host = ResolvePath(script);
+    std::error_code ec;
+    if (std::filesystem::is_symlink(host, ec)) {
+        auto target = std::filesystem::canonical(host, ec);
+        if (!ec)
+            return target.string();
+    }
+    return host;
+}
+
+void SaveScript(std::string_view script, const MemIni& ini, const PendingArchives& pending) {
+    std::string host = ScriptHostPath(script);
+    struct stat info {};
+    bool exists = ::stat(host.c_str(), &info) == 0;
+    if (exists && (info.st_mode & S_IWUSR) == 0)
+        throw EInOutError("Cannot write " + std::string(script) + ": " + SysErrorMessage(5), 5);
+    std::string folder = ExtractFileDir(host);
+    TTempFile temp(folder.empty() ? std::string(".") : folder, "." + ExtractFileName(host) + ".");
+    if (!temp.ok()) {
+        unsigned code = ErrorFromErrno(errno);
+        throw EInOutError("Cannot write " + std::string(script) + ": " + SysErrorMessage(code), code);
+    }
+    BufferedFileWriter out(temp.fd(), std::string(script));
+    for (const MemIni::Section& section : ini.sections()) {
+        out.Write("[");
+        out.Write(section.name);
+        out.Write("]\r\n");
+        for (const std::string& line : section.lines) {
+            out.Write(line);
+            out.Write("\r\n");
+        }
+        auto archive = pending.find(AnsiLowerCase(section.name));
+        if (archive != pending.end())
+            StreamArchiveLines(archive->second->path(), out);
+        out.Write("\r\n");
+    }
+    out.Flush();
+    if (::fsync(temp.fd()) != 0)
+        throw EInOutError("Cannot write " + std::string(script), ErrorFromErrno(errno));
+    ::fchmod(temp.fd(), exists ? (info.st_mode & 07777) : 0644);
+    temp.close();
+    if (::rename(temp.path().c_str(), host.c_str()) != 0) {
+        unsigned code = ErrorFromErrno(errno);
+        throw EInOutError("Cannot write " + std::string(script) + ": " + SysErrorMessage(code), code);
+    }
+    temp.release();
+}
+
+MemIni::Section* FindSection(MemIni& ini, std::string_view name) {
+    for (MemIni::Section& section : ini.sections())
+        if (SameTextAnsi(section.name, name))
+            return &section;
+    return nullptr;
+}
+
+void EraseSections(MemIni& ini, std::string_view name) {
+    auto& sections = ini.sections();
+    std::erase_if(sections, [&](const MemIni::Section& s) { return SameTextAnsi(s.name, name); });
+}
+
+bool AddLineOnce(MemIni& ini, std::string_view section, std::string_view line) {
+    MemIni::Section* target = FindSection(ini, section);
+    if (!target)
+        target = &ini.sections().emplace_back(MemIni::Section{std::string(section), {}});
+    for (const std::string& have : target->lines)
+        if (SameTextAnsi(have, line))
+            return false;
+    target->lines.emplace_back(line);
+    return true;
+}
+
+/// Packs one file into a new archive in the private temporary folder.
+std::shared_ptr<TTempFile> PackFile(std::string_view file, std::uint64_t& archiveSize) {
+    // The temporary file owns the unique name, so the archive goes whatever
+    // happens; the folder is private, so freeing the name for a moment is safe.
+    auto owner = std::make_shared<TTempFile>(PrivateTempFolder(), "arc");
+    if (!owner->ok())
+        throw EInOutError("Cannot create a temporary file", ErrorFromErrno(errno));
+    owner->close();
+    ::unlink(owner->path().c_str());
+    TZLBArc2 archive;
+    archive.CreateNew(owner->path());
+    archive.AddFile(file);
+    archive.Close();
+    struct stat info {};
+    if (::stat(owner->path().c_str(), &info) != 0)
+        throw EInOutError("Cannot read " + owner->path(), ErrorFromErrno(errno));
+    archiveSize = static_cast<std::uint64_t>(info.st_size);
+    return owner;
+}
+
+std::uint64_t Base64Length(std::uint64_t bytes) { return (bytes * 8 + 5) / 6; }
+
+/// Edits the script's ini as one whole write; false when the script cannot be read.
+bool EditScript(std::string_view script, const std::function<bool(MemIni&)>& edit) {
+    if (!FileExists(script))
+        return false;
+    MemIni ini;
+    if (!ini.loadFile(script))
+        return false;
+    if (!edit(ini))
+        return false;
+    SaveScript(script, ini, {});
+    return true;
+}
+
+}  // namespace
+
+std::string EncodedFileSection(std::string_view folder, std::string_view fileName) {
+    std::string section = "EncodedFile-";
+    section.append(folder).append("-").append(fileName);
+    return section;
+}
+
+bool IsPlainAttachmentName(std::string_view name) {
+    if (name.empty() || name == "." || name == ".." || HasDriveLetter(name))
+        return false;
+    return name.find_first_of(std::string_view("/\\:\0\r\n", 6)) == std::string_view::npos &&
+           name.find_first_of("[]=") == std::string_view::npos;
+}
+
+bool EncodeFile(std::string_view file, std::string_view scriptFile, std::string_view folder) {
+    return EncodeFiles(scriptFile, {std::string(file)}, folder);
+}
+
+bool EncodeFiles(std::string_view scriptFile, const std::vector<std::string>& files, std::string_view folder) {
+    RequirePlainName(folder);
+    for (const std::string& file : files)
+        RequirePlainName(ExtractFileName(file));
+    if (!FileExists(scriptFile))
+        return false;
+    MemIni ini;
+    if (!ini.loadFile(scriptFile))
+        return false;
+    PendingArchives pending;
+    for (const std::string& file : files) {
+        if (!FileExists(file))
+            return false;
+        std::string name = ExtractFileName(file);
+        std::uint64_t archiveSize = 0;
+        auto archive = PackFile(file, archiveSize);
+        std::uint64_t characters = Base64Length(archiveSize);
+        std::uint64_t lines = (characters + kAttachmentLineLength - 1) / kAttachmentLineLength;
+
+        std::string section = EncodedFileSection(folder, name);
+        EraseSections(ini, section);
+        AddLineOnce(ini, kEncodedFoldersSection, folder);
+        ini.setValue(folder, name, std::to_string(archiveSize) + "," + std::to_string(characters));
+        ini.sections().push_back({section, {std::string(kLinesKey) + "=" + std::to_string(lines - 1)}});
+        pending[AnsiLowerCase(section)] = std::move(archive);
+    }
+    SaveScript(scriptFile, ini, pending);
+    return true;
+}
+
+bool DecodeFile(std::string_view scriptFile, std::string_view folder, std::string_view fileName,
+                std::string_view targetFolder) {
+    RequirePlainName(folder);
+    RequirePlainName(fileName);
+    if (!FileExists(scriptFile) || !DirectoryExists(targetFolder))
+        return false;
+    auto decoded = DecodeSectionToArchive(scriptFile, folder, fileName);
+    if (!decoded)
+        return false;
+    return ExtractArchive(decoded->archive->path(), targetFolder, fileName);
+}
+
+std::string ResolveLinkScript(std::string_view scriptFile) {
+    if (!SameTextAnsi(ExtractFileExt(scriptFile), ".link"))
+        return std::string(scriptFile);
+    std::string linked = Trim(ReadScriptValue(scriptFile, "Main", "link").value_or(""));
+    if (!linked.empty() && !IsAbsolutePath(linked) && !HasDriveLetter(linked) && !FileExists(linked)) {
+        std::string beside = JoinPath(ExtractFileDir(scriptFile), linked);
+        if (FileExists(beside))
+            return beside;
+    }
+    return linked;
+}
+
+bool ExtractFile(std::string_view scriptFile, std::string_view folder, std::string_view fileName,
+                 std::string_view targetFolder, const ConfirmOverwrite& confirm) {
+    RequirePlainName(folder);
+    RequirePlainName(fileName);
+    std::string script = ResolveLinkScript(scriptFile);
+    if (script.empty() || !FileExists(script))
+        return false;
+    std::string target = JoinPath(targetFolder, fileName);
+    if (confirm && FileExists(target) && !confirm(target))
+        return false;
+    auto decoded = DecodeSectionToArchive(script, folder, fileName);
+    if (!decoded || !SameTextAnsi(decoded->encoding, kBuiltinCodec))
+        return false;
+    if (!ForceDirectories(targetFolder) || !DirectoryExists(targetFolder))
+        return false;
+    return ExtractArchive(decoded->archive->path(), targetFolder, fileName);
+}
+
+namespace {
+bool ExtractEach(std::string_view scriptFile, std::string_view folder, std::string_view targetFolder,
+                 bool skipExisting) {
+    RequirePlainName(folder);
+    std::string script = ResolveLinkScript(scriptFile);
+    if (script.empty() || !DirectoryExists(targetFolder))
+        return false;
+    auto files = AttachedFiles(script, folder);
+    if (!files)
+        return false;
+    for (const std::string& name : *files) {
+        if (skipExisting && TargetFileExists(targetFolder, name))
+            continue;
+        if (!ExtractFile(script, folder, name, targetFolder))
+            return false;
+    }
+    return true;
+}
+}  // namespace
+
+bool ExtractAllFiles(std::string_view scriptFile, std::string_view folder, std::string_view targetFolder) {
+    return ExtractEach(scriptFile, folder, targetFolder, false);
+}
+
+bool ExtractAllFilesIfNotExist(std::string_view scriptFile, std::string_view folder, std::string_view targetFolder) {
+    return ExtractEach(scriptFile, folder, targetFolder, true);
+}
+
+std::optional<std::vector<std::string>> AttachedFiles(std::string_view scriptFile, std::string_view folder) {
+    std::vector<std::string> names;
+    ScanResult scan = ScanSection(scriptFile, folder, [&](std::string_view line) {
+        if (auto kv = SplitKeyLine(line))
+            names.emplace_back(kv->key);
+    });
+    if (scan == ScanResult::NoFile)
+        return std::nullopt;
+    return names;
+}
+
+std::vector<std::string> AttachmentFolders(std::string_view scriptFile) {
+    std::vector<std::string> folders;
+    ScanSection(scriptFile, kEncodedFoldersSection, [&](std::string_view line) { folders.emplace_back(line); });
+    return folders;
+}
+
+bool AttachedFileExists(std::string_view scriptFile, std::string_view folder, std::string_view fileName) {
+    auto files = AttachedFiles(scriptFile, folder);
+    if (!files)
+        return false;
+    bool listed = false;
+    for (const std::string& name : *files)
+        listed = listed || SameTextAnsi(name, fileName);
+    return listed && ScanSection(scriptFile, EncodedFileSection(folder, fileName), [](std::string_view) {}) ==
+                         ScanResult::Found;
+}
+
+bool AddAttachmentFolder(std::string_view scriptFile, std::string_view folder) {
+    RequirePlainName(folder);
+    return EditScript(scriptFile, [&](MemIni& ini) {
+        AddLineOnce(ini, kEncodedFoldersSection, folder);
+        return true;
+    });
+}
+
+bool DeleteAttachedFile(std::string_view scriptFile, std::string_view folder, std::string_view fileName) {
+    return EditScript(scriptFile, [&](MemIni& ini) {
+        while (ini.deleteKey(folder, fileName)) {
+        }
+        EraseSections(ini, EncodedFileSection(folder, fileName));
+        return true;
+    });
+}
+
+bool DeleteAttachmentFolder(std::string_view scriptFile, std::string_view folder) {
+    return EditScript(scriptFile, [&](MemIni& ini) {
+        std::vector<std::string> sections;
+        if (const MemIni::Section* files = FindSection(ini, folder))
+            for (const std::string& line : files->lines)
+                if (auto kv = SplitKeyLine(line))
+                    sections.push_back(EncodedFileSection(folder, kv->key));
+        for (const std::string& section : sections)
+            EraseSections(ini, section);
+        EraseSections(ini, folder);
+        if (MemIni::Section* folders = FindSection(ini, kEncodedFoldersSection)) {
+            std::erase_if(folders->lines, [&](const std::string& line) { return SameTextAnsi(line, folder); });
+            if (folders->lines.empty())
+                EraseSections(ini, kEncodedFoldersSection);
+        }
+        return true;
+    });
+}
+
+namespace {
+/// A new folder of its own inside the private temporary folder.
+std::string NewPrivateFolder() {
+    std::string pattern = PrivateTempFolder() + "openXXXXXX";
+    if (!::mkdtemp(pattern.data()))
+        throw EInOutError("Cannot create a temporary folder", ErrorFromErrno(errno));
+    return pattern;
+}
+}  // namespace
+
+bool OpenAttachedFile(std::string_view scriptFile, std::string_view folder, std::string_view fileName) {
+    std::string target = NewPrivateFolder();
+    if (!ExtractFile(scriptFile, folder, fileName, target))
+        return false;
+    // The desktop's opener may hand the file to a program that is already
+    // running and return at once, so the copy cannot be deleted when the wait
+    // ends; it goes with the private temporary folder when the program exits.
+    return ShellExecuteAndWait(JoinPath(target, fileName), "", target, true, true);
+}
+
+std::optional<std::string> AuthorLogoBytes(std::string_view scriptFile) {
+    std::string name = Trim(ReadScriptValue(scriptFile, kAuthorFolder, "Logo").value_or(""));
+    if (name.empty() || !IsPlainAttachmentName(name) ||
+        ScanSection(scriptFile, EncodedFileSection(kAuthorFolder, name), [](std::string_view) {}) != ScanResult::Found)
+        name = "authorlogo.jpg";
+    try {
+        std::string target = NewPrivateFolder();
+        if (!DecodeFile(scriptFile, kAuthorFolder, name, target))
+            return std::nullopt;
+        auto bytes = ReadFileBytes(JoinPath(target, name));
+        std::error_code ignored;
+        std::filesystem::remove_all(target, ignored);
+        return bytes;
+    } catch (const std::exception&) {
+        // A damaged logo is no reason to fail showing the script.
+        return std::nullopt;
+    }
+}
+
+}  // namespace qs
