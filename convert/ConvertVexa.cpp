@@ -3,14 +3,16 @@
 #include "convert/SetupDirectoryIds.h"
 #include "convert/nu2menu.h"
 #include "engine/NodeData.h"
-#include "engine/qsIni.h"
 #include "platform/FileSystem.h"
 #include "platform/LastError.h"
+#include "platform/LineReader.h"
 #include "platform/Numbers.h"
 #include "platform/Path.h"
 #include "platform/QSException.h"
 #include "platform/Text.h"
 
+#include <map>
+#include <memory>
 #include <set>
 
 namespace qs {
@@ -80,18 +82,24 @@ std::string EscapeForFragment(std::string_view text) {
 // part in parentheses, repeated until nothing more goes.
 std::string CleanValueName(std::string value) {
     for (;;) {
-        std::string before = value;
-        size_t open;
-        while ((open = value.find('(')) != std::string::npos) {
-            const size_t close = value.find(')', open);
-            if (close == std::string::npos)
+        std::string cleaned;
+        for (size_t i = 0; i < value.size();) {
+            if (value[i] != '(') {
+                cleaned += value[i++];
+                continue;
+            }
+            const size_t close = value.find(')', i);
+            if (close == std::string::npos) {
+                cleaned.append(value, i);
                 break;
-            value.erase(open, close - open + 1);
+            }
+            i = close + 1;
         }
-        while (!value.empty() && (value.back() == ' ' || value.back() == '.'))
-            value.pop_back();
-        if (value == before)
+        while (!cleaned.empty() && (cleaned.back() == ' ' || cleaned.back() == '.'))
+            cleaned.pop_back();
+        if (cleaned == value)
             return value;
+        value = std::move(cleaned);
     }
 }
 
@@ -101,6 +109,43 @@ bool IsStringType(std::string_view type) {
             return true;
     return false;
 }
+
+// The plugin's sections, read in one pass: a plugin may hold many thousands
+// of sections, and reading the file again for each would take quadratic time.
+// The rules are the script reader's: a line that begins with "[" and ends
+// with "]" is a header; a section's occurrences are joined in file order;
+// lines that are empty or begin with ";" after trimming are left out.
+class PluginSections {
+public:
+    explicit PluginSections(std::string_view file) {
+        LineReader reader(file);
+        std::string line;
+        std::vector<std::string>* current = nullptr;
+        while (reader.next(line)) {
+            if (line.size() >= 2 && line.front() == '[' && line.back() == ']') {
+                const std::string name = line.substr(1, line.size() - 2);
+                auto [entry, added] = lines_.try_emplace(AsciiLowerCase(name));
+                if (added)
+                    names_.push_back(name);
+                current = &entry->second;
+                continue;
+            }
+            const std::string trimmed = Trim(line);
+            if (current && !trimmed.empty() && trimmed.front() != ';')
+                current->push_back(line);
+        }
+    }
+    const std::vector<std::string>& Names() const { return names_; }
+    const std::vector<std::string>& Section(const std::string& name) const {
+        static const std::vector<std::string> none;
+        auto found = lines_.find(AsciiLowerCase(name));
+        return found == lines_.end() ? none : found->second;
+    }
+
+private:
+    std::vector<std::string> names_;
+    std::map<std::string, std::vector<std::string>> lines_;
+};
 
 class InfConverter {
 public:
@@ -148,7 +193,7 @@ private:
     std::string infFile_;
     std::string pluginDir_;
     bool macroForm_;
-    std::vector<std::string> sectionNames_;
+    std::unique_ptr<PluginSections> sections_;
     std::vector<std::pair<std::string, std::string>> directoryIds_;
     std::vector<std::pair<std::string, std::string>> folderVariables_;
     std::vector<std::pair<std::string, std::string>> placeholders_;
@@ -179,7 +224,7 @@ void InfConverter::Convert(std::vector<std::string>& out) {
                      {"@PluginDir@", "%ScriptDir%"},   {"@PluginFile@", "%ScriptFile%"},
                      {"@Language@", "%target_Lng%"},   {"@Build@", "%source_Build%"},
                      {"@SourcePath@", "%SourceDir%"}};
-    AddIniSectionNames(infFile_, sectionNames_);
+    sections_ = std::make_unique<PluginSections>(infFile_);
 
     std::string title = ReadPluginName(infFile_);
     if (title.empty())
@@ -213,10 +258,8 @@ void InfConverter::Convert(std::vector<std::string>& out) {
 }
 
 void InfConverter::ReadStringsTable() {
-    for (const std::string& section : FindInfSections(sectionNames_, "Strings")) {
-        Lines lines;
-        ReadSection(infFile_, section, lines, false);
-        for (const std::string& line : lines) {
+    for (const std::string& section : FindInfSections(sections_->Names(), "Strings")) {
+        for (const std::string& line : sections_->Section(section)) {
             // Only the first "=" separates the name; the value keeps its own.
             const std::string text = RemoveChar(line, '"');
             const size_t equals = text.find('=');
@@ -230,11 +273,8 @@ void InfConverter::ReadStringsTable() {
 }
 
 void InfConverter::ConvertKind(std::string_view kind) {
-    for (const std::string& section : FindInfSections(sectionNames_, kind)) {
-        Lines entries;
-        ReadSection(infFile_, section, entries, false);
-        ConvertSection(kind, section, entries);
-    }
+    for (const std::string& section : FindInfSections(sections_->Names(), kind))
+        ConvertSection(kind, section, sections_->Section(section));
 }
 
 void InfConverter::ConvertSection(std::string_view kind, const std::string& section, const Lines& entries) {

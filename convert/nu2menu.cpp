@@ -156,24 +156,27 @@ std::string TNu2Menu::ConvertPathFunctions(std::string_view text) {
         flag_ = true;
     result = std::move(programs);
     // Every call becomes a variable reference: "@GetEnvVar('NAME')" gives
-    // "%NAME%", the closing quote and parenthesis turning into the "%".
+    // "%NAME%", the closing quote and parenthesis turning into the "%". The
+    // text is built in one pass so that a line of many calls stays linear.
+    std::string out;
     size_t from = 0;
     size_t call;
     while ((call = result.find(kEnvVarCall, from)) != std::string::npos) {
-        result.replace(call, kEnvVarCall.size(), "%");
-        from = call + 1;
-        const size_t close = FindClosingParenthesis(result, from);
-        if (close == std::string::npos)
-            continue;
-        if (close > from && result[close - 1] == '\'') {
-            result.replace(close - 1, 2, "%");
-            from = close;
-        } else {
-            result.replace(close, 1, "%");
-            from = close + 1;
+        out.append(result, from, call - from);
+        out += '%';
+        const size_t start = call + kEnvVarCall.size();
+        const size_t close = FindClosingParenthesis(result, start);
+        if (close == std::string::npos) {
+            out += ReplaceAll(std::string_view(result).substr(start), kEnvVarCall, "%");
+            return out;
         }
+        const bool quoted = close > start && result[close - 1] == '\'';
+        out.append(result, start, close - start - (quoted ? 1 : 0));
+        out += '%';
+        from = close + 1;
     }
-    return result;
+    out.append(result, from);
+    return out;
 }
 
 std::string TNu2Menu::GetAttribute(const std::vector<std::string>& attributes, std::string_view name) {
@@ -234,7 +237,7 @@ void TNu2Menu::ParseExec(std::string_view text, std::string& command, std::strin
         }
     }
     command = std::move(rest);
-    number = "1";
+    number.assign(1, '1');  // assigning the literal trips a false -Wrestrict in GCC 12
 }
 
 TNu2Menu* TNu2MenuList::FindMenu(std::string_view id) {

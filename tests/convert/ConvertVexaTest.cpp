@@ -282,8 +282,17 @@ TEST_F(ConvertVexaTest, BadInputConvertsWithoutCrashOrHang) {
     for (int i = 0; i < 4096; ++i)
         binary += static_cast<char>(i * 37 % 256);
     const std::string longLine(1 << 20, '=');
+    // Shapes that take quadratic time when handled naively.
+    std::string manySections;
+    for (int i = 0; i < 20000; ++i)
+        manySections += "[AddLine" + std::to_string(i) + "]\r\nx.ini,s,l\r\n";
+    std::string manyCalls;
+    for (int i = 0; i < 50000; ++i)
+        manyCalls += "@GetEnvVar('a')";
     const std::string cases[] = {
         binary,
+        manySections,
+        "[Software.AddReg]\r\n0x1,K," + std::string(1 << 20, '(') + ",d\r\n",
         "[WinntDirectories]\r\n" + longLine + "\r\n[Strings]\r\n" + longLine,
         "[SourceDisksFiles]\r\n\"\"\"=\"\"\",,,\r\n=\r\n\"x=\r\n[Software.AddReg]\r\n,\r\n\"\r\n0x1\r\n",
         "[Append]\r\nnu2menu.xml,menu.xml\r\n[SetValue]\r\n\"",
@@ -291,7 +300,8 @@ TEST_F(ConvertVexaTest, BadInputConvertsWithoutCrashOrHang) {
         std::string("[WinntDirectories]\0\r\n\x80\xff=\"\0\",1\r\n", 31),
     };
     // A menu file that is a single unterminated line of popups to itself.
-    Write("menu.xml", "<NU2MENU>\n<MENU ID=\"M\">" + std::string(100000, ' ') + "\n<I TYPE=\"POPUP\">x</I>\n");
+    Write("menu.xml", "<NU2MENU>\n<MENU ID=\"M\">" + std::string(100000, ' ') + "\n<I TYPE=\"POPUP\">x</I>\n" +
+                          "<I TYPE=\"ITEM\" CMD=\"RUN\" FUNC=\"" + manyCalls + "\">many</I>\n");
     for (const std::string& text : cases) {
         const Lines lines = Convert(Write("bad.inf", text));
         ASSERT_GE(lines.size(), 10u);
