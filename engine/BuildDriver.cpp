@@ -244,8 +244,11 @@ void BuildDriver::RunNodeFile(const BuildNode& node) {
         Log("Plugin - could not be converted [" + node.FileName + "]: " + LastErrorText(), LogKind::Error);
         return;
     }
+    struct RemoveWhenDone {
+        std::string file;
+        ~RemoveWhenDone() { DeleteFile(ResolvePath(file)); }
+    } converted{script};
     runner_->RunSection(script, kProcessSection);
-    DeleteFile(ResolvePath(script));
 }
 
 void BuildDriver::LogScriptFooter(const std::string& title, std::chrono::steady_clock::time_point started) {
