@@ -1,5 +1,6 @@
 #include "engine/BuildDriver.h"
 
+#include "convert/ConvertVexa.h"
 #include "engine/DeveloperLogger.h"
 #include "engine/HtmlBuildLog.h"
 #include "engine/LanguageManager.h"
@@ -8,6 +9,7 @@
 #include "engine/UiHost.h"
 #include "engine/qsIni.h"
 #include "platform/FileSystem.h"
+#include "platform/LastError.h"
 #include "platform/Path.h"
 #include "platform/QSException.h"
 #include "platform/Text.h"
@@ -231,7 +233,22 @@ void BuildDriver::RunProjectProcess() {
 }
 
 void BuildDriver::RunNodeFile(const BuildNode& node) {
-    runner_->RunSection(node.FileName, kProcessSection);
+    if (!IsPluginFile(node.FileName)) {
+        runner_->RunSection(node.FileName, kProcessSection);
+        return;
+    }
+    // A plugin runs as the script it converts into, written beside it so
+    // that the script's folder is the plugin's; the script goes afterwards.
+    const std::string script = ConvertedScriptName(node.FileName);
+    if (!ConvertPluginToScript(node.FileName, script)) {
+        Log("Plugin - could not be converted [" + node.FileName + "]: " + LastErrorText(), LogKind::Error);
+        return;
+    }
+    struct RemoveWhenDone {
+        std::string file;
+        ~RemoveWhenDone() { DeleteFile(ResolvePath(file)); }
+    } converted{script};
+    runner_->RunSection(script, kProcessSection);
 }
 
 void BuildDriver::LogScriptFooter(const std::string& title, std::chrono::steady_clock::time_point started) {
@@ -256,14 +273,6 @@ void BuildDriver::RunAll(const BuildRequest& request, int& scriptsRun) {
         services_.ui.SetProgress(ProgressBar::Build, position, total);
         const bool plugin = SameTextAnsi(node.Kind, "inf") || IsPluginFile(node.FileName);
         const std::string title = plugin && !node.PluginName.empty() ? node.PluginName : node.Title;
-        if (plugin) {
-            // Plugins run once they are converted into scripts; until the
-            // converter exists the build says so and goes on.
-            Log(title + " - plugin skipped, converting plugins is not available in this version [" + node.FileName +
-                    "]",
-                LogKind::Skipped);
-            continue;
-        }
         const auto started = Clock();
         services_.ui.SetProgress(ProgressBar::Script, 0, 0);
         Log("", LogKind::Plain);

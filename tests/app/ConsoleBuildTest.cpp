@@ -122,6 +122,25 @@ TEST_F(ConsoleBuildTest, WholeProjectRunsTheTickedScriptsInTreeOrder) {
     EXPECT_TRUE(run.Printed("File [%BaseDir%\\Library/shared.script] Version [0]")) << run.out;
 }
 
+TEST_F(ConsoleBuildTest, TickedPluginIsConvertedAndRunInTheBuild) {
+    Write("Projects/P/script.project", "[Main]\r\nTitle=P\r\n");
+    Script("Projects/P/a.script", "Title=A\r\nLevel=1\r\nSelected=True", {"Echo,in a"});
+    Write("Projects/P/Files/Tool.EXE", "tool");
+    Write("Projects/P/tool.inf", "[PEBuilder]\r\nName=\"Tool plugin\"\r\nEnable=1\r\n[WinntDirectories]\r\n"
+                                 "prog=\"Apps\\Tool\",0\r\n[SourceDisksFiles]\r\nfiles\\tool.exe=prog\r\n");
+    Write("Projects/P/off.inf", "[PEBuilder]\r\nName=\"Unticked\"\r\nEnable=0\r\n[WinntDirectories]\r\n"
+                                "x=\"Never\",0\r\n");
+
+    const ProgramRun run = Run({"/run=" + Home() + "/Projects/P", "/target=" + Home() + "/Target"});
+
+    EXPECT_EQ(run.status, 0) << run.out << run.err;
+    EXPECT_TRUE(run.Printed("Tool plugin")) << run.out;
+    EXPECT_TRUE(run.Printed("Finished processing script: Tool plugin")) << run.out;
+    EXPECT_EQ(readFile(temp.file("Target/Apps/Tool/tool.exe")), "tool") << run.out;
+    EXPECT_FALSE(std::filesystem::exists(temp.file("Target/Never")));
+    EXPECT_FALSE(std::filesystem::exists(temp.file("Projects/P/tool.inf.Script.txt")));
+}
+
 TEST_F(ConsoleBuildTest, SingleScriptRunsAfterItsProjectsProcessWithoutTimeLines) {
     Write("Projects/P/script.project", "[Main]\r\nTitle=P\r\n[process]\r\nEcho,project process\r\n");
     const std::string script = Script("Projects/P/Sub/one.script", "Title=One", {"Set,%v%,42", "Echo,v=%v%"});

@@ -144,16 +144,32 @@ TEST_F(BuildDriverTest, UnattendedStyleWritesPlainTitleAndNoProjectTime) {
     EXPECT_EQ(Log(), expected);
 }
 
-TEST_F(BuildDriverTest, PluginNodeIsLoggedAsSkipped) {
+TEST_F(BuildDriverTest, PluginNodeRunsAsItsConvertedScriptWhichIsRemovedAfterwards) {
     Project("[Main]\r\nTitle=P\r\n");
-    const std::string inf = WriteScript("Projects/P/tool.inf", "[PEBuilder]\r\nName=\"Tool\"\r\n");
+    writeFile(temp.file("Projects/P/DATA.TXT"), "payload");
+    const std::string inf = WriteScript("Projects/P/tool.inf",
+                                        "[PEBuilder]\r\nName=\"Tool\"\r\nEnable=1\r\n[WinntDirectories]\r\n"
+                                        "out=\"Out\",0\r\n[SourceDisksFiles]\r\ndata.txt=out\r\n");
     BuildNode plugin = Node(inf, "", true, "inf");
     plugin.PluginName = "Tool";
     const BuildOutcome outcome = driver.RunScript(AllRequest({plugin}));
-    EXPECT_EQ(outcome.scriptsRun, 0);
-    EXPECT_EQ(TextsOfKind(LogKind::Skipped),
-              std::vector<std::string>{"Tool - plugin skipped, converting plugins is not available in this version "
-                                       "[%BaseDir%\\Projects/P/tool.inf]"});
+    EXPECT_EQ(outcome.scriptsRun, 1);
+    EXPECT_FALSE(outcome.hadError) << ::testing::PrintToString(Texts());
+    EXPECT_EQ(readFile(temp.file("Target/Out/data.txt")), "payload");
+    EXPECT_FALSE(FileExists(inf + ".Script.txt"));
+    const std::vector<std::string> headers = TextsOfKind(LogKind::ScriptHeader);
+    ASSERT_FALSE(headers.empty());
+    EXPECT_EQ(headers.front(), "Tool ( ) Version [3]");
+}
+
+TEST_F(BuildDriverTest, PluginThatVanishedBeforeItsTurnLogsAnError) {
+    Project("[Main]\r\nTitle=P\r\n");
+    BuildNode plugin = Node(temp.file("Projects/P/gone.inf"), "Gone", true, "inf");
+    const BuildOutcome outcome = driver.RunScript(AllRequest({plugin}));
+    EXPECT_TRUE(outcome.hadError);
+    EXPECT_EQ(TextsOfKind(LogKind::Error),
+              std::vector<std::string>{"Plugin - could not be converted [%BaseDir%\\Projects/P/gone.inf]: The system "
+                                       "cannot find the file specified."});
 }
 
 TEST_F(BuildDriverTest, ProjectEntryAndExitLinesFrameEveryScript) {
