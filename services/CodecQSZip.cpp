@@ -3,7 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <filesystem>
@@ -424,6 +424,26 @@ std::shared_ptr<TTempFile> PackFile(std::string_view file, std::uint64_t& archiv
     return owner;
 }
 
+/// Loads the script as the in-memory ini does, leaving out the named sections.
+bool LoadScriptWithout(std::string_view script, const std::vector<std::string>& skipped, MemIni& ini) {
+    LineReader reader(script);
+    if (!reader.isOpen())
+        return false;
+    bool skipping = false;
+    std::string_view raw;
+    while (reader.next(raw)) {
+        std::string line = Trim(raw);
+        if (!line.empty() && line.front() == '[' && line.back() == ']' && line.size() >= 2) {
+            std::string name = Trim(std::string_view(line).substr(1, line.size() - 2));
+            skipping = std::any_of(skipped.begin(), skipped.end(),
+                                   [&](const std::string& s) { return SameTextAnsi(s, name); });
+        }
+        if (!skipping)
+            ini.addLine(line);
+    }
+    return !reader.failed();
+}
+
 std::uint64_t Base64Length(std::uint64_t bytes) { return (bytes * 8 + 5) / 6; }
 
 /// Edits the script's ini as one whole write; false when the script cannot be read.
@@ -464,8 +484,12 @@ bool EncodeFiles(std::string_view scriptFile, const std::vector<std::string>& fi
         RequirePlainName(ExtractFileName(file));
     if (!FileExists(scriptFile))
         return false;
+    // Sections about to be replaced are never loaded: they may be large.
+    std::vector<std::string> replaced;
+    for (const std::string& file : files)
+        replaced.push_back(EncodedFileSection(folder, ExtractFileName(file)));
     MemIni ini;
-    if (!ini.loadFile(scriptFile))
+    if (!LoadScriptWithout(scriptFile, replaced, ini))
         return false;
     PendingArchives pending;
     for (const std::string& file : files) {
