@@ -3,31 +3,20 @@
 // extraction never writes anything but plain names inside its folder.
 #include "services/ZLIBArchive2.h"
 
+#include "FuzzSupport.h"
+
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
 
-namespace {
-
-std::filesystem::path NewFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "qsfuzz-XXXXXX").string();
-    if (!mkdtemp(pattern.data()))
-        std::abort();
-    return pattern;
-}
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static const std::filesystem::path folder = NewFolder();
-    const std::filesystem::path archivePath = folder / "in.arc";
-    const std::filesystem::path target = folder / "out";
-    {
-        std::ofstream out(archivePath, std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
-    }
+    static const qs::fuzz::Workspace workspace;
+    const std::filesystem::path archivePath = workspace.file("in.arc");
+    const std::filesystem::path target = workspace.file("out");
+    qs::fuzz::WriteBytes(archivePath.string(), std::string_view(reinterpret_cast<const char*>(data), size));
     std::error_code ignored;
     std::filesystem::remove_all(target, ignored);
     for (bool verify : {true, false}) {
