@@ -34,7 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         } catch (const qs::QSException&) {
         }
     }
-    for (const auto& entry : std::filesystem::directory_iterator(folder))
+    for (const auto& entry : std::filesystem::directory_iterator(archivePath.parent_path()))
         if (entry.path() != archivePath && entry.path() != target)
             std::abort();  // something was written beside the target folder
     return 0;
