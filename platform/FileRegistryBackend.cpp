@@ -1,6 +1,7 @@
 #include "platform/FileRegistryBackend.h"
 
 #include "platform/FileSystem.h"
+#include "platform/Numbers.h"
 #include "platform/LastError.h"
 
 #include <cstdint>
@@ -28,16 +29,6 @@ constexpr char kHexDigits[] = "0123456789abcdef";
 void AppendHexByte(std::string& out, unsigned char byte) {
     out += kHexDigits[byte >> 4];
     out += kHexDigits[byte & 0x0F];
-}
-
-int HexDigitValue(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
 }
 
 bool DecodeHex(std::string_view hex, std::string& bytes) {

@@ -104,6 +104,8 @@ std::int32_t HexToInt(std::string_view text) {
     return static_cast<std::int32_t>(acc);
 }
 
+int HexDigitValue(char c) { return DigitValue(c, 16); }
+
 std::string IntToStr(std::int64_t value) { return std::to_string(value); }
 
 std::string IntToHex(std::int32_t value, int digits) {

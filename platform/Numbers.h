@@ -24,6 +24,9 @@ std::int64_t StrToInt64Def(std::string_view text, std::int64_t defaultValue);
 /// on, so "1G2" gives 2. An empty text gives 0. Never fails.
 std::int32_t HexToInt(std::string_view text);
 
+/// The value of one hexadecimal digit (either case); -1 for any other character.
+int HexDigitValue(char c);
+
 std::string IntToStr(std::int64_t value);
 /// Upper-case hexadecimal, padded with zeros to at least `digits` (at most 32)
 /// characters; a negative value shows its two's-complement pattern of the

@@ -1,6 +1,7 @@
 #include "services/RegTransfer.h"
 
 #include "platform/FileSystem.h"
+#include "platform/Numbers.h"
 #include "platform/LastError.h"
 #include "platform/Text.h"
 
@@ -42,23 +43,13 @@ std::string_view TrimBlanks(std::string_view text) {
     return text;
 }
 
-int HexValue(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 /// Hexadecimal digits only, at most `maxDigits` of them.
 bool ParseHexNumber(std::string_view text, size_t maxDigits, std::uint32_t& value) {
     if (text.empty() || text.size() > maxDigits)
         return false;
     value = 0;
     for (char c : text) {
-        int digit = HexValue(c);
+        int digit = HexDigitValue(c);
         if (digit < 0)
             return false;
         value = (value << 4) | static_cast<std::uint32_t>(digit);

@@ -2,6 +2,7 @@
 
 #include "engine/qsIni.h"
 #include "platform/LineReader.h"
+#include "platform/Numbers.h"
 #include "platform/Text.h"
 #include "services/Md5.h"
 
@@ -12,12 +13,6 @@ namespace {
 bool StartsSkippedSection(std::string_view line) {
     return SameTextAscii(line, "[Main]") || SameTextAscii(line, "[Interface]") ||
            StartsTextAscii(line, "[Interface-");
-}
-
-int HexValue(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    return AsciiLower(c) - 'a' + 10;
 }
 
 }  // namespace
@@ -44,8 +39,8 @@ std::string CertificationDigest(std::string_view file) {
     std::string digest;
     digest.reserve(hex.size());
     for (std::size_t i = hex.size(); i >= 2; i -= 2) {
-        digest += kDigits[HexValue(hex[i - 2])];
-        digest += kDigits[HexValue(hex[i - 1])];
+        digest += kDigits[HexDigitValue(hex[i - 2])];
+        digest += kDigits[HexDigitValue(hex[i - 1])];
     }
     return digest;
 }
