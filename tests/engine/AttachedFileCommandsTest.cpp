@@ -7,6 +7,8 @@
 #include "platform/TempFolder.h"
 #include "platform/Text.h"
 
+#include "support/TestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -16,6 +18,8 @@
 
 namespace qs {
 namespace {
+
+using test::RandomBytes;
 
 namespace fs = std::filesystem;
 using LogRows = std::vector<std::pair<std::string, int>>;
@@ -52,14 +56,6 @@ protected:
 
     std::string script;
 };
-
-std::string RandomBytes(std::size_t size, unsigned seed) {
-    std::mt19937 generator(seed);
-    std::string bytes(size, '\0');
-    for (char& c : bytes)
-        c = static_cast<char>(generator());
-    return bytes;
-}
 
 // ---- Encode and extract ------------------------------------------------------
 

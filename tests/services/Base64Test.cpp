@@ -11,12 +11,7 @@
 namespace qs {
 namespace {
 
-std::string RandomBytes(size_t n, unsigned seed) {
-    std::mt19937 rng(seed);
-    std::string s(n, '\0');
-    for (char& c : s) c = static_cast<char>(rng() & 0xFF);
-    return s;
-}
+using test::RandomBytes;
 
 /// What coreutils' base64 makes of the bytes, without its padding and line breaks.
 std::string CoreutilsBase64(const std::string& bytes, const test::ScopedTempDir& dir) {

@@ -14,16 +14,10 @@
 namespace qs {
 namespace {
 
+using test::RandomBytes;
 using test::readFile;
 using test::ScopedTempDir;
 using test::writeFile;
-
-std::string RandomBytes(std::size_t n, unsigned seed) {
-    std::mt19937 rng(seed);
-    std::string s(n, '\0');
-    for (char& c : s) c = static_cast<char>(rng() & 0xFF);
-    return s;
-}
 
 std::string ReadKey(const std::string& script, const std::string& section, const std::string& key) {
     MemIni ini;

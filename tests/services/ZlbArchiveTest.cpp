@@ -12,16 +12,10 @@
 namespace qs {
 namespace {
 
+using test::RandomBytes;
 using test::readFile;
 using test::ScopedTempDir;
 using test::writeFile;
-
-std::string RandomBytes(std::size_t n, unsigned seed) {
-    std::mt19937 rng(seed);
-    std::string s(n, '\0');
-    for (char& c : s) c = static_cast<char>(rng() & 0xFF);
-    return s;
-}
 
 std::string TextBytes(std::size_t n) {
     std::string s;

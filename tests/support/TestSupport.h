@@ -28,5 +28,7 @@ private:
 void writeFile(const std::string& path, const std::string& bytes);
 /// The file's bytes; empty when it cannot be read.
 std::string readFile(const std::string& path);
+/// `n` bytes of every value, the same for the same seed.
+std::string RandomBytes(std::size_t n, unsigned seed);
 
 }  // namespace qs::test
