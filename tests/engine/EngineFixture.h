@@ -122,6 +122,19 @@ protected:
 
     /// The build log so far.
     const std::vector<LogLine>& Lines() const { return log.Lines(); }
+    /// Runs the lines as a script and returns the log lines that begin with
+    /// the word (and, when asked, the error lines: an exception line names
+    /// the script line, not the command).
+    std::vector<std::pair<std::string, int>> RunAndLog(const std::vector<std::string>& lines, const std::string& word,
+                                                       bool withErrors = false) {
+        const std::size_t first = log.Count();
+        RunProcess(lines);
+        std::vector<std::pair<std::string, int>> result;
+        for (auto& line : LogFrom(first))
+            if (line.first.starts_with(word) || (withErrors && line.second == LogKind::Error))
+                result.push_back(std::move(line));
+        return result;
+    }
     /// The log as (text, kind) pairs, from the given line on.
     std::vector<std::pair<std::string, int>> LogFrom(std::size_t first = 0) const {
         std::vector<std::pair<std::string, int>> lines;

@@ -39,16 +39,7 @@ protected:
     std::string S(const std::string& name = {}) const { return W(name.empty() ? "src" : "src/" + name); }
     std::string T(const std::string& name = {}) const { return W(name.empty() ? "tgt" : "tgt/" + name); }
 
-    /// Runs the lines and returns the log lines of the given command word.
-    Logged Run(const std::vector<std::string>& lines, const std::string& word) {
-        const std::size_t first = log.Count();
-        RunProcess(lines);
-        Logged result;
-        for (const auto& line : LogFrom(first))
-            if (line.first.starts_with(word))
-                result.push_back(line);
-        return result;
-    }
+    Logged Run(const std::vector<std::string>& lines, const std::string& word) { return RunAndLog(lines, word); }
     std::string ExitCode() { return ScriptVar("%ExitCode%"); }
     void MakeReadOnly(const std::string& path) { ASSERT_TRUE(SetFileAttributes(path, FILE_ATTRIBUTE_READONLY)); }
 

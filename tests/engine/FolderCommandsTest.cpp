@@ -20,15 +20,7 @@ protected:
 
     std::string W(const std::string& name) const { return work.file(name); }
 
-    Logged Run(const std::vector<std::string>& lines, const std::string& word) {
-        const std::size_t first = log.Count();
-        RunProcess(lines);
-        Logged result;
-        for (const auto& line : LogFrom(first))
-            if (line.first.starts_with(word))
-                result.push_back(line);
-        return result;
-    }
+    Logged Run(const std::vector<std::string>& lines, const std::string& word) { return RunAndLog(lines, word); }
 
     ScopedTempDir work;
 };

@@ -30,17 +30,7 @@ protected:
     // Outside the program folder, so log lines show the paths as written.
     std::string W(const std::string& name) const { return work.file(name); }
 
-    /// Runs the lines and returns the log lines from the first one that
-    /// begins with the word on (an exception line names the script line).
-    Logged Run(const std::vector<std::string>& lines, const std::string& word) {
-        const std::size_t first = log.Count();
-        RunProcess(lines);
-        Logged result;
-        for (const auto& line : LogFrom(first))
-            if (line.first.starts_with(word) || line.second == kError)
-                result.push_back(line);
-        return result;
-    }
+    Logged Run(const std::vector<std::string>& lines, const std::string& word) { return RunAndLog(lines, word, true); }
     void MakeReadOnly(const std::string& path) { ASSERT_TRUE(SetFileAttributes(path, FILE_ATTRIBUTE_READONLY)); }
 
     ScopedTempDir work;

@@ -191,9 +191,16 @@ TEST_F(SystemTest, GetFreeDriveSkipsMappedAndRememberedNetworkDrives) {
 
 TEST_F(SystemTest, FreeSpaceAndFileSystemComeFromTheDriveTable) {
     SetDriveTable({{'C', temp.path().string()}});
+    // Other programs write to the same disk meanwhile: the answer must lie
+    // between what the disk had free before and after, give or take.
+    const auto before = GetDiskFreeMB("C:");
     ASSERT_TRUE(Run({"System,GetFreeSpace,C:,%free%", "System,GetFileSystem,c:\\,%fs%", "System,GetFreeSpace,Q:,%q%"}));
+    const auto after = GetDiskFreeMB("C:");
     const std::string free = ScriptVar("%free%");
-    EXPECT_EQ(free, std::to_string(GetDiskFreeMB("C:")));
+    const long long freeMB = std::stoll(free);
+    constexpr long long kSlackMB = 512;
+    EXPECT_GE(freeMB, static_cast<long long>(std::min(before, after)) - kSlackMB) << free;
+    EXPECT_LE(freeMB, static_cast<long long>(std::max(before, after)) + kSlackMB) << free;
     EXPECT_FALSE(ScriptVar("%fs%").empty());
     EXPECT_EQ(ScriptVar("%fs%"), GetFileSystemName("C:"));
     EXPECT_EQ(ScriptVar("%q%"), "0");
