@@ -2,7 +2,8 @@
 // (strings, numbers, binary data, multi-strings, expandable strings) in 100
 // new keys, then the unload that writes the file, against `hivexsh -w`
 // applying the same values with setval to a copy of the same hive in the same
-// run. The counters show both times and their ratio; goal: within 1.5x.
+// run. The counters show the medians of both times, of our load, edit and
+// unload phases, and of the per-iteration ratio; goal: within 1.5x.
 #include "BenchEngine.h"
 #include "platform/FileOperations.h"
 #include "platform/FileSystem.h"
@@ -15,6 +16,7 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -102,6 +104,18 @@ bool RunHivexsh(const std::string& hive, const std::string& scriptFile) {
     return error == 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
+double Seconds(Clock::time_point from, Clock::time_point to) {
+    return std::chrono::duration<double>(to - from).count();
+}
+
+double Median(std::vector<double> samples) {
+    if (samples.empty())
+        return 0;
+    const auto middle = samples.begin() + static_cast<std::ptrdiff_t>(samples.size() / 2);
+    std::nth_element(samples.begin(), middle, samples.end());
+    return *middle;
+}
+
 std::string HivexshScript(const std::vector<Write>& writes) {
     std::string script = "cd \\\n";
     for (int k = 0; k < kKeys; ++k) {
@@ -128,39 +142,45 @@ void BM_HiveEdit_RegWriteAgainstHivexsh(benchmark::State& state) {
         lines.push_back("RegWrite,HKLM," + w.type + ",Work\\" + KeyName(w.key) + "," + w.name + "," + w.scriptData);
     const std::string scriptFile = folder + "/setval.txt";
     WriteFileAtomic(scriptFile, HivexshScript(writes));
-    const std::string ours = folder + "/ours.hiv", theirs = folder + "/theirs.hiv";
+    const std::string oursFile = folder + "/ours.hiv", theirsFile = folder + "/theirs.hiv";
 
-    double oursSeconds = 0, hivexSeconds = 0, unloadSeconds = 0;
+    // The machine is shared: a mean drifts with whatever else runs, so each
+    // phase reports its median over the iterations.
+    std::vector<double> ours, load, edit, unload, hivex, ratio;
     for (auto _ : state) {
-        CopyFile(base, ours, false);
-        CopyFile(base, theirs, false);
+        CopyFile(base, oursFile, false);
+        CopyFile(base, theirsFile, false);
         Engine engine(folder);
         const auto start = Clock::now();
-        engine.runner->ExecuteLine("RegHiveLoad,Work," + ours);
+        engine.runner->ExecuteLine("RegHiveLoad,Work," + oursFile);
+        const auto loaded = Clock::now();
         for (const std::string& line : lines) engine.runner->ExecuteLine(line);
-        const auto unload = Clock::now();
+        const auto edited = Clock::now();
         engine.runner->ExecuteLine("RegHiveUnload,Work");
         const auto middle = Clock::now();
-        if (!RunHivexsh(theirs, scriptFile)) {
+        if (!RunHivexsh(theirsFile, scriptFile)) {
             state.SkipWithError("hivexsh -w failed (is libhivex-bin installed?)");
             return;
         }
         const auto end = Clock::now();
-        const double o = std::chrono::duration<double>(middle - start).count();
-        oursSeconds += o;
-        unloadSeconds += std::chrono::duration<double>(middle - unload).count();
-        hivexSeconds += std::chrono::duration<double>(end - middle).count();
-        state.SetIterationTime(o);
+        ours.push_back(Seconds(start, middle));
+        load.push_back(Seconds(start, loaded));
+        edit.push_back(Seconds(loaded, edited));
+        unload.push_back(Seconds(edited, middle));
+        hivex.push_back(Seconds(middle, end));
+        ratio.push_back(ours.back() / hivex.back());
+        state.SetIterationTime(ours.back());
         if (engine.state.LoadedHiveCount != 0 || engine.log.Count() != lines.size() + 2)
             state.SkipWithError("the edit did not run cleanly");
     }
-    const double n = static_cast<double>(state.iterations());
     state.counters["hive_MB"] = static_cast<double>(std::filesystem::file_size(base)) / 1e6;
-    state.counters["ours_ms"] = 1000 * oursSeconds / n;
-    state.counters["unload_ms"] = 1000 * unloadSeconds / n;
-    state.counters["hivexsh_ms"] = 1000 * hivexSeconds / n;
-    state.counters["ratio"] = oursSeconds / hivexSeconds;
+    state.counters["ours_ms"] = 1000 * Median(ours);
+    state.counters["load_ms"] = 1000 * Median(load);
+    state.counters["edit_ms"] = 1000 * Median(edit);
+    state.counters["unload_ms"] = 1000 * Median(unload);
+    state.counters["hivexsh_ms"] = 1000 * Median(hivex);
+    state.counters["ratio"] = Median(ratio);
 }
-BENCHMARK(BM_HiveEdit_RegWriteAgainstHivexsh)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_HiveEdit_RegWriteAgainstHivexsh)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(15);
 
 }  // namespace
