@@ -205,14 +205,9 @@ unsigned Registry::RegOpenKeyEx(HKEY key, std::string_view subKey, unsigned, uns
     if (!result)
         return Fail(ERROR_INVALID_PARAMETER);
     *result = HKEY_NULL;
-    Location base, location;
-    unsigned baseAccess = 0;
-    if (unsigned rc = CheckKey(key, base, baseAccess, 0))
-        return Fail(rc);
-    if (unsigned rc = Resolve(base, subKey, location))
-        return Fail(rc);
-    Target target = TargetOf(location);
-    if (unsigned rc = target.store->OpenKey(target.path))
+    Location location;
+    Target target;
+    if (unsigned rc = LocateExistingSubKey(key, subKey, location, target))
         return Fail(rc);
     *result = AddHandle(location, access);
     return ERROR_SUCCESS;
@@ -223,13 +218,10 @@ unsigned Registry::RegCreateKeyEx(HKEY key, std::string_view subKey, unsigned, u
     if (!result)
         return Fail(ERROR_INVALID_PARAMETER);
     *result = HKEY_NULL;
-    Location base, location;
-    unsigned baseAccess = 0;
-    if (unsigned rc = CheckKey(key, base, baseAccess, 0))
+    Location location;
+    Target target;
+    if (unsigned rc = LocateSubKey(key, subKey, location, target))
         return Fail(rc);
-    if (unsigned rc = Resolve(base, subKey, location))
-        return Fail(rc);
-    Target target = TargetOf(location);
     bool created = false;
     if (unsigned rc = target.store->CreateKey(target.path, created))
         return Fail(rc);
@@ -293,7 +285,7 @@ unsigned Registry::RegDeleteValue(HKEY key, std::string_view valueName) {
 }
 
 // The existing key named by a handle and a sub-key path, and the store that holds it.
-unsigned Registry::LocateExistingSubKey(HKEY key, std::string_view subKey, Location& location, Target& target) {
+unsigned Registry::LocateSubKey(HKEY key, std::string_view subKey, Location& location, Target& target) {
     Location base;
     unsigned access = 0;
     if (unsigned rc = CheckKey(key, base, access, 0))
@@ -301,6 +293,12 @@ unsigned Registry::LocateExistingSubKey(HKEY key, std::string_view subKey, Locat
     if (unsigned rc = Resolve(base, subKey, location))
         return rc;
     target = TargetOf(location);
+    return ERROR_SUCCESS;
+}
+
+unsigned Registry::LocateExistingSubKey(HKEY key, std::string_view subKey, Location& location, Target& target) {
+    if (unsigned rc = LocateSubKey(key, subKey, location, target))
+        return rc;
     return target.store->OpenKey(target.path);
 }
 

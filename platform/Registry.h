@@ -214,6 +214,7 @@ private:
     unsigned Resolve(const Location& base, std::string_view subKey, Location& location);
     Target TargetOf(const Location& location);
     unsigned CheckKey(HKEY key, Location& location, unsigned& access, unsigned needed);
+    unsigned LocateSubKey(HKEY key, std::string_view subKey, Location& location, Target& target);
     unsigned LocateExistingSubKey(HKEY key, std::string_view subKey, Location& location, Target& target);
     unsigned SubKeyNames(const Location& location, std::vector<std::string>& names);
     unsigned DeleteTreeAt(const Location& location, bool keepKey);
