@@ -13,7 +13,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include "support/ArchiveTools.h"
+#include "support/ToolRun.h"
 #include "support/TestSupport.h"
 
 extern char** environ;
@@ -90,40 +90,6 @@ inline std::string MinimalHive() {
 
     PutLE(hive, bin + kFixtureFree, 4096 - kFixtureFree, 4);
     return hive;
-}
-
-/// Runs a program with the text as its standard input, keeping its standard
-/// output; the exit status is -1 when it could not run or did not exit normally.
-struct ToolRun {
-    int status = -1;
-    std::string out;
-};
-
-inline ToolRun RunCapture(const std::vector<std::string>& argv, const std::string& scratchFolder,
-                          const std::string& input = {}) {
-    ToolRun run;
-    const std::string inFile = scratchFolder + "/tool-input.txt";
-    const std::string outFile = scratchFolder + "/tool-output.txt";
-    writeFile(inFile, input);
-    std::vector<char*> args;
-    for (const std::string& arg : argv)
-        args.push_back(const_cast<char*>(arg.c_str()));
-    args.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, inFile.c_str(), O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    pid_t pid = 0;
-    const int error = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (error != 0)
-        return run;
-    int status = 0;
-    if (::waitpid(pid, &status, 0) == pid && WIFEXITED(status))
-        run.status = WEXITSTATUS(status);
-    run.out = readFile(outFile);
-    return run;
 }
 
 /// The tools the hive checks need; a test skips with a message when one is missing.
