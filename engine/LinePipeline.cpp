@@ -6,6 +6,8 @@
 #include "platform/CommaText.h"
 #include "platform/Text.h"
 
+#include <algorithm>
+
 namespace qs {
 
 namespace {
@@ -25,6 +27,13 @@ std::vector<std::string> MacroItems(std::string_view value) {
     return SplitCommaText(text);
 }
 
+/// An item that the comma split gives back as it stands: no quote, comma,
+/// blank or control character.
+bool IsPlainItem(const std::string& item) {
+    return std::all_of(item.begin(), item.end(),
+                       [](char c) { return static_cast<unsigned char>(c) > ' ' && c != ',' && c != '"'; });
+}
+
 bool IsOutMarker(std::string_view item) { return SameTextAscii(item, "OUT:"); }
 
 }  // namespace
@@ -33,11 +42,17 @@ bool IsOutMarker(std::string_view item) { return SameTextAscii(item, "OUT:"); }
 // bare would pair its quote with the quotes of a later item when the line is
 // split again, swallowing the comma between them.
 std::string JoinLineItems(const std::vector<std::string>& items) {
+    size_t length = items.size();
+    for (const std::string& item : items) length += item.size();
     std::string out;
+    out.reserve(length);
     for (size_t i = 0; i < items.size(); ++i) {
         if (i > 0)
             out += ',';
-        out += NeedsQuotes(items[i]) ? QuotedString(items[i]) : items[i];
+        if (NeedsQuotes(items[i]))
+            out += QuotedString(items[i]);
+        else
+            out += items[i];
     }
     return out;
 }
@@ -78,7 +93,13 @@ LineItems BuildLineItems(std::string_view line, const ExpansionScope& scope) {
     SplitParameters(trimmed, ',', result.writtenItems);
     SubstituteMacro(result.writtenItems, scope);
     result.writtenText = JoinLineItems(result.writtenItems);
-    SplitParameters(ExpandParameter(result.writtenText, scope), ',', result.expandedItems);
+    std::string expanded = ExpandParameter(result.writtenText, scope);
+    // Splitting the joined items again gives them back unchanged when nothing
+    // was expanded and no item needed quoting or trimming.
+    if (expanded == result.writtenText && std::all_of(result.writtenItems.begin(), result.writtenItems.end(), IsPlainItem))
+        result.expandedItems = result.writtenItems;
+    else
+        SplitParameters(expanded, ',', result.expandedItems);
     result.items.reserve(result.expandedItems.size());
     for (const std::string& item : result.expandedItems)
         result.items.push_back(DecodeParam(item));

@@ -61,6 +61,13 @@ std::string DecodeParam(std::string_view text) {
     out.reserve(text.size());
     size_t i = 0;
     while (i < text.size()) {
+        // Every escape starts with '#' or '@': the text up to the next one is copied as it stands.
+        size_t next = i;
+        while (next < text.size() && text[next] != '#' && text[next] != '@') ++next;
+        out.append(text.substr(i, next - i));
+        i = next;
+        if (i == text.size())
+            break;
         std::string_view rest = text.substr(i);
         if (rest.starts_with("##$")) {
             out += "#$";

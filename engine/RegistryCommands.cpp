@@ -28,7 +28,14 @@ Registry& RegistryOf(TScriptRunner& run) { return run.Services().registry; }
 /// Log lines are built from the unescaped items and unescaped once more.
 void LogLine(TScriptRunner& run, const std::string& text, int kind) { run.Log(DecodeParam(text), kind); }
 
-std::string Bracketed(std::string_view text) { return "[" + std::string(text) + "]"; }
+std::string Bracketed(std::string_view text) {
+    std::string out;
+    out.reserve(text.size() + 2);
+    out += '[';
+    out.append(text);
+    out += ']';
+    return out;
+}
 
 /// The item of the line as written (before expansion): where a result goes.
 const std::string& WrittenItem(const CommandCall& call, std::size_t index) {

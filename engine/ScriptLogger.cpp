@@ -91,15 +91,23 @@ std::string ShortenBaseDir(std::string_view text, std::string_view baseDir) {
         return std::string(text);
     std::string out;
     out.reserve(text.size());
-    std::size_t i = 0;
-    while (i < text.size()) {
-        if (BaseDirAt(text, i, baseDir) && PathMayStartAt(text, i)) {
+    // Only a character that can start the folder is worth a full comparison.
+    const char first = baseDir.front();
+    const auto mayStartFolder = [first](char c) {
+        return IsSeparator(first) ? IsSeparator(c) : AnsiUpper(c) == AnsiUpper(first);
+    };
+    std::size_t copied = 0, i = 0;
+    while (i + baseDir.size() <= text.size()) {
+        if (mayStartFolder(text[i]) && BaseDirAt(text, i, baseDir) && PathMayStartAt(text, i)) {
+            out.append(text.substr(copied, i - copied));
             out.append(kBaseDirMarker);
             i += baseDir.size();
+            copied = i;
         } else {
-            out.push_back(text[i++]);
+            ++i;
         }
     }
+    out.append(text.substr(copied));
     return out;
 }
 

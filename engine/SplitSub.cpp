@@ -2,6 +2,8 @@
 
 #include "platform/Text.h"
 
+#include <algorithm>
+
 namespace qs {
 
 namespace {
@@ -15,6 +17,8 @@ constexpr std::string_view kBlankEscape = "#$s";
 // partner guards nothing. What follows the last quote is trimmed, which can
 // glue a closing quote to the word after it ("a"  b becomes "a"b).
 std::string GuardQuotedCommas(std::string_view text) {
+    if (text.find(kQuote) == std::string_view::npos)
+        return std::string(text);
     std::string out;
     out.reserve(text.size());
     size_t pos = 0;
@@ -46,6 +50,8 @@ std::string GuardQuotedCommas(std::string_view text) {
 // rule is judged on the trimmed piece as written, before its quotes went.
 std::string CleanPiece(std::string_view rawPiece) {
     const std::string piece = Trim(rawPiece);
+    if (std::none_of(piece.begin(), piece.end(), [](char c) { return c == ' ' || c == kQuote; }))
+        return piece;
     std::string result = piece;
     if (piece.size() >= 2 && piece.front() == kQuote && piece.back() == kQuote)
         result = piece.substr(1, piece.size() - 2);
@@ -64,6 +70,7 @@ void SplitParameters(std::string_view text, char delimiter, std::vector<std::str
     list.clear();
     const std::string guarded = GuardQuotedCommas(text);
     const std::string_view rest(guarded);
+    list.reserve(static_cast<size_t>(std::count(rest.begin(), rest.end(), delimiter)) + 1);
     size_t start = 0;
     for (size_t cut; (cut = rest.find(delimiter, start)) != std::string_view::npos; start = cut + 1)
         list.push_back(CleanPiece(rest.substr(start, cut - start)));

@@ -145,8 +145,8 @@ public:
     unsigned GetValue(const RegKeyPath& path, std::string_view name, RegValue& value) override {
         return keys_->GetValue(path, name, value);
     }
-    unsigned SetValue(const RegKeyPath& path, const RegValue& value) override {
-        return Changed(keys_->SetValue(path, value));
+    unsigned SetValue(const RegKeyPath& path, RegValue value) override {
+        return Changed(keys_->SetValue(path, std::move(value)));
     }
     unsigned DeleteValue(const RegKeyPath& path, std::string_view name) override {
         return Changed(keys_->DeleteValue(path, name));
@@ -248,7 +248,7 @@ std::string ParseRegistryStore(std::string_view text, RegistryBackend& store) {
                 !DecodeHex(fields[3], value.data))
                 return LineError(number, "bad value");
             value.type = static_cast<unsigned>(type);
-            store.SetValue(key, value);
+            store.SetValue(key, std::move(value));
         } else {
             return LineError(number, "unknown record");
         }

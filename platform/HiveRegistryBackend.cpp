@@ -29,6 +29,8 @@ bool IsWideStringType(unsigned type) { return type == REG_SZ || type == REG_EXPA
 
 /// Windows-1252 text as UTF-8, byte for byte (libhivex takes names as UTF-8).
 std::string AnsiNameToUtf8(std::string_view ansi) {
+    if (std::all_of(ansi.begin(), ansi.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+        return std::string(ansi);
     const std::string wide = AnsiToUtf16Le(ansi);
     std::string out;
     out.reserve(ansi.size());
@@ -196,7 +198,10 @@ public:
 
     unsigned CreateKey(const RegKeyPath& path, bool& created) override {
         created = false;
-        hive_node_h node = hivex_root(hive_);
+        hive_node_h node = 0;
+        if (lastNode_ != 0 && path == lastPath_)
+            return ERROR_SUCCESS;
+        node = hivex_root(hive_);
         std::string cacheKey;
         for (const std::string& name : path) {
             cacheKey += '\\' + AnsiUpperCase(name);
@@ -210,6 +215,8 @@ public:
                     return ErrorFromHivexErrno(errno);
                 modified_ = true;
                 nodes_[cacheKey] = child;
+                if (auto index = children_.find(node); index != children_.end())
+                    index->second.emplace(AnsiUpperCase(name), child);
             }
             node = child;
         }
@@ -227,16 +234,16 @@ public:
         return ERROR_SUCCESS;
     }
 
-    unsigned SetValue(const RegKeyPath& path, const RegValue& value) override {
+    unsigned SetValue(const RegKeyPath& path, RegValue value) override {
         ValueList* list = nullptr;
         if (unsigned rc = ValuesAt(path, list))
             return rc;
         auto [it, added] = list->index.try_emplace(AnsiUpperCase(value.name), list->values.size());
         if (added) {
-            list->values.push_back(value);
+            list->values.push_back(std::move(value));
         } else {
             list->values[it->second].type = value.type;
-            list->values[it->second].data = value.data;
+            list->values[it->second].data = std::move(value.data);
         }
         list->dirty = true;
         modified_ = true;
@@ -294,9 +301,11 @@ public:
             std::set<hive_node_h> visited;
             ForgetValuesBelow(node, visited, 0);
         }
+        nodes_.clear();
+        children_.clear();
+        lastNode_ = 0;
         if (hivex_node_delete_child(hive_, node) != 0)
             return ErrorFromHivexErrno(errno);
-        nodes_.clear();
         modified_ = true;
         return ERROR_SUCCESS;
     }
@@ -318,6 +327,8 @@ public:
     }
 
 private:
+    using ChildIndex = std::unordered_map<std::string, hive_node_h>;
+
     struct ValueList {
         std::vector<RegValue> values;
         std::unordered_map<std::string, size_t> index;  ///< upper-cased name -> position
@@ -341,24 +352,48 @@ private:
             child = cached->second;
             return ERROR_SUCCESS;
         }
-        errno = 0;
-        child = hivex_node_get_child(hive_, parent, AnsiNameToUtf8(name).c_str());
-        if (child == 0 && errno != 0)
-            return ErrorFromHivexErrno(errno);
-        if (child == 0 && HasNonAscii(name)) {
-            // libhivex folds ASCII letters only; the registry folds Windows-1252.
-            hive_node_h* children = hivex_node_children(hive_, parent);
-            for (size_t i = 0; children && children[i] && child == 0; ++i)
-                if (SameTextAnsi(NodeName(children[i]), name))
-                    child = children[i];
-            std::free(children);
-        }
+        ChildIndex* index = nullptr;
+        if (unsigned rc = ChildrenOf(parent, index))
+            return rc;
+        auto found = index->find(AnsiUpperCase(name));
+        child = found == index->end() ? 0 : found->second;
         if (child != 0)
             nodes_[cacheKey] = child;
         return ERROR_SUCCESS;
     }
 
+    /// The key's sub-keys by their upper-cased names, read once: libhivex
+    /// finds a child by reading every name before it, and folds ASCII
+    /// letters only where the registry folds Windows-1252.
+    unsigned ChildrenOf(hive_node_h parent, ChildIndex*& index) {
+        auto it = children_.find(parent);
+        if (it == children_.end()) {
+            hive_node_h* children = hivex_node_children(hive_, parent);
+            if (!children)
+                return ErrorFromHivexErrno(errno);
+            ChildIndex names;
+            for (size_t i = 0; children[i]; ++i) names.emplace(AnsiUpperCase(NodeName(children[i])), children[i]);
+            std::free(children);
+            it = children_.emplace(parent, std::move(names)).first;
+        }
+        index = &it->second;
+        return ERROR_SUCCESS;
+    }
+
     unsigned FindNode(const RegKeyPath& path, hive_node_h& node) {
+        // Calls come in runs on one key: the last key found needs no lookup.
+        if (lastNode_ != 0 && path == lastPath_) {
+            node = lastNode_;
+            return ERROR_SUCCESS;
+        }
+        if (unsigned rc = WalkToNode(path, node))
+            return rc;
+        lastPath_ = path;
+        lastNode_ = node;
+        return ERROR_SUCCESS;
+    }
+
+    unsigned WalkToNode(const RegKeyPath& path, hive_node_h& node) {
         node = hivex_root(hive_);
         if (node == 0)
             return ERROR_BADDB;
@@ -481,6 +516,9 @@ private:
     std::string file_;
     bool modified_;
     std::unordered_map<std::string, hive_node_h> nodes_;  ///< "\NAME\NAME" upper-cased -> key
+    std::unordered_map<hive_node_h, ChildIndex> children_;
+    RegKeyPath lastPath_;                                 ///< as FindNode was last given it
+    hive_node_h lastNode_ = 0;
     std::unordered_map<hive_node_h, ValueList> values_;
 };
 

@@ -40,16 +40,16 @@ public:
         return ERROR_SUCCESS;
     }
 
-    unsigned SetValue(const RegKeyPath& path, const RegValue& value) override {
+    unsigned SetValue(const RegKeyPath& path, RegValue value) override {
         Node* node = Find(path);
         if (!node)
             return ERROR_FILE_NOT_FOUND;
         auto it = FindValue(*node, value.name);
         if (it == node->values.end()) {
-            node->values.push_back(value);
+            node->values.push_back(std::move(value));
         } else {
             it->type = value.type;
-            it->data = value.data;
+            it->data = std::move(value.data);
         }
         return ERROR_SUCCESS;
     }

@@ -55,12 +55,29 @@ struct Registry::Location {
     RegKeyPath path;  ///< in the main store's terms: the root's name first
 };
 
+struct Registry::Target {
+    RegistryBackend* store = nullptr;
+    RegKeyPath path;
+    const Mount* mount = nullptr;
+};
+
+// Where a key is, worked out once and shared by the handles opened on it.
+// A script's line opens, reads and writes one key: without this it would
+// split, copy and look up the same path for every call.
+struct Registry::Place {
+    Location location;
+    Target target;
+    std::uint64_t mounts = 0;  ///< the mount generation the target was worked out for
+};
+
 struct Registry::OpenKeyState {
     OpenKeyState() = default;
-    OpenKeyState(Location where, unsigned rights) : location(std::move(where)), access(rights) {}
+    OpenKeyState(PlacePtr where, unsigned rights) : place(std::move(where)), access(rights) {}
 
-    Location location;
+    PlacePtr place;
     unsigned access = 0;
+    /// Whether the key still exists is asked again only after keys were deleted.
+    std::uint64_t checkedDeletions = ~std::uint64_t{0};
     // Enumerations by index read the whole list once and keep it until the
     // registry changes, so walking n entries costs n, not n squared.
     std::uint64_t subKeysGeneration = ~std::uint64_t{0};
@@ -76,16 +93,10 @@ struct Registry::Mount {
     std::unique_ptr<RegistryBackend> store;
 };
 
-struct Registry::Target {
-    RegistryBackend* store = nullptr;
-    RegKeyPath path;
-    const Mount* mount = nullptr;
-};
-
 Registry::Registry(std::unique_ptr<RegistryBackend> store)
     : store_(store ? std::move(store) : MakeMemoryRegistryBackend()) {
     for (const PredefinedRoot& root : PredefinedRoots())
-        handles_[static_cast<std::uint32_t>(root.key)] = OpenKeyState(Location{root.path}, KEY_ALL_ACCESS);
+        handles_[static_cast<std::uint32_t>(root.key)] = OpenKeyState(MakePlace(Location{root.path}), KEY_ALL_ACCESS);
     EnsureRoots();
 }
 
@@ -94,6 +105,8 @@ Registry::~Registry() = default;
 void Registry::ReplaceStore(std::unique_ptr<RegistryBackend> store) {
     store_ = store ? std::move(store) : MakeMemoryRegistryBackend();
     ++generation_;
+    ++mountGeneration_;
+    ++deletions_;
     EnsureRoots();
 }
 
@@ -115,22 +128,33 @@ Registry::OpenKeyState* Registry::StateOf(HKEY key) {
     return it == handles_.end() ? nullptr : &it->second;
 }
 
-unsigned Registry::Locate(HKEY key, Location& location, unsigned& access) {
-    const OpenKeyState* state = StateOf(key);
+unsigned Registry::CheckKey(HKEY key, unsigned needed, OpenKeyState*& state) {
+    state = StateOf(key);
     if (!state)
         return ERROR_INVALID_HANDLE;
-    location = state->location;
-    access = state->access;
+    if ((state->access & needed) != needed)
+        return ERROR_ACCESS_DENIED;
+    if (state->checkedDeletions != deletions_) {
+        const Target& target = PlaceOf(*state).target;
+        if (target.store->OpenKey(target.path) != ERROR_SUCCESS)
+            return ERROR_KEY_DELETED;
+        state->checkedDeletions = deletions_;
+    }
     return ERROR_SUCCESS;
 }
 
-unsigned Registry::CheckKey(HKEY key, Location& location, unsigned& access, unsigned needed) {
-    if (unsigned rc = Locate(key, location, access))
-        return rc;
-    if ((access & needed) != needed)
-        return ERROR_ACCESS_DENIED;
-    Target target = TargetOf(location);
-    return target.store->OpenKey(target.path) == ERROR_SUCCESS ? ERROR_SUCCESS : ERROR_KEY_DELETED;
+Registry::PlacePtr Registry::MakePlace(Location location) {
+    auto place = std::make_shared<Place>();
+    place->target = TargetOf(location);
+    place->location = std::move(location);
+    place->mounts = mountGeneration_;
+    return place;
+}
+
+const Registry::Place& Registry::PlaceOf(OpenKeyState& state) {
+    if (state.place->mounts != mountGeneration_)
+        state.place = MakePlace(state.place->location);
+    return *state.place;
 }
 
 unsigned Registry::Resolve(const Location& base, std::string_view subKey, Location& location) {
@@ -193,11 +217,14 @@ unsigned Registry::SubKeyNames(const Location& location, std::vector<std::string
     return ERROR_SUCCESS;
 }
 
-HKEY Registry::AddHandle(const Location& location, unsigned access) {
+// The key was just found or made, so it exists.
+HKEY Registry::AddHandle(PlacePtr place, unsigned access) {
     while (handles_.count(nextHandle_) || nextHandle_ >= 0x80000000u)
         nextHandle_ = nextHandle_ >= 0x80000000u ? 0x100 : nextHandle_ + 1;
     std::uint32_t id = nextHandle_++;
-    handles_[id] = OpenKeyState(location, access & ~kViewFlags);
+    OpenKeyState& state = handles_[id];
+    state = OpenKeyState(std::move(place), access & ~kViewFlags);
+    state.checkedDeletions = deletions_;
     return HKEY{id};
 }
 
@@ -205,11 +232,10 @@ unsigned Registry::RegOpenKeyEx(HKEY key, std::string_view subKey, unsigned, uns
     if (!result)
         return Fail(ERROR_INVALID_PARAMETER);
     *result = HKEY_NULL;
-    Location location;
-    Target target;
-    if (unsigned rc = LocateExistingSubKey(key, subKey, location, target))
+    PlacePtr place;
+    if (unsigned rc = LocateExistingSubKey(key, subKey, place))
         return Fail(rc);
-    *result = AddHandle(location, access);
+    *result = AddHandle(std::move(place), access);
     return ERROR_SUCCESS;
 }
 
@@ -218,18 +244,17 @@ unsigned Registry::RegCreateKeyEx(HKEY key, std::string_view subKey, unsigned, u
     if (!result)
         return Fail(ERROR_INVALID_PARAMETER);
     *result = HKEY_NULL;
-    Location location;
-    Target target;
-    if (unsigned rc = LocateSubKey(key, subKey, location, target))
+    PlacePtr place;
+    if (unsigned rc = LocateSubKey(key, subKey, place))
         return Fail(rc);
     bool created = false;
-    if (unsigned rc = target.store->CreateKey(target.path, created))
+    if (unsigned rc = place->target.store->CreateKey(place->target.path, created))
         return Fail(rc);
     if (created)
         ++generation_;
     if (disposition)
         *disposition = created ? REG_CREATED_NEW_KEY : REG_OPENED_EXISTING_KEY;
-    *result = AddHandle(location, access);
+    *result = AddHandle(std::move(place), access);
     return ERROR_SUCCESS;
 }
 
@@ -243,11 +268,10 @@ unsigned Registry::RegCloseKey(HKEY key) {
 }
 
 unsigned Registry::RegQueryValueEx(HKEY key, std::string_view valueName, unsigned* type, std::string* data) {
-    Location location;
-    unsigned access = 0;
-    if (unsigned rc = CheckKey(key, location, access, KEY_QUERY_VALUE))
+    OpenKeyState* state = nullptr;
+    if (unsigned rc = CheckKey(key, KEY_QUERY_VALUE, state))
         return Fail(rc);
-    Target target = TargetOf(location);
+    const Target& target = PlaceOf(*state).target;
     RegValue value;
     if (unsigned rc = target.store->GetValue(target.path, valueName, value))
         return Fail(rc);
@@ -259,13 +283,12 @@ unsigned Registry::RegQueryValueEx(HKEY key, std::string_view valueName, unsigne
 }
 
 unsigned Registry::RegSetValueEx(HKEY key, std::string_view valueName, unsigned type, std::string_view data) {
-    Location location;
-    unsigned access = 0;
-    if (unsigned rc = CheckKey(key, location, access, KEY_SET_VALUE))
+    OpenKeyState* state = nullptr;
+    if (unsigned rc = CheckKey(key, KEY_SET_VALUE, state))
         return Fail(rc);
     if (valueName.size() > kMaxRegValueNameLength || valueName.find('\0') != std::string_view::npos)
         return Fail(ERROR_INVALID_PARAMETER);
-    Target target = TargetOf(location);
+    const Target& target = PlaceOf(*state).target;
     if (unsigned rc = target.store->SetValue(target.path, RegValue{std::string(valueName), type, std::string(data)}))
         return Fail(rc);
     ++generation_;
@@ -273,11 +296,10 @@ unsigned Registry::RegSetValueEx(HKEY key, std::string_view valueName, unsigned 
 }
 
 unsigned Registry::RegDeleteValue(HKEY key, std::string_view valueName) {
-    Location location;
-    unsigned access = 0;
-    if (unsigned rc = CheckKey(key, location, access, KEY_SET_VALUE))
+    OpenKeyState* state = nullptr;
+    if (unsigned rc = CheckKey(key, KEY_SET_VALUE, state))
         return Fail(rc);
-    Target target = TargetOf(location);
+    const Target& target = PlaceOf(*state).target;
     if (unsigned rc = target.store->DeleteValue(target.path, valueName))
         return Fail(rc);
     ++generation_;
@@ -285,29 +307,41 @@ unsigned Registry::RegDeleteValue(HKEY key, std::string_view valueName) {
 }
 
 // The existing key named by a handle and a sub-key path, and the store that holds it.
-unsigned Registry::LocateSubKey(HKEY key, std::string_view subKey, Location& location, Target& target) {
-    Location base;
-    unsigned access = 0;
-    if (unsigned rc = CheckKey(key, base, access, 0))
+unsigned Registry::LocateSubKey(HKEY key, std::string_view subKey, PlacePtr& place) {
+    OpenKeyState* base = nullptr;
+    if (unsigned rc = CheckKey(key, 0, base))
         return rc;
-    if (unsigned rc = Resolve(base, subKey, location))
+    PlaceOf(*base);
+    if (subKey.empty()) {
+        place = base->place;
+        return ERROR_SUCCESS;
+    }
+    // Lines come in runs on one key: the last sub-key resolved is kept.
+    LastResolved& last = lastResolved_;
+    if (last.place && last.base == base->place && last.place->mounts == mountGeneration_ && last.subKey == subKey) {
+        place = last.place;
+        return ERROR_SUCCESS;
+    }
+    Location location;
+    if (unsigned rc = Resolve(base->place->location, subKey, location))
         return rc;
-    target = TargetOf(location);
+    place = MakePlace(std::move(location));
+    last = LastResolved{base->place, std::string(subKey), place};
     return ERROR_SUCCESS;
 }
 
-unsigned Registry::LocateExistingSubKey(HKEY key, std::string_view subKey, Location& location, Target& target) {
-    if (unsigned rc = LocateSubKey(key, subKey, location, target))
+unsigned Registry::LocateExistingSubKey(HKEY key, std::string_view subKey, PlacePtr& place) {
+    if (unsigned rc = LocateSubKey(key, subKey, place))
         return rc;
-    return target.store->OpenKey(target.path);
+    return place->target.store->OpenKey(place->target.path);
 }
 
 unsigned Registry::RegDeleteKey(HKEY key, std::string_view subKey) {
-    Location location;
-    Target target;
-    if (unsigned rc = LocateExistingSubKey(key, subKey, location, target))
+    PlacePtr place;
+    if (unsigned rc = LocateExistingSubKey(key, subKey, place))
         return Fail(rc);
-    if (IsProtected(location))
+    const Target& target = place->target;
+    if (IsProtected(place->location))
         return Fail(ERROR_ACCESS_DENIED);
     std::vector<std::string> names;
     if (unsigned rc = target.store->ListSubKeys(target.path, names))
@@ -317,23 +351,24 @@ unsigned Registry::RegDeleteKey(HKEY key, std::string_view subKey) {
     if (unsigned rc = target.store->DeleteKeyTree(target.path))
         return Fail(rc);
     ++generation_;
+    ++deletions_;
     return ERROR_SUCCESS;
 }
 
 unsigned Registry::RegDeleteTree(HKEY key, std::string_view subKey) {
-    Location location;
-    Target target;
-    if (unsigned rc = LocateExistingSubKey(key, subKey, location, target))
+    PlacePtr place;
+    if (unsigned rc = LocateExistingSubKey(key, subKey, place))
         return Fail(rc);
     if (subKey.empty())
-        return Fail(DeleteTreeAt(location, true));
-    if (IsProtected(location))
+        return Fail(DeleteTreeAt(place->location, true));
+    if (IsProtected(place->location))
         return Fail(ERROR_ACCESS_DENIED);
-    return Fail(DeleteTreeAt(location, false));
+    return Fail(DeleteTreeAt(place->location, false));
 }
 
 unsigned Registry::DeleteTreeAt(const Location& location, bool keepKey) {
     ++generation_;
+    ++deletions_;
     Target target = TargetOf(location);
     if (!keepKey)
         return target.store->DeleteKeyTree(target.path);
@@ -360,13 +395,11 @@ unsigned Registry::DeleteTreeAt(const Location& location, bool keepKey) {
 }
 
 unsigned Registry::RegEnumKeyEx(HKEY key, unsigned index, std::string* name) {
-    Location location;
-    unsigned access = 0;
-    if (unsigned rc = CheckKey(key, location, access, KEY_ENUMERATE_SUB_KEYS))
+    OpenKeyState* state = nullptr;
+    if (unsigned rc = CheckKey(key, KEY_ENUMERATE_SUB_KEYS, state))
         return Fail(rc);
-    OpenKeyState* state = StateOf(key);
     if (state->subKeysGeneration != generation_) {
-        if (unsigned rc = SubKeyNames(location, state->subKeys))
+        if (unsigned rc = SubKeyNames(state->place->location, state->subKeys))
             return Fail(rc);
         state->subKeysGeneration = generation_;
     }
@@ -378,13 +411,11 @@ unsigned Registry::RegEnumKeyEx(HKEY key, unsigned index, std::string* name) {
 }
 
 unsigned Registry::RegEnumValue(HKEY key, unsigned index, std::string* name, unsigned* type, std::string* data) {
-    Location location;
-    unsigned access = 0;
-    if (unsigned rc = CheckKey(key, location, access, KEY_QUERY_VALUE))
+    OpenKeyState* state = nullptr;
+    if (unsigned rc = CheckKey(key, KEY_QUERY_VALUE, state))
         return Fail(rc);
-    OpenKeyState* state = StateOf(key);
     if (state->valuesGeneration != generation_) {
-        Target target = TargetOf(location);
+        const Target& target = PlaceOf(*state).target;
         if (unsigned rc = target.store->ListValues(target.path, state->values))
             return Fail(rc);
         state->valuesGeneration = generation_;
@@ -402,16 +433,15 @@ unsigned Registry::RegEnumValue(HKEY key, unsigned index, std::string* name, uns
 }
 
 unsigned Registry::RegQueryInfoKey(HKEY key, RegKeyInfo* info) {
-    Location location;
-    unsigned access = 0;
-    if (unsigned rc = CheckKey(key, location, access, KEY_QUERY_VALUE))
+    OpenKeyState* state = nullptr;
+    if (unsigned rc = CheckKey(key, KEY_QUERY_VALUE, state))
         return Fail(rc);
     if (!info)
         return Fail(ERROR_INVALID_PARAMETER);
     std::vector<std::string> names;
     std::vector<RegValue> values;
-    Target target = TargetOf(location);
-    if (unsigned rc = SubKeyNames(location, names))
+    const Target& target = PlaceOf(*state).target;
+    if (unsigned rc = SubKeyNames(state->place->location, names))
         return Fail(rc);
     if (unsigned rc = target.store->ListValues(target.path, values))
         return Fail(rc);
@@ -428,11 +458,10 @@ unsigned Registry::RegQueryInfoKey(HKEY key, RegKeyInfo* info) {
 }
 
 unsigned Registry::RegFlushKey(HKEY key) {
-    Location location;
-    unsigned access = 0;
-    if (unsigned rc = CheckKey(key, location, access, 0))
+    OpenKeyState* state = nullptr;
+    if (unsigned rc = CheckKey(key, 0, state))
         return Fail(rc);
-    return Fail(TargetOf(location).store->Flush());
+    return Fail(PlaceOf(*state).target.store->Flush());
 }
 
 namespace {
@@ -482,6 +511,7 @@ unsigned Registry::RegLoadKey(HKEY key, std::string_view subKey, std::string_vie
         return Fail(ERROR_BADDB);
     mounts_.push_back(Mount{root, std::string(subKey), HostFileName(file), std::move(hive)});
     ++generation_;
+    ++mountGeneration_;
     return ERROR_SUCCESS;
 }
 
@@ -496,13 +526,15 @@ unsigned Registry::RegUnLoadKey(HKEY key, std::string_view subKey) {
     if (mount == mounts_.end())
         return Fail(store_->OpenKey(mountPath) == ERROR_SUCCESS ? ERROR_INVALID_PARAMETER : ERROR_FILE_NOT_FOUND);
     for (const auto& [id, state] : handles_)
-        if (IsPrefixOf(mountPath, state.location.path))
+        if (IsPrefixOf(mountPath, state.place->location.path))
             return Fail(ERROR_ACCESS_DENIED);
     // A hive that cannot be written stays loaded, so its changes are not lost.
     if (unsigned rc = mount->store->Flush())
         return Fail(rc);
     mounts_.erase(mount);
     ++generation_;
+    ++mountGeneration_;
+    ++deletions_;
     return ERROR_SUCCESS;
 }
 

@@ -116,7 +116,7 @@ public:
     virtual unsigned GetValue(const RegKeyPath& path, std::string_view name, RegValue& value) = 0;
     /// Replaces the value of that name (keeping its place and the case of its
     /// name) or adds it at the end.
-    virtual unsigned SetValue(const RegKeyPath& path, const RegValue& value) = 0;
+    virtual unsigned SetValue(const RegKeyPath& path, RegValue value) = 0;
     virtual unsigned DeleteValue(const RegKeyPath& path, std::string_view name) = 0;
     /// The names of the key's sub-keys in enumeration order.
     virtual unsigned ListSubKeys(const RegKeyPath& path, std::vector<std::string>& names) = 0;
@@ -208,18 +208,29 @@ private:
     struct OpenKeyState;
     struct Mount;
     struct Target;
+    struct Place;
+    using PlacePtr = std::shared_ptr<const Place>;
+    struct LastResolved {
+        PlacePtr base;
+        std::string subKey;
+        PlacePtr place;
+    };
 
     unsigned Fail(unsigned code) const;
-    unsigned Locate(HKEY key, Location& location, unsigned& access);
     unsigned Resolve(const Location& base, std::string_view subKey, Location& location);
     Target TargetOf(const Location& location);
-    unsigned CheckKey(HKEY key, Location& location, unsigned& access, unsigned needed);
-    unsigned LocateSubKey(HKEY key, std::string_view subKey, Location& location, Target& target);
-    unsigned LocateExistingSubKey(HKEY key, std::string_view subKey, Location& location, Target& target);
+    PlacePtr MakePlace(Location location);
+    /// The handle's place, worked out again when hives were loaded or unloaded since.
+    const Place& PlaceOf(OpenKeyState& state);
+    /// The handle's state when it names a key that still exists and was
+    /// opened with the rights needed.
+    unsigned CheckKey(HKEY key, unsigned needed, OpenKeyState*& state);
+    unsigned LocateSubKey(HKEY key, std::string_view subKey, PlacePtr& place);
+    unsigned LocateExistingSubKey(HKEY key, std::string_view subKey, PlacePtr& place);
     unsigned SubKeyNames(const Location& location, std::vector<std::string>& names);
     unsigned DeleteTreeAt(const Location& location, bool keepKey);
     bool IsProtected(const Location& location) const;
-    HKEY AddHandle(const Location& location, unsigned access);
+    HKEY AddHandle(PlacePtr place, unsigned access);
     void EnsureRoots();
     OpenKeyState* StateOf(HKEY key);
 
@@ -228,6 +239,9 @@ private:
     std::map<std::uint32_t, OpenKeyState> handles_;
     std::uint32_t nextHandle_ = 0x100;
     std::uint64_t generation_ = 0;  ///< bumped by every change, so cached enumerations know they are stale
+    std::uint64_t mountGeneration_ = 0;  ///< bumped when a hive is loaded or unloaded
+    std::uint64_t deletions_ = 0;        ///< bumped when keys may have gone
+    LastResolved lastResolved_;
     HiveOpener hiveOpener_;
 };
 

@@ -208,5 +208,28 @@ TEST_F(HiveRegistryBackendTest, NamesMatchIgnoringWindows1252Case) {
     EXPECT_EQ(name, "K\xE4se");
 }
 
+// Keys and paths found once are remembered: a deletion, a new key of the same
+// name and a reload must never reach a key that is gone.
+TEST_F(HiveRegistryBackendTest, RememberedKeysFollowDeletionsAndNewKeys) {
+    ASSERT_EQ(reg.RegLoadKey(HKEY_LOCAL_MACHINE, "T", hive), 0u);
+    WriteValues("T\\A\\B", {{"old", REG_SZ, Sz("1")}});
+    ScopedRegKey held(reg);
+    ASSERT_EQ(reg.RegOpenKeyEx(HKEY_LOCAL_MACHINE, "T\\A\\B", 0, KEY_ALL_ACCESS, held.out()), 0u);
+    ASSERT_EQ(reg.RegDeleteTree(HKEY_LOCAL_MACHINE, "T\\a"), 0u);
+    EXPECT_EQ(reg.RegQueryValueEx(held.get(), "old", nullptr, nullptr), ERROR_KEY_DELETED);
+    held.reset();
+    ScopedRegKey gone(reg);
+    EXPECT_EQ(reg.RegOpenKeyEx(HKEY_LOCAL_MACHINE, "T\\A\\B", 0, KEY_READ, gone.out()), ERROR_FILE_NOT_FOUND);
+
+    WriteValues("T\\A\\B", {{"new", REG_DWORD, std::string("\x05\0\0\0", 4)}});
+    EXPECT_EQ(ReadValues("T\\a\\b"), (Values{{"new", REG_DWORD, std::string("\x05\0\0\0", 4)}}));
+    ASSERT_EQ(reg.RegUnLoadKey(HKEY_LOCAL_MACHINE, "T"), 0u);
+    EXPECT_EQ(reg.RegOpenKeyEx(HKEY_LOCAL_MACHINE, "T\\A\\B", 0, KEY_READ, gone.out()), ERROR_FILE_NOT_FOUND);
+
+    ASSERT_EQ(reg.RegLoadKey(HKEY_LOCAL_MACHINE, "T", hive), 0u);
+    EXPECT_EQ(ReadValues("T\\A\\B"), (Values{{"new", REG_DWORD, std::string("\x05\0\0\0", 4)}}));
+    ASSERT_EQ(reg.RegUnLoadKey(HKEY_LOCAL_MACHINE, "T"), 0u);
+}
+
 }  // namespace
 }  // namespace qs

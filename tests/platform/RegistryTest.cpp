@@ -300,7 +300,7 @@ public:
     unsigned GetValue(const RegKeyPath& p, std::string_view n, RegValue& v) override {
         return inner_->GetValue(p, n, v);
     }
-    unsigned SetValue(const RegKeyPath& p, const RegValue& v) override { return inner_->SetValue(p, v); }
+    unsigned SetValue(const RegKeyPath& p, RegValue v) override { return inner_->SetValue(p, std::move(v)); }
     unsigned DeleteValue(const RegKeyPath& p, std::string_view n) override { return inner_->DeleteValue(p, n); }
     unsigned ListSubKeys(const RegKeyPath& p, std::vector<std::string>& n) override {
         return inner_->ListSubKeys(p, n);
@@ -382,6 +382,23 @@ TEST_F(RegistryTest, AHiveThatCannotBeWrittenStaysLoaded) {
     ASSERT_EQ(reg.RegLoadKey(HKEY_USERS, "U", "u.hiv"), ERROR_SUCCESS);
     EXPECT_EQ(reg.RegUnLoadKey(HKEY_USERS, "U"), ERROR_CANTWRITE);
     EXPECT_EQ(OpenCode(HKEY_USERS, "U"), ERROR_SUCCESS);
+}
+
+TEST_F(RegistryTest, APathNamedBeforeAHiveWasLoadedReachesTheHive) {
+    int flushes = 0;
+    RegistryBackend* hive = nullptr;
+    reg.SetHiveOpener([&](const std::string&, std::unique_ptr<RegistryBackend>& store) -> unsigned {
+        store = std::make_unique<CountingStore>(flushes);
+        hive = store.get();
+        return ERROR_SUCCESS;
+    });
+    EXPECT_EQ(OpenCode(HKEY_LOCAL_MACHINE, "T\\A"), ERROR_FILE_NOT_FOUND);
+    ASSERT_EQ(reg.RegLoadKey(HKEY_LOCAL_MACHINE, "T", "t.hiv"), ERROR_SUCCESS);
+    reg.RegCloseKey(Create(HKEY_LOCAL_MACHINE, "T\\A"));
+    EXPECT_EQ(hive->OpenKey({"A"}), ERROR_SUCCESS);
+    EXPECT_EQ(OpenCode(HKEY_LOCAL_MACHINE, "T\\A"), ERROR_SUCCESS);
+    ASSERT_EQ(reg.RegUnLoadKey(HKEY_LOCAL_MACHINE, "T"), ERROR_SUCCESS);
+    EXPECT_EQ(OpenCode(HKEY_LOCAL_MACHINE, "T\\A"), ERROR_FILE_NOT_FOUND);
 }
 
 }  // namespace
