@@ -9,6 +9,7 @@
 #include "platform/Numbers.h"
 #include "platform/Path.h"
 #include "platform/Text.h"
+#include "services/RegTransfer.h"
 #include "services/WindowsUtils.h"
 
 #include <algorithm>
@@ -21,6 +22,23 @@ namespace {
 
 // Upward searches stop here even if a path never runs out of parents.
 constexpr int kMaxFolderLevels = 4096;
+
+/// The lines of a text: CR LF, LF or CR end a line; a last line break adds no empty line.
+std::vector<std::string> TextLines(std::string_view text) {
+    std::vector<std::string> lines;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = start;
+        while (end < text.size() && text[end] != '\r' && text[end] != '\n') ++end;
+        lines.emplace_back(text.substr(start, end - start));
+        if (text.substr(end).starts_with("\r\n"))
+            end += 2;
+        else if (end < text.size())
+            ++end;
+        start = end;
+    }
+    return lines;
+}
 
 std::string GroupThousands(std::uint64_t value, char separator) {
     std::string digits = std::to_string(value);
@@ -147,7 +165,27 @@ bool TextFileToScriptLines(std::string_view file, std::vector<std::string>& line
     return true;
 }
 
+bool LoadHiveUnderHKLM(std::string_view keyName, std::string_view hiveFile, Registry& registry) {
+    // The loader takes the path with its backslashes doubled.
+    return LoadRegistryHive(keyName, ReplaceAll(hiveFile, "\\", "\\\\"), registry);
+}
+
 bool UnloadHiveFromHKLM(std::string_view keyName, Registry& registry) { return UnloadRegistryHive(keyName, registry); }
+
+bool ExportHiveToLines(std::string_view hiveFile, std::vector<std::string>& lines, Registry& registry) {
+    constexpr std::string_view kKeyName = "TemporaryHive-QS";
+    lines.clear();
+    // Loading a missing file would make a new hive: an export creates nothing.
+    if (!FileExists(hiveFile) || !LoadHiveUnderHKLM(kKeyName, hiveFile, registry))
+        return false;
+    std::string text;
+    const bool exported =
+        ExportRegKey(registry, "HKEY_LOCAL_MACHINE\\" + std::string(kKeyName), RegFileFormat::Version5, text) == 0;
+    if (!UnloadHiveFromHKLM(kKeyName, registry) || !exported)
+        return false;
+    lines = TextLines(text);
+    return !lines.empty();
+}
 
 void TreeNodePath(const std::vector<std::string>& textsFromNodeToRoot, std::string& path) {
     for (const auto& text : textsFromNodeToRoot) path = text + "\\" + path;

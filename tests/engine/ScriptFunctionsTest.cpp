@@ -1,7 +1,9 @@
 #include "engine/ScriptFunctions.h"
 
+#include "platform/HiveRegistryBackend.h"
 #include "platform/LastError.h"
 #include "platform/Path.h"
+#include "support/HiveTools.h"
 #include "support/TestSupport.h"
 
 #include <filesystem>
@@ -108,6 +110,43 @@ TEST(TextFileToScriptLinesTest, EscapesEachLine) {
     EXPECT_FALSE(TextFileToScriptLines(dir.file("empty.txt"), lines));
     EXPECT_TRUE(lines.empty());
     EXPECT_FALSE(TextFileToScriptLines(dir.file("missing.txt"), lines));
+}
+
+TEST(ExportHiveToLinesTest, GivesTheHiveAsRegLinesAndLeavesTheFileAsItWas) {
+    if (std::string missing = test::MissingHiveTool({"hivexsh"}); !missing.empty())
+        GTEST_SKIP() << missing;
+    ScopedTempDir dir;
+    const std::string hive = dir.file("soft.hiv");
+    writeFile(hive, EmptyHiveBytes());
+    const std::string script = "add App\ncd App\nsetval 2\nName\nstring:Quill\nCount\ndword:0x2a\ncommit\n";
+    ASSERT_EQ(test::RunCapture({"hivexsh", "-w", hive}, dir.path().string(), script).status, 0);
+    const std::string bytes = test::readFile(hive);
+    Registry reg;
+    reg.SetHiveOpener(OpenHiveRegistryBackend);
+
+    std::vector<std::string> lines{"old"};
+    ASSERT_TRUE(ExportHiveToLines(hive, lines, reg));
+    EXPECT_EQ(lines, (std::vector<std::string>{
+                         "Windows Registry Editor Version 5.00",
+                         "",
+                         "[HKEY_LOCAL_MACHINE\\TemporaryHive-QS]",
+                         "",
+                         "[HKEY_LOCAL_MACHINE\\TemporaryHive-QS\\App]",
+                         "\"Name\"=\"Quill\"",
+                         "\"Count\"=dword:0000002a",
+                         "",
+                     }));
+    EXPECT_EQ(test::readFile(hive), bytes);
+    EXPECT_FALSE(reg.IsHiveFileLoaded(hive));
+
+    const std::string damaged = dir.file("damaged.hiv");
+    writeFile(damaged, "regf and nothing else");
+    EXPECT_FALSE(ExportHiveToLines(damaged, lines, reg));
+    EXPECT_TRUE(lines.empty());
+    EXPECT_EQ(test::readFile(damaged), "regf and nothing else");
+    EXPECT_FALSE(ExportHiveToLines(dir.file("missing.hiv"), lines, reg));
+    EXPECT_FALSE(std::filesystem::exists(dir.file("missing.hiv")));
+    EXPECT_TRUE(ExportHiveToLines(hive, lines, reg)) << "the temporary key is free again";
 }
 
 TEST(PathHelpersTest, SplitAtTheLastSeparator) {
