@@ -1,0 +1,26 @@
+#include "app/QtText.h"
+
+#include "platform/Text.h"
+
+#include <algorithm>
+
+namespace qs {
+
+TextForm TextFormOf(std::string_view bytes) {
+    const bool plainAscii =
+        std::all_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    return !plainAscii && IsValidUtf8(bytes) ? TextForm::Utf8 : TextForm::Ansi;
+}
+
+QString ToQString(std::string_view bytes) {
+    const std::string utf8 = AnsiToUtf8(bytes);
+    return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
+}
+
+std::string FromQString(const QString& text, TextForm form) {
+    const QByteArray utf8 = text.toUtf8();
+    const std::string_view bytes(utf8.constData(), static_cast<size_t>(utf8.size()));
+    return form == TextForm::Utf8 ? std::string(bytes) : Utf8ToAnsi(bytes);
+}
+
+}  // namespace qs
