@@ -182,6 +182,8 @@ void QtUiHost::SetProgress(ProgressBar bar, long long position, long long maximu
 void QtUiHost::SetStatus(const std::string& text) {
     if (views_.status)
         views_.status->setText(ToQString(text));
+    if (views_.statusChanged)
+        views_.statusChanged(text);
 }
 
 void QtUiHost::LogLineAdded(const std::string& text, int kind) {

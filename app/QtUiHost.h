@@ -31,6 +31,8 @@ public:
         std::function<void(const std::string& scriptFile, const std::string& control, bool visible)>
             interfaceVisibilityChanged;
         std::function<std::string()> selectedScriptFile;
+        /// Told every status text after the label shows it.
+        std::function<void(const std::string& text)> statusChanged;
     };
 
     /// Dialogs are owned by `owner` (the active window when null).

@@ -1,12 +1,17 @@
 // The program's entry: answers --help and --version, starts up, and runs the
-// mode the command line asks for. Until the windows exist only the
-// unattended build ("/run=") runs, in the console.
+// mode the command line asks for. The unattended build ("/run=") runs in its
+// window on a desktop and in the console without one; the other modes'
+// windows are not available yet.
+#include "app/QtUiHost.h"
+#include "app/UnattendedWindow.h"
 #include "engine/BuildDriver.h"
 #include "engine/ConsoleUiHost.h"
 #include "engine/DeveloperLogger.h"
 #include "engine/ProjectBuildOrder.h"
 #include "engine/StartUp.h"
 #include "engine/UnattendedBuild.h"
+
+#include <QApplication>
 
 #include <csignal>
 #include <cstdio>
@@ -26,10 +31,12 @@ constexpr const char* kUsage =
     "  /edit=file      open a script in the script editor\n"
     "  /read=file      show a script's source text\n"
     "  /run=file       build a project folder, a project file or one .script\n"
-    "                  unattended, in the console; switches:\n"
+    "                  unattended, in a small window on a desktop, else in\n"
+    "                  the console; switches:\n"
     "                  /target=folder /source=folder /iso=file /title=text\n"
     "                  /log=file (write the HTML build log) /debug /beep\n"
-    "                  /showlog /x=n /y=n /transparency=n (window switches,\n"
+    "                  /showlog (open the written log) /x=n /y=n\n"
+    "                  /transparency=0..255 (the window's place and opacity;\n"
     "                  accepted and unused in the console)\n"
     "  --help          show this text\n"
     "  --version       show the program's version\n"
@@ -81,6 +88,45 @@ int RunConsoleBuild(qs::ProgramContext& program, qs::ConsoleUiHost& ui) {
     return qs::RunUnattended(program, driver, program.choice.params, walk, std::cerr);
 }
 
+bool DisplayPresent() {
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"}) {
+        const char* value = std::getenv(name);
+        if (value && *value)
+            return true;
+    }
+    return false;
+}
+
+bool WantsBuildWindow(const qs::StartUpInput& input) {
+    if (!DisplayPresent())
+        return false;
+    const std::string folder = qs::ProgramFolderFor(input.executablePath, input.home);
+    return qs::ChooseAppMode(input.params, folder).mode == qs::AppMode::Unattended;
+}
+
+int RunBuildWindow(int argc, char** argv, const qs::StartUpInput& input) {
+    QApplication application(argc, argv);
+    application.setApplicationName("Quillstack");
+    // The window decides when the program ends: not before the build and
+    // its log are done, and not while the user looks at the log.
+    application.setQuitOnLastWindowClosed(false);
+    qs::QtUiHost ui;
+    qs::ProgramContext program(ui);
+    qs::StartUp(program, input, std::cerr);
+    int status = qs::kExitStopped;
+    {
+        qs::UnattendedWindow window(program, ui);
+        QObject::connect(&window, &qs::UnattendedWindow::finished, &application, [&status](int result) {
+            status = result;
+            QCoreApplication::exit(result);
+        });
+        window.show();
+        QApplication::exec();
+    }
+    qs::DisableDeveloperLog();
+    return status;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -95,12 +141,15 @@ int main(int argc, char** argv) {
         }
     }
 
-    qs::ConsoleUiHost ui;
-    qs::ProgramContext program(ui);
     qs::StartUpInput input;
     input.executablePath = qs::ExecutablePath(argv[0]);
     input.home = std::getenv("QUILLSTACK_HOME");
     input.params.assign(argv + 1, argv + argc);
+    if (WantsBuildWindow(input))
+        return RunBuildWindow(argc, argv, input);
+
+    qs::ConsoleUiHost ui;
+    qs::ProgramContext program(ui);
     qs::StartUp(program, input, std::cerr);
 
     int status = qs::kExitStopped;

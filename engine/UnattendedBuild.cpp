@@ -89,8 +89,15 @@ void ApplySwitch(UnattendedSwitches& run, Switch which, const std::string& value
         run.beep = true;
         break;
     case Switch::X:
+        run.left = value;
+        run.windowOnly.push_back(parameter);
+        break;
     case Switch::Y:
+        run.top = value;
+        run.windowOnly.push_back(parameter);
+        break;
     case Switch::Transparency:
+        run.transparency = value;
         run.windowOnly.push_back(parameter);
         break;
     }
@@ -149,15 +156,17 @@ std::string DebugInfoText(const UnattendedSwitches& run) {
 }
 
 int RunUnattended(ProgramContext& program, BuildDriver& driver, const std::vector<std::string>& params,
-                  const ProjectWalk& walk, std::ostream& errors) {
+                  const ProjectWalk& walk, std::ostream& errors, const UnattendedHooks& hooks) {
     const std::string& programFolder = program.state.BaseDir;
     UnattendedSwitches run = ReadUnattendedSwitches(params, programFolder);
     for (const std::string& parameter : run.unknown) {
         errors << "Unknown switch: " << parameter << "\n";
         return kExitStopped;
     }
-    for (const std::string& parameter : run.windowOnly)
-        AutoRunLog().Info("Ignored in a console build: " + parameter);
+    if (!hooks.windowed) {
+        for (const std::string& parameter : run.windowOnly)
+            AutoRunLog().Info("Ignored in a console build: " + parameter);
+    }
 
     if (run.singleScript && !FileExists(run.scriptFile)) {
         program.ui.ShowError(run.scriptFile + " was not found?");
@@ -186,7 +195,11 @@ int RunUnattended(ProgramContext& program, BuildDriver& driver, const std::vecto
         request.nodes = walk(run.projectFile);
     }
 
+    if (hooks.starting)
+        hooks.starting(run, request);
     const BuildOutcome outcome = driver.RunScript(request);
+    if (hooks.built)
+        hooks.built(outcome);
     program.ui.SetStatus("Done");
 
     if (run.debug)
@@ -204,6 +217,8 @@ int RunUnattended(ProgramContext& program, BuildDriver& driver, const std::vecto
         if (!WriteHtmlLog(program.log, outcome.variablesTable, run.logFile, program.ui,
                           GetBuildTag() + "<" + run.title + ">", program.state, program.lang))
             return status;
+        if (hooks.logWritten)
+            hooks.logWritten(run.logFile);
     } catch (const QSException& e) {
         errors << "The log " << run.logFile << " could not be written: " << e.what() << "\n";
         return status == kExitClean ? kExitErrors : status;

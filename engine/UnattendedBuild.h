@@ -37,6 +37,10 @@ struct UnattendedSwitches {
     bool beep = false;
     bool singleScript = false;
     bool writeLog = false;
+    /// Values of the window's "/x=", "/y=" and "/transparency=" as given.
+    std::string left;
+    std::string top;
+    std::string transparency;
     /// Parameters that hold none of the switches.
     std::vector<std::string> unknown;
     /// Switches of the window ("/showlog", "/x=", "/y=", "/transparency=")
@@ -65,9 +69,23 @@ std::string DebugInfoText(const UnattendedSwitches& run);
 /// The project tree's nodes in tree order, for a whole-project build.
 using ProjectWalk = std::function<std::vector<BuildNode>(const std::string& projectFile)>;
 
+/// What a window adds to the build of the command line; a console build
+/// leaves it empty. Each call is optional.
+struct UnattendedHooks {
+    /// The window takes the window switches; a console build notes them as unused.
+    bool windowed = false;
+    /// The switches are read and completed from the project; the build starts next.
+    std::function<void(const UnattendedSwitches&, const BuildRequest&)> starting;
+    /// The build has ended, before the status becomes "Done" and the
+    /// "/debug", "/beep" and "/log=" steps follow.
+    std::function<void(const BuildOutcome&)> built;
+    /// The "/log=" file was written.
+    std::function<void(const std::string& logFile)> logWritten;
+};
+
 /// Runs the build of the command line and returns the exit status. Problems
 /// that keep the build from starting are written to `errors`.
 int RunUnattended(ProgramContext& program, BuildDriver& driver, const std::vector<std::string>& params,
-                  const ProjectWalk& walk, std::ostream& errors);
+                  const ProjectWalk& walk, std::ostream& errors, const UnattendedHooks& hooks = {});
 
 }  // namespace qs
