@@ -9,7 +9,8 @@ namespace {
 // The offscreen platform says for every dialog that it cannot pass size
 // hints on; that says nothing about the code under test.
 void QuietHandler(QtMsgType type, const QMessageLogContext& context, const QString& message) {
-    if (message.contains("propagateSizeHints") || message.contains("XDG_RUNTIME_DIR"))
+    if (message.contains("propagateSizeHints") || message.contains("XDG_RUNTIME_DIR") ||
+        message.contains("does not support raise()"))
         return;
     qt_message_output(type, context, message);
 }
