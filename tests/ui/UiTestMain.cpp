@@ -7,7 +7,7 @@
 namespace {
 
 // The offscreen platform says for every dialog that it cannot pass size
-// hints on; that says nothing about the code under test.
+// hints on or raise a window; that says nothing about the code under test.
 void QuietHandler(QtMsgType type, const QMessageLogContext& context, const QString& message) {
     if (message.contains("propagateSizeHints") || message.contains("XDG_RUNTIME_DIR") ||
         message.contains("does not support raise()"))
