@@ -148,6 +148,13 @@ void TForm1::AfterBuild(BuildMode mode, const BuildOutcome& outcome) {
 
     if (pcMain_->currentWidget() == tshProgress_)
         pcMain_->setCurrentWidget(tshScripts_);
+    // The build may have changed what the shown page holds; the page is
+    // shown again before the log page is chosen, which it must not hide.
+    TTreeNode* node = SelectedNode();
+    const bool reload = mode == BuildMode::All || mode == BuildMode::One || program_.state.RefreshInterfacePending;
+    program_.state.RefreshInterfacePending = false;
+    if (reload && node && (mode != BuildMode::Extra || node->Data.FileName == shownFile_))
+        ShowNodePage(node);
     const bool logTab = program_.log.Count() > 3 || mode == BuildMode::CodeBox;
     if (logTab)
         SetTabShown(tshProjectLog_, true);
@@ -157,15 +164,6 @@ void TForm1::AfterBuild(BuildMode mode, const BuildOutcome& outcome) {
         ShowProjectTab(tshProjectCodeBox_);
     }
 
-    // The build may have changed what the shown interface holds.
-    if (program_.state.RefreshInterfacePending || mode == BuildMode::All || mode == BuildMode::One) {
-        program_.state.RefreshInterfacePending = false;
-        TTreeNode* node = SelectedNode();
-        if (node && node->Data.IsItem() && mode != BuildMode::Extra)
-            ShowNodePage(node);
-        else if (node && node->Data.IsItem() && node->Data.FileName == shownFile_)
-            ShowNodePage(node);
-    }
 }
 
 void TForm1::SetBuildControls(bool idle) {

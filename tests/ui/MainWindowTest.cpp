@@ -4,6 +4,7 @@
 #include "platform/FileSystem.h"
 
 #include <QAbstractButton>
+#include <QAction>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -319,6 +320,82 @@ TEST_F(MainWindowTest, PagesOtherPartsFillAreThere) {
     EXPECT_TRUE(program.log.Empty());
     window->Program_OpenProject(nullptr);
     EXPECT_EQ(Page()->objectName(), "tshScripts");
+}
+
+
+TEST_F(MainWindowTest, RestoreParametersAndRefreshKeepTheSelectedNode) {
+    program.choice.params = {"restore", "2", "script", projectFile, scriptC};
+    Open();
+    EXPECT_EQ(window->SelectedNode(), Node("Gamma"));
+    EXPECT_EQ(Text("lblScriptTitle"), "Gamma");
+
+    Write("Projects/P/n.script", "[Main]\r\nTitle=Newcomer\r\nLevel=1\r\n");
+    program.state.options.EnableRefreshButton = true;
+    window->Initial_Settings();
+    Click("ToolButton19");
+    EXPECT_EQ(window->SelectedNode(), Node("Gamma"));
+    EXPECT_NE(Item("Newcomer"), nullptr);
+}
+
+TEST_F(MainWindowTest, PopupMenuRunsTheSelectedScriptAndOpensItsFolder) {
+    Open();
+    Select("Gamma");
+    window->findChild<QAction*>("Run1")->trigger();
+    bool gamma = false, alpha = false;
+    for (const LogLine& line : program.log.Lines()) {
+        gamma = gamma || line.text.find("running gamma") != std::string::npos;
+        alpha = alpha || line.text.find("running alpha") != std::string::npos;
+    }
+    EXPECT_TRUE(gamma);
+    EXPECT_FALSE(alpha);
+    window->findChild<QAction*>("OpenScriptFolder1")->trigger();
+    ASSERT_FALSE(opened.empty());
+    EXPECT_EQ(opened.back(), temp.file("Projects/P/Sub"));
+}
+
+TEST_F(MainWindowTest, InterfaceButtonSectionStaysOnPageAndCannotDisturbARunningBuild) {
+    writeFile(scriptA, "[Main]\r\nTitle=Alpha\r\nLevel=1\r\nSelected=True\r\n"
+                       "[Interface]\r\nx=a,1,1,1,1,1,1\r\n[Fill]\r\nEcho,filling\r\n[process]\r\nEcho,running alpha\r\n");
+    program.state.options.ViewLogAfterProcess = true;
+    Open();
+    Select("Alpha");
+    bool nested = true;
+    std::size_t linesBefore = 0;
+    ui.onPump = [&] {
+        if (!window->BuildRunning() || linesBefore != 0)
+            return;
+        linesBefore = program.log.Count();
+        nested = window->RunButtonSection("Fill", true);
+    };
+    EXPECT_TRUE(window->RunButtonSection("Fill", true));
+    ui.onPump = nullptr;
+    EXPECT_FALSE(nested);
+    EXPECT_GE(program.log.Count(), linesBefore);
+    bool filled = false;
+    for (const LogLine& line : program.log.Lines())
+        filled = filled || line.text.find("filling") != std::string::npos;
+    EXPECT_TRUE(filled);
+    EXPECT_EQ(Page()->objectName(), "tshScripts");
+    // The button's run does not switch to the log, and the option is kept.
+    EXPECT_NE(window->findChild<QTabWidget*>("pcProject")->currentWidget()->objectName(), "tshProjectLog");
+    EXPECT_TRUE(program.state.options.ViewLogAfterProcess);
+
+    Click("tbProjectPlay");
+    EXPECT_EQ(window->findChild<QTabWidget*>("pcProject")->currentWidget()->objectName(), "tshProjectLog");
+}
+
+TEST_F(MainWindowTest, LogWrittenOnStopIsOpenedAfterTheBuild) {
+    program.state.options.LogStop = true;
+    Open();
+    ui.onPump = [&] {
+        if (window->BuildRunning())
+            window->Stop_Process();
+    };
+    Click("tbProjectPlay");
+    ui.onPump = nullptr;
+    EXPECT_TRUE(FileExists(temp.file("stoplog.html")));
+    ASSERT_FALSE(opened.empty());
+    EXPECT_EQ(opened.back(), temp.file("stoplog.html"));
 }
 
 }  // namespace
