@@ -27,6 +27,7 @@ QPixmap DefaultScriptLogo();
 namespace {
 
 constexpr int kProgressFileRole = Qt::UserRole;
+constexpr int kProgressTextsRole = Qt::UserRole + 1;
 
 /// Gives the window its idle controls back however the build ends.
 class IdleRestorer {
@@ -116,8 +117,17 @@ bool TForm1::RunScript(BuildMode mode, const std::string& section, bool stayOnPa
     tvProgress_->setVisible(mode == BuildMode::All);
     lblProgressCount_->setVisible(mode == BuildMode::All);
     lblProgressAll_->setVisible(mode == BuildMode::All);
-    if (mode == BuildMode::All)
+    if (mode == BuildMode::All) {
         Progress_FillTree(RootOf(*node));
+    } else {
+        tvProgress_->clear();
+        const TNodeData& info = node->Data;
+        label1_->setText(ToQString(info.Title + " [" + info.ShortName + "]"));
+        label31_->setText(ToQString(ReplaceTextAnsi(info.Description, "#$x", "\n")));
+        label18_->setText(ToQString("   " + info.Author));
+        lblVersion_->setText(ToQString("v." + std::to_string(info.Version)));
+        imgProgressScript_->setPixmap(DefaultScriptLogo());
+    }
     if (!(mode == BuildMode::Extra && stayOnPage))
         pcMain_->setCurrentWidget(tshProgress_);
     progressBar1_->setValue(0);
@@ -203,8 +213,13 @@ void TForm1::Progress_FillTree(const TTreeNode& project) {
     tree_.ForEachNode([&](TTreeNode& node) {
         if (node.Data.IsItem() && node.IsTicked() && node.IsBelow(project)) {
             auto* item = new QTreeWidgetItem(root, {ToQString(node.Text)});
-            item->setData(0, kProgressFileRole, ToQString(node.Data.FileName));
-            item->setData(0, kProgressFileRole + 1, QVariant::fromValue(reinterpret_cast<quintptr>(&node)));
+            const TNodeData& info = node.Data;
+            // Texts, not the node: the tree may be read again before the list is.
+            item->setData(0, kProgressFileRole, ToQString(info.FileName));
+            item->setData(0, kProgressTextsRole,
+                          QStringList{ToQString(info.Title + " [" + info.ShortName + "]"),
+                                      ToQString(ReplaceTextAnsi(info.Description, "#$x", "\n")),
+                                      ToQString("   " + info.Author), ToQString("v." + std::to_string(info.Version))});
             ++count;
         }
         return true;
@@ -230,12 +245,12 @@ void TForm1::Progress_SelectScript(const std::string& name) {
         progressPosition_ = i;
         tvProgress_->setCurrentItem(item);
         lblProgressCount_->setText(QString::number(std::max(i + 1, lblProgressCount_->text().toInt())));
-        if (const auto* node = reinterpret_cast<const TTreeNode*>(item->data(0, kProgressFileRole + 1).value<quintptr>())) {
-            const TNodeData& info = node->Data;
-            label1_->setText(ToQString(info.Title + " [" + info.ShortName + "]"));
-            label31_->setText(ToQString(ReplaceTextAnsi(info.Description, "#$x", "\n")));
-            label18_->setText(ToQString("   " + info.Author));
-            lblVersion_->setText(ToQString("v." + std::to_string(info.Version)));
+        const QStringList texts = item->data(0, kProgressTextsRole).toStringList();
+        if (texts.size() == 4) {
+            label1_->setText(texts[0]);
+            label31_->setText(texts[1]);
+            label18_->setText(texts[2]);
+            lblVersion_->setText(texts[3]);
             imgProgressScript_->setPixmap(DefaultScriptLogo());
         }
         return;

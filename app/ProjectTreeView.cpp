@@ -217,7 +217,8 @@ void ProjectTreeView::keyPressEvent(QKeyEvent* event) {
         event->accept();
         return;
     case Qt::Key_Delete:
-        if (node && state() != QAbstractItemView::EditingState)
+        // A running build may be reading the files.
+        if (node && !buildRunning_ && state() != QAbstractItemView::EditingState)
             DeleteNodeFiles(*node);
         event->accept();
         return;

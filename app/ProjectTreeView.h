@@ -45,7 +45,7 @@ public:
     /// Toggles the node's tick as a click on its tick box does.
     void ToggleSelect(TTreeNode& node);
 
-    /// While a build runs Escape does not end the program.
+    /// While a build runs Escape does not end the program and Delete removes nothing.
     void SetBuildRunning(bool running) { buildRunning_ = running; }
     /// Expanding or collapsing a node sets the guard that makes the next
     /// mouse down on a tick box do nothing but clear it.

@@ -44,6 +44,16 @@ private:
     TLogList& list_;
 };
 
+/// A headless host that passes the running script on as the Qt host does.
+class WindowTestHost : public HeadlessUiHost {
+public:
+    std::function<void(const std::string&)> scriptRunning;
+    void ScriptRunning(const std::string& name) override {
+        if (scriptRunning)
+            scriptRunning(name);
+    }
+};
+
 class MainWindowFixture : public ::testing::Test {
 protected:
     MainWindowFixture() {
@@ -100,6 +110,7 @@ protected:
                                   },
                                   [this] { interfaceCalls.push_back("save"); },
                                   [this] { interfaceCalls.push_back("clear"); }});
+        ui.scriptRunning = window->ProgressViews().scriptRunning;
         window->Initial_Settings();
         window->Program_Start();
         window->resize(900, 600);
@@ -143,7 +154,7 @@ protected:
     }
 
     ScopedTempDir temp;
-    HeadlessUiHost ui;
+    WindowTestHost ui;
     ProgramContext program{ui};
     std::unique_ptr<TForm1> window;
     std::string projectFile, scriptA, scriptB, scriptC, scriptM, linkTarget, linkFile;

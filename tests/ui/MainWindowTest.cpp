@@ -155,7 +155,18 @@ TEST_F(MainWindowTest, MissingScriptFileShowsAnEmptyInterface) {
 
 TEST_F(MainWindowTest, PlayRunsTheTickedScriptsOfTheProjectIntoTheLog) {
     Open();
+    std::vector<std::string> shown;
+    ui.onPump = [&] {
+        const std::string text = Text("Label1").toStdString() + " " + Text("lblProgressCount").toStdString();
+        if (window->BuildRunning() && (shown.empty() || shown.back() != text))
+            shown.push_back(text);
+        EXPECT_FALSE(window->findChild<QToolButton*>("tbProjectPlay")->isEnabled());
+    };
     Click("tbProjectPlay");
+    ui.onPump = nullptr;
+    // The progress page follows the scripts as they run.
+    for (const char* step : {"Alpha [a.script] 1", "Linked [lib.script] 2", "Gamma [c.script] 3", "Must [m.script] 4"})
+        EXPECT_NE(std::find(shown.begin(), shown.end(), step), shown.end()) << step << " in " << ::testing::PrintToString(shown);
 
     const auto has = [this](const std::string& text) {
         for (const LogLine& line : program.log.Lines())
