@@ -9,6 +9,7 @@
 #include "platform/Path.h"
 #include "services/WindowsUtils.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDesktopServices>
@@ -278,7 +279,8 @@ void TForm1::CreateToolbar() {
         button->setToolTip(hint);
         button->setIcon(style()->standardIcon(icon));
         button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-        toolbar->addWidget(button);
+        // A widget in a tool bar is shown and hidden through its action.
+        button->setProperty("toolBarAction", QVariant::fromValue(toolbar->addWidget(button)));
         return button;
     };
     tbProjectPlay_ = addButton("tbProjectPlay", tr("Play"), QStringLiteral("Run the selected project"),
@@ -385,8 +387,12 @@ void TForm1::Initial_Settings() {
     }
     if (window.SP > 0)
         splitter_->setSizes({window.SP, std::max(width() - window.SP, 100)});
-    toolButton19_->setVisible(program_.state.options.EnableRefreshButton);
-    toolButton13_->setVisible(program_.state.options.NetworkEnabled);
+    auto showTool = [](QToolButton* button, bool shown) {
+        if (auto* action = button->property("toolBarAction").value<QAction*>())
+            action->setVisible(shown);
+    };
+    showTool(toolButton19_, program_.state.options.EnableRefreshButton);
+    showTool(toolButton13_, program_.state.options.NetworkEnabled);
 }
 
 void TForm1::Program_OpenProject(QWidget* page) {

@@ -341,8 +341,10 @@ TEST_F(MainWindowTest, RestoreParametersAndRefreshKeepTheSelectedNode) {
     EXPECT_EQ(Text("lblScriptTitle"), "Gamma");
 
     Write("Projects/P/n.script", "[Main]\r\nTitle=Newcomer\r\nLevel=1\r\n");
+    EXPECT_FALSE(window->findChild<QToolButton*>("ToolButton19")->isVisible());
     program.state.options.EnableRefreshButton = true;
     window->Initial_Settings();
+    EXPECT_TRUE(ProcessEventsUntil([this] { return window->findChild<QToolButton*>("ToolButton19")->isVisible(); }));
     Click("ToolButton19");
     EXPECT_EQ(window->SelectedNode(), Node("Gamma"));
     EXPECT_NE(Item("Newcomer"), nullptr);
