@@ -57,10 +57,6 @@ std::string TakeString(char* text, size_t length) {
     return result;
 }
 
-bool HasNonAscii(std::string_view text) {
-    return std::any_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
-}
-
 unsigned ErrorFromHivexErrno(int err) {
     switch (err) {
     case ENOENT:
