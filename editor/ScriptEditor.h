@@ -254,6 +254,7 @@ private:
     QLabel* pnlProgress_ = nullptr;
     QCheckBox* chkExtractWarn_ = nullptr;
     std::vector<std::pair<QPushButton*, const char*>> attachmentButtons_;
+    std::string listedFolder_;
 
     QPlainTextEdit* synEdit_ = nullptr;
     QPlainTextEdit* sourceTarget_ = nullptr;

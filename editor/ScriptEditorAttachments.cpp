@@ -13,7 +13,8 @@
 #include "platform/Text.h"
 #include "services/CodecQSZip.h"
 
-#include <QApplication>
+#include <algorithm>
+
 #include <QCheckBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -123,11 +124,15 @@ void TPluginEdit::AttachmentsClear() {
     const QSignalBlocker block(trAttachments_);
     trAttachments_->clear();
     lvAttachments_->clear();
+    listedFolder_.clear();
 }
 
+// A refill of the same folder keeps the files that were selected.
 void TPluginEdit::FillAttachmentList() {
-    lvAttachments_->clear();
     const std::string folder = SelectedFolder();
+    const std::vector<std::string> kept = folder == listedFolder_ ? SelectedFiles() : std::vector<std::string>();
+    lvAttachments_->clear();
+    listedFolder_ = folder;
     if (folder.empty() || scriptFile_.empty())
         return;
     const std::optional<std::vector<std::string>> files = AttachedFiles(scriptFile_, folder);
@@ -137,6 +142,7 @@ void TPluginEdit::FillAttachmentList() {
         const std::vector<std::string> sizes = SplitCommaText(IniRead(scriptFile_, folder, file));
         auto* row = new QTreeWidgetItem(lvAttachments_, {FromScript(file)});
         row->setData(0, Qt::UserRole, QByteArray::fromStdString(file));
+        row->setSelected(std::find(kept.begin(), kept.end(), file) != kept.end());
         for (int column = 1; column <= 2; ++column)
             if (sizes.size() >= static_cast<size_t>(column))
                 row->setText(column, FromScript(sizes[static_cast<size_t>(column - 1)]));
