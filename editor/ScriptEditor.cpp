@@ -175,6 +175,8 @@ void TPluginEdit::ApplyLanguage() {
 void TPluginEdit::FormShow() {
     ApplyLanguage();
     btnSaveEditor_->setVisible(state_.options.AutoSave > 0 && state_.Mode != AppMode::Read);
+    chkExtractWarn_->setChecked(state_.options.ExtractWarn);
+    btnIndent_->setChecked(state_.options.SourceIndenting);
 }
 
 void TPluginEdit::AttachHighlighter(const std::function<void(QPlainTextEdit&)>& attach) {

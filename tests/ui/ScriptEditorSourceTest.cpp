@@ -66,6 +66,17 @@ TEST_F(ScriptEditorSourceTest, SourceLoadsTrimmedAndSavesWithCrLfInItsCharacterS
     EXPECT_FALSE(save->isEnabled());
 }
 
+TEST_F(ScriptEditorSourceTest, OddBytesAndLongLinesSurviveASave) {
+    const std::string odd = std::string("[Process]\r\nEcho,a\0b\x81\x9D\rc\r\n", 25) + std::string(200000, 'x');
+    const std::string script = Script("odd.script", odd);
+    editor->ShowTab(EditorTab::Source);
+    editor->OpenScript(script, "");
+    editor->SaveSource();
+    // A lone CR ends a line in the text view, so it comes back as CR LF.
+    EXPECT_EQ(readFile(script), std::string("[Process]\r\nEcho,a\0b\x81\x9D\r\nc\r\n", 26) +
+                                    std::string(200000, 'x') + "\r\n");
+}
+
 TEST_F(ScriptEditorSourceTest, Utf8ScriptsStayUtf8AndUnstorableCharactersAreAskedAbout) {
     const std::string utf8 = Script("u.script", "[Main]\r\nTitle=caf\xC3\xA9\r\n");
     editor->ShowTab(EditorTab::Source);
