@@ -1,0 +1,242 @@
+#include "editor/ScriptTemplates.h"
+
+namespace qs {
+
+namespace {
+
+std::vector<ScriptTemplate> BuildTable() {
+    return {
+        {"File and Dirs", "", "FileCopy,FromFile,ToDir", ""},
+        {"File and Dirs", "", "FileDelete,FileToDelete", ""},
+        {"File and Dirs", "", "FileRename,OldFilename,NewFilename", ""},
+        {"File and Dirs", "", "FileCreateBlank,NewFile", ""},
+        {"File and Dirs", "", "FileByteExtract,FilesToSearch,OutputFile,ByteSignature,BytesLength", ""},
+        {"File and Dirs", "", "DirCopy,FromDir,ToDir", ""},
+        {"File and Dirs", "", "DirDelete,DirToDelete", ""},
+        {"File and Dirs", "", "DirMove,MoveDir,ToDir", ""},
+        {"File and Dirs", "", "DirMake,NewDir", ""},
+        {"File and Dirs", "", "CopyOrExpand,FileToCopyOrExpand,DestinationFolderOrFilename", ""},
+
+        {"Hive", "", "Hive,Load,HiveFilename", ""},
+        {"Hive", "", "Hive,UnLoad", ""},
+        {"Hive", "Write", "Hive,Write,0x0,Section,Key(Empty)", ""},
+        {"Hive", "Write", "Hive,Write,0x1,Section,Key(Text),String", ""},
+        {"Hive", "Write", "Hive,Write,0x2,Section,Key(ExpandedString),%tempdir%", ""},
+        {"Hive", "Write", "Hive,Write,0x3,Section,Key(Binary),00,05,f3", ""},
+        {"Hive", "Write", "Hive,Write,0x4,Section,Key(Number),1000", ""},
+        {"Hive", "Write", "Hive,Write,0x7,Section,Key(MultiString),value1,value2", ""},
+        {"Hive", "", "Hive,Read,Section,Key,%Var%", ""},
+        {"Hive", "", "Hive,Delete,Section[,Key]", ""},
+
+        {"Registry", "RegWrite", "RegWrite,HKLM,0x0,Section,Key(Empty)", ""},
+        {"Registry", "RegWrite", "RegWrite,HKLM,0x1,Section,Key(Text),String", ""},
+        {"Registry", "RegWrite", "RegWrite,HKLM,0x2,Section,Key(ExpandedString),%tempdir%", ""},
+        {"Registry", "RegWrite", "RegWrite,HKLM,0x3,Section,Key(Binary),00,01,00", ""},
+        {"Registry", "RegWrite", "RegWrite,HKLM,0x4,Section,Key(Number),1000", ""},
+        {"Registry", "RegWrite", "RegWrite,HKLM,0x7,Section,Key(MultiString),value1,value2", ""},
+        {"Registry", "RegWrite", "RegWrite,HKLM,0x1,Section", "RegWrite,HKLM,0x1,Section (new empty section)"},
+        {"Registry", "", "RegRead,HKLM,Section,Key,%var%", ""},
+        {"Registry", "", "RegDelete,HKLM,Section[,Key]", ""},
+        {"Registry", "", "RegHiveLoad,SectionName,HiveFilename", ""},
+        {"Registry", "", "RegHiveUnLoad,SectionName", ""},
+        {"Registry", "", "RegImport,RegFileToImport", ""},
+        {"Registry", "", "RegGetNext,HKLM,Section,%var%", ""},
+
+        {"Ini files", "", "IniWrite,Filenam,Section,Key,Value", ""},
+        {"Ini files", "", "IniRead,Filenam,Section,Key,%var%", ""},
+        {"Ini files", "", "IniDelete,Filenam,Section,Key", ""},
+        {"Ini files", "", "IniAddSection,Filenam,Section", ""},
+        {"Ini files", "", "IniDeleteSection,Filenam,Section", ""},
+        {"Ini files", "", "IniWriteTextLine,Filenam,Section,StringLine[,APPEND]", ""},
+        {"Ini files", "", "IniMerge,UpdatedINIfile,INIfileToUpdate", ""},
+
+        {"Attachments", "", "ExtractFile,%ScriptFile%,Folder,Filenam,DirToExtract", ""},
+        {"Attachments", "", "ExtractAndRun,%ScriptFile%,Folder,Filenam[,\"Parameters\"]", ""},
+        {"Attachments", "", "ExtractAllFiles,%ScriptFile%,Folder,DirToExtract", ""},
+        {"Attachments", "", "ExtractAllFilesIfNotExist,%ScriptFile%,Folder,DirToExtract", ""},
+        {"Attachments", "", "Encode,%ScriptFile%,Folder,Filenam", ""},
+
+        {"Text files", "TxtAddLine", "TXTAddLine,Filenam,StringLine,PREPEND", ""},
+        {"Text files", "TxtAddLine", "TXTAddLine,Filenam,StringLine,APPEND", ""},
+        {"Text files", "TxtAddLine", "TXTAddLine,Filenam,StringLine,PLACE,LineNumber", ""},
+        {"Text files", "", "TXTReplace,Filenam,OldString,NewString", ""},
+        {"Text files", "", "TXTDelLine,Filenam,StringToDelete", ""},
+        {"Text files", "", "TXTDelSpaces,Filenam", ""},
+        {"Text files", "", "TXTDelEmptyLines,Filenam", ""},
+
+        {"IF clauses", "", "If,QUESTION,QuestionText[,10,True],Command", ""},
+        {"IF clauses", "", "If,EXISTFILE,Filenam,Command", ""},
+        {"IF clauses", "", "If,EXISTDIR,Directory,Command", ""},
+        {"IF clauses", "", "If,EXISTSECTION,Filenam,Section,Command", ""},
+        {"IF clauses", "", "If,EXISTVAR,%var%,Command", ""},
+        {"IF clauses", "", "If,EXISTREGSECTION,HKLM,Section,Command", ""},
+        {"IF clauses", "", "If,EXISTREGKEY,HKLM,Section,Key,Command", ""},
+        {"IF clauses", "", "If,%var%,EQUAL,value,Command", ""},
+        {"IF clauses", "", "If,%var%,SMALLER,value,Command", ""},
+        {"IF clauses", "", "If,%var%,BIGGER,value,Command", ""},
+        {"IF clauses", "", "If,PING,0.0.0.0,Command", ""},
+        {"IF clauses", "", "If,ONLINE,Command", ""},
+        {"IF clauses", "", "If,RUNS,[Path\\]ExeName,Command", ""},
+        {"IF clauses", "", "Else,Command", ""},
+
+        {"Retrieve", "", "Retrieve,FOLDERSIZE,Directory,%var%", ""},
+        {"Retrieve", "", "Retrieve,FILESIZE,Filenam,%var%", ""},
+        {"Retrieve", "", "Retrieve,FILEVERSION,Filenam,%var%", ""},
+        {"Retrieve", "", "Retrieve,FILE,StartDirAndFiletype,%var%", ""},
+        {"Retrieve", "", "Retrieve,DIR,StartDir,%var%", ""},
+        {"Retrieve", "", "Retrieve,MD5,Filenam,%var%", ""},
+
+        {"StrFormat", "Math", "StrFormat,INC,%var%,integer", ""},
+        {"StrFormat", "Math", "StrFormat,DEC,%var%,integer", ""},
+        {"StrFormat", "Math", "StrFormat,MULT,%var%,integer", ""},
+        {"StrFormat", "Math", "StrFormat,DIV,%var%,integer", ""},
+        {"StrFormat", "Math", "StrFormat,CEIL,%var%[,size]", ""},
+        {"StrFormat", "Math", "StrFormat,FLOOR,%var%[,size]", ""},
+        {"StrFormat", "File", "StrFormat,FILENAME,FullFilename,%var%", ""},
+        {"StrFormat", "File", "StrFormat,PATH,FullFilename,%var%", ""},
+        {"StrFormat", "File", "StrFormat,EXT,FullFilename,%var%", ""},
+        {"StrFormat", "String", "StrFormat,RTRIM,String,Count,%VarResult%", ""},
+        {"StrFormat", "String", "StrFormat,LTRIM,String,Count,%VarResult%", ""},
+        {"StrFormat", "String", "StrFormat,CTRIM,String,SingleChar,%VarResult%", ""},
+        {"StrFormat", "String", "StrFormat,NTRIM,String,%VarResult%", ""},
+        {"StrFormat", "String", "StrFormat,UCASE,String,%VarResult%", ""},
+        {"StrFormat", "String", "StrFormat,LCASE,String,%VarResult%", ""},
+        {"StrFormat", "String", "StrFormat,LEFT,String,Count,%VarResult%", ""},
+        {"StrFormat", "String", "StrFormat,MID,String,Start,Count,%VarResult%", ""},
+        {"StrFormat", "String", "StrFormat,RIGHT,String,Count,%VarResult%", ""},
+        {"StrFormat", "String", "StrFormat,LEN,String,%VarResult%", ""},
+        {"StrFormat", "String", "StrFormat,POS,String,SubString,%VarResult%", ""},
+        {"StrFormat", "String", "StrFormat,SPLIT,String,DelimiterChar,Index,%VarResult%", ""},
+        {"StrFormat", "String", "StrFormat,REPLACE,String,CharsToReplace,ReplacementChars,%VarResult%", ""},
+        {"StrFormat", "String", "StrFormat,OEMTOCHAR,String,%VarResult%", ""},
+        {"StrFormat", "String", "StrFormat,CHARTOOEM,String,%VarResult%", ""},
+        {"StrFormat", "String", "StrFormat,SHORTPATH,FilePath,%VarResult%", ""},
+        {"StrFormat", "String", "StrFormat,LONGPATH,FilePath,%VarResult%", ""},
+        {"StrFormat", "", "StrFormat,BYTES,%var%", ""},
+        {"StrFormat", "", "StrFormat,DATE,%var%,\"yyyy-mmm-dd hh:nn am/pm\"", ""},
+        {"StrFormat", "", "StrFormat,HEX,IntValue,%var%", ""},
+
+        {"Dialog", "", "Message,MessageText,INFORMATION[,10]", ""},
+        {"Dialog", "", "Message,MessageText,ERROR[,10]", ""},
+        {"Dialog", "", "Message,MessageText,WARNING[,10]", ""},
+        {"Dialog", "", "If,QUESTION,QuestionText[,10,True],Command", "Confirmation"},
+
+        {"System", "", "System,RESCANSCRIPTS", ""},
+        {"System", "", "System,REFRESHINTERFACE", ""},
+        {"System", "", "System,REBUILDVARS", ""},
+        {"System", "", "System,GETENV,EnvironmentVar,%var%", ""},
+        {"System", "", "System,GETFREEDRIVE,%var%", ""},
+        {"System", "", "System,GETFILESYSTEM,Path,%var%", ""},
+        {"System", "", "System,GETFREESPACE,Path,%var%", ""},
+        {"System", "", "System,ISADMIN,%var%", ""},
+        {"System", "Cursor", "System,CURSOR,WAIT", ""},
+        {"System", "Cursor", "System,CURSOR,NORMAL", ""},
+        {"System", "", "System,ERROROFF[,2]", ""},
+        {"System", "", "System,ONSCRIPTEXIT,command", ""},
+        {"System", "", "System,ONBUILDEXIT,command", ""},
+        {"System", "", "System,REGREDIRECT,{64|32|OFF}", ""},
+        {"System", "", "System,FILEREDIRECT,{OFF|ON}", ""},
+        {"System", "", "System,SAVELOG,logfile.html", ""},
+        {"System", "", "System,SPLITPARAMETERS,{OFF|ON}", ""},
+
+        {"Variables", "", "Set,%var%,NewValue", ""},
+        {"Variables", "", "AddVariables,%ScriptFile%,Section", ""},
+
+        {"Others", "", "Run,%ScriptFile%,Section", ""},
+        {"Others", "", "Exec,%ScriptFile%,Section", ""},
+        {"Others", "Loop", "Loop,%ScriptFile%,Section,start,end", ""},
+        {"Others", "Loop", "Loop,BREAK", ""},
+        {"Others", "ShellExecute", "ShellExecute,Hide,Filenam,\"Parameters\"", ""},
+        {"Others", "ShellExecute", "ShellExecute,Open,Filenam,\"Parameters\"", ""},
+        {"Others", "ShellExecute", "ShellExecute,Explore,Filenam,\"Parameters\"", ""},
+        {"Others", "ShellExecute", "ShellExecute,Print,Filenam,\"Parameters\"", ""},
+        {"Others", "ShellExecuteEx", "ShellExecuteEx,Hide,Filenam,\"Parameters\"", ""},
+        {"Others", "ShellExecuteEx", "ShellExecuteEx,Open,Filenam,\"Parameters\"", ""},
+        {"Others", "ShellExecuteEx", "ShellExecuteEx,Explore,Filenam,\"Parameters\"", ""},
+        {"Others", "ShellExecuteEx", "ShellExecuteEx,Print,Filenam,\"Parameters\"", ""},
+        {"Others", "ShellExecuteDelete", "ShellExecuteDelete,Open,\"Filenam\",\"Parameters\"", ""},
+        {"Others", "ShellExecuteDelete", "ShellExecuteDelete,Hide,\"Filenam\",\"Parameters\"", ""},
+        {"Others", "Beep", "Beep,WARNING", ""},
+        {"Others", "Beep", "Beep,OK\n", ""},
+        {"Others", "Beep", "Beep,ERROR", ""},
+        {"Others", "Beep", "Beep,ASTERISK", ""},
+        {"Others", "Beep", "Beep,CONFIRMATION", ""},
+        {"Others", "", "Echo,MessageText", ""},
+        {"Others", "", "Echo,MessageText,WARN", ""},
+        {"Others", "", "Wait,seconds", ""},
+        {"Others", "", "WebGet,FileToDownload,FileOnDisk,[MD5],[Comment],[Timeout]", ""},
+        {"Others", "", "WebGetIfNotExist,FileToDownload,FileOnDisk,[MD5],[Comment],[Timeout]", ""},
+        {"Others", "", "Expand,CABfile,DirToDecompress", ""},
+        {"Others", "", "Exit,ExitMessage", ""},
+        {"Others", "", "Halt,ExitMessage", ""},
+
+        {"%Variables%", "", "%ProjectTitle%", ""},
+        {"%Variables%", "", "%ScriptFile%", ""},
+        {"%Variables%", "", "%ScriptTitle%", ""},
+        {"%Variables%", "", "%ISOFile%", ""},
+        {"%Variables%", "", "%ISOFilename%", ""},
+        {"%Variables%", "", "%Version%", ""},
+        {"%Variables%", "", "%QSLanguage%", ""},
+        {"%Variables%", "", "%AppMode%", ""},
+        {"%Variables%", "Paths", "%BaseDir%", ""},
+        {"%Variables%", "Paths", "%SourceDir%", ""},
+        {"%Variables%", "Paths", "%TargetDir%", ""},
+        {"%Variables%", "Paths", "%ISODir%", ""},
+        {"%Variables%", "Paths", "%Tools%", ""},
+        {"%Variables%", "Paths", "%ProjectDir%", ""},
+        {"%Variables%", "Paths", "%ScriptDir%", ""},
+        {"%Variables%", "Date", "%Day%", ""},
+        {"%Variables%", "Date", "%Year%", ""},
+        {"%Variables%", "Date", "%Month%", ""},
+        {"%Variables%", "Parameters", "#1", ""},
+        {"%Variables%", "Parameters", "#2", ""},
+        // The third parameter is "#3" like its neighbours (a stray "%" would
+        // start a variable name in the inserted line).
+        {"%Variables%", "Parameters", "#3", ""},
+        {"%Variables%", "Parameters", "#4", ""},
+        {"%Variables%", "Parameters", "PackParam,first,%VarResult%[,%Num%]", ""},
+        {"%Variables%", "Parameters", "GetParam,Index,%VarResult%", ""},
+        {"%Variables%", "Environment", "%TempDir%", ""},
+        {"%Variables%", "Environment", "%ProgramFilesDir%", ""},
+        {"%Variables%", "Environment", "%WindowsDir%", ""},
+        {"%Variables%", "Environment", "%UserName%", ""},
+        {"%Variables%", "Environment", "%UserProfile%", ""},
+        {"%Variables%", "Environment", "%ExitCode%", ""},
+        {"%Variables%", "Environment", "%ProcessorType%", ""},
+        {"%Variables%", "Environment", "%HostOS%", ""},
+        {"%Variables%", "Environment", "%Wow64%", ""},
+        {"%Variables%", "Environment", "%Wow64Dir%", ""},
+        {"%Variables%", "Environment", "%Programs64%", ""},
+
+        {"Special Chars", "", "#$q", "#$q (Quote)"},
+        {"Special Chars", "", "#$c", "#$c (Comma)"},
+        {"Special Chars", "", "#$s", "#$s (Space)"},
+        {"Special Chars", "", "#$x", "#$x (Line break)"},
+        {"Special Chars", "", "#$p", "#$p (Percentage %)"},
+
+        {"Sections", "", "\n[Main]\n", "[Main]"},
+        {"Sections", "", "\n[Process]\n", "[Process]"},
+        {"Sections", "", "\n[Variables]\n", "[Variables]"},
+        {"Sections", "", "\n[Process-...]\n", "[Process-...]"},
+    };
+}
+
+}  // namespace
+
+const std::vector<ScriptTemplate>& ScriptTemplates() {
+    static const std::vector<ScriptTemplate> table = BuildTable();
+    return table;
+}
+
+std::string_view TemplateCaption(const ScriptTemplate& item) {
+    if (!item.caption.empty())
+        return item.caption;
+    std::string_view text = item.text;
+    while (!text.empty() && text.front() == '\n')
+        text.remove_prefix(1);
+    while (!text.empty() && text.back() == '\n')
+        text.remove_suffix(1);
+    return text;
+}
+
+}  // namespace qs

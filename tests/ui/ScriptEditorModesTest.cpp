@@ -1,0 +1,78 @@
+#include "editor/ScriptEditor.h"
+#include "engine/StartUp.h"
+#include "engine/UiHost.h"
+#include "support/TestSupport.h"
+
+#include <QApplication>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+namespace qs {
+namespace {
+
+TPluginEdit* ShownEditor() {
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (auto* editor = qobject_cast<TPluginEdit*>(top); editor && editor->isVisible())
+            return editor;
+    return nullptr;
+}
+
+struct Seen {
+    std::vector<bool> tabsVisible;
+    QString text;
+    bool saveVisible = true;
+    bool playVisible = true;
+    std::string projectFile;
+};
+
+/// Runs an editor mode until the window shows, looks at it and closes it.
+Seen RunMode(AppMode mode, const std::string& file) {
+    HeadlessUiHost host;
+    ProgramContext program(host);
+    program.lang.LoadDefaultLanguage();
+    Seen seen;
+    QTimer::singleShot(0, [&] {
+        TPluginEdit* editor = ShownEditor();
+        ASSERT_NE(editor, nullptr);
+        for (int i = 0; i < editor->PageControl()->count(); ++i)
+            seen.tabsVisible.push_back(editor->PageControl()->isTabVisible(i));
+        seen.text = editor->SourceEditor()->toPlainText();
+        seen.saveVisible = !editor->findChild<QPushButton*>("btnSaveEditor")->isHidden();
+        seen.playVisible = !editor->findChild<QPushButton*>("btnPlaySource")->isHidden();
+        seen.projectFile = editor->ProjectFile();
+        editor->close();
+    });
+    char name[] = "quillstack";
+    char* argv[] = {name, nullptr};
+    EXPECT_EQ(RunScriptEditor(program, file, mode, 1, argv), 0);
+    EXPECT_EQ(program.state.options.AutoSave, 1);
+    return seen;
+}
+
+TEST(ScriptEditorModesTest, ReadModeShowsOnlyTheSourceOfTheScript) {
+    test::ScopedTempDir dir;
+    const std::string script = dir.file("p/a.script");
+    test::writeFile(script, "[Process]\r\nEcho,hi\r\n");
+    test::writeFile(dir.file("p/script.project"), "[Main]\r\nTitle=P\r\n");
+
+    const Seen read = RunMode(AppMode::Read, script);
+    EXPECT_EQ(read.tabsVisible, (std::vector<bool>{false, false, false, false, true}));
+    EXPECT_EQ(read.text, "[Process]\nEcho,hi");
+    EXPECT_FALSE(read.saveVisible);
+    EXPECT_FALSE(read.playVisible);
+    EXPECT_EQ(read.projectFile, dir.file("p/script.project"));
+
+    const Seen edit = RunMode(AppMode::Editor, script);
+    EXPECT_EQ(edit.tabsVisible, (std::vector<bool>{true, true, true, true, true}));
+    EXPECT_TRUE(edit.saveVisible);
+
+    const Seen missing = RunMode(AppMode::Editor, dir.file("p/none.script"));
+    EXPECT_EQ(missing.text, "") << "a missing file leaves the window empty";
+}
+
+}  // namespace
+}  // namespace qs
