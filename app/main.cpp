@@ -2,6 +2,7 @@
 // mode the command line asks for. The unattended build ("/run=") runs in its
 // window on a desktop and in the console without one; the other modes'
 // windows are not available yet.
+#include "app/MainWindow.h"
 #include "app/QtUiHost.h"
 #include "app/UnattendedWindow.h"
 #include "engine/BuildDriver.h"
@@ -10,6 +11,7 @@
 #include "engine/ProjectBuildOrder.h"
 #include "engine/StartUp.h"
 #include "engine/UnattendedBuild.h"
+#include "editor/ScriptEditor.h"
 
 #include <QApplication>
 
@@ -97,16 +99,12 @@ bool DisplayPresent() {
     return false;
 }
 
-bool WantsBuildWindow(const qs::StartUpInput& input) {
-    if (!DisplayPresent())
-        return false;
+qs::AppMode ModeOf(const qs::StartUpInput& input) {
     const std::string folder = qs::ProgramFolderFor(input.executablePath, input.home);
-    return qs::ChooseAppMode(input.params, folder).mode == qs::AppMode::Unattended;
+    return qs::ChooseAppMode(input.params, folder).mode;
 }
 
-int RunBuildWindow(int argc, char** argv, const qs::StartUpInput& input) {
-    QApplication application(argc, argv);
-    application.setApplicationName("Quillstack");
+int RunBuildWindow(QApplication& application, const qs::StartUpInput& input) {
     // The window decides when the program ends: not before the build and
     // its log are done, and not while the user looks at the log.
     application.setQuitOnLastWindowClosed(false);
@@ -123,6 +121,31 @@ int RunBuildWindow(int argc, char** argv, const qs::StartUpInput& input) {
         window.show();
         QApplication::exec();
     }
+    return status;
+}
+
+/// The main window, or the editor alone in its modes.
+int RunWindowMode(int argc, char** argv, const qs::StartUpInput& input) {
+    qs::QtUiHost ui;
+    qs::ProgramContext program(ui);
+    qs::StartUp(program, input, std::cerr);
+    switch (program.state.Mode) {
+    case qs::AppMode::Editor:
+    case qs::AppMode::Read:
+        return qs::RunScriptEditor(program, program.choice.file, program.state.Mode, argc, argv);
+    case qs::AppMode::Open:
+        std::fprintf(stderr, "%s is not available yet in this version.\n", ModeName(program.state.Mode));
+        return qs::kExitStopped;
+    default:
+        return qs::RunMainWindow(program, argc, argv);
+    }
+}
+
+int RunWithWindows(int argc, char** argv, const qs::StartUpInput& input) {
+    QApplication application(argc, argv);
+    application.setApplicationName("Quillstack");
+    const int status = ModeOf(input) == qs::AppMode::Unattended ? RunBuildWindow(application, input)
+                                                               : RunWindowMode(argc, argv, input);
     qs::DisableDeveloperLog();
     return status;
 }
@@ -145,8 +168,8 @@ int main(int argc, char** argv) {
     input.executablePath = qs::ExecutablePath(argv[0]);
     input.home = std::getenv("QUILLSTACK_HOME");
     input.params.assign(argv + 1, argv + argc);
-    if (WantsBuildWindow(input))
-        return RunBuildWindow(argc, argv, input);
+    if (DisplayPresent())
+        return RunWithWindows(argc, argv, input);
 
     qs::ConsoleUiHost ui;
     qs::ProgramContext program(ui);
@@ -156,7 +179,7 @@ int main(int argc, char** argv) {
     if (program.state.Mode == qs::AppMode::Unattended) {
         status = RunConsoleBuild(program, ui);
     } else {
-        std::fprintf(stderr, "%s needs the windows, which are not available yet in this version.\n",
+        std::fprintf(stderr, "%s needs a display (neither DISPLAY nor WAYLAND_DISPLAY is set).\n",
                      ModeName(program.state.Mode));
         if (argc == 1)
             std::fputs(kUsage, stderr);

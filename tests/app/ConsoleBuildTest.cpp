@@ -237,7 +237,7 @@ TEST_F(ConsoleBuildTest, ExitStatusTellsErrorsAndBuildsThatCannotStart) {
         EXPECT_NE(run.out.find(c.printed), std::string::npos) << c.args.back() << "\n" << run.out;
     }
     EXPECT_NE(Run({"/run=" + warn, "/targte=x"}).err.find("Unknown switch: /targte=x"), std::string::npos);
-    EXPECT_NE(Run({"/edit=" + warn}).err.find("not available yet"), std::string::npos);
+    EXPECT_NE(Run({"/edit=" + warn}).err.find("needs a display"), std::string::npos);
 }
 
 TEST_F(ConsoleBuildTest, LogSwitchWritesTheHtmlLogOfTheBuild) {

@@ -123,9 +123,9 @@ TEST_F(WindowBuildTest, SingleScriptBuildsInTheWindow) {
     EXPECT_NE(readFile(Home() + "/one.html").find("File [%BaseDir%\\Projects/P/Sub/one.script]"), std::string::npos);
 }
 
-TEST_F(WindowBuildTest, OtherModesKeepTheirMessageOnADesktop) {
+TEST_F(WindowBuildTest, TheScriptWindowModeSaysItIsNotAvailable) {
     const std::string script = Script("Projects/P/a.script", "Title=A", {"Echo,a"});
-    const ProgramRun run = Run({"/edit=" + script});
+    const ProgramRun run = Run({"/open=" + script});
     ASSERT_FALSE(run.timedOut);
     EXPECT_EQ(run.status, 2);
     EXPECT_NE(run.err.find("not available yet"), std::string::npos) << run.err;
