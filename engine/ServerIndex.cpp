@@ -195,11 +195,14 @@ public:
         const std::string relative = host == root_ ? std::string() : ReplaceAll(PathBelow(host, root_), "/", "\\");
         if (std::optional<FolderId> id = IdOf(host))
             visited_.insert(*id);
-        const int depth = relative.empty() ? 0 : static_cast<int>(std::count(relative.begin(), relative.end(), '\\')) + 1;
-        AddFolder(host, relative, depth);
+        AddFolder(host, relative, DepthOf(relative));
     }
 
 private:
+    static int DepthOf(const std::string& relative) {
+        return relative.empty() ? 0 : static_cast<int>(std::count(relative.begin(), relative.end(), '\\')) + 1;
+    }
+
     struct SubFolder {
         std::string host;
         std::string relative;  ///< below the root, "\" separators
