@@ -411,6 +411,7 @@ TInterfaceCheckBox::TInterfaceCheckBox(QWidget* parent, TComponentData& record)
     text_->setWordWrap(true);
     text_->setText(ToQString(record.Caption));
     ShowValue();
+    PlaceParts();
     connect(box_, &QCheckBox::clicked, this, &TInterfaceCheckBox::Clicked);
 }
 
@@ -421,6 +422,10 @@ void TInterfaceCheckBox::ShowValue() {
 
 void TInterfaceCheckBox::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
+    PlaceParts();
+}
+
+void TInterfaceCheckBox::PlaceParts() {
     const QSize box = box_->sizeHint();
     box_->setGeometry(0, (height() - box.height()) / 2, box.width(), box.height());
     const int textLeft = box.width() + 4;

@@ -203,6 +203,7 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    void PlaceParts();
     void Clicked(bool checked);
     QCheckBox* box_;
     QLabel* text_;
