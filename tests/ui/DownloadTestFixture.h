@@ -123,7 +123,8 @@ protected:
     }
 
     ScopedTempDir dir;
-    std::string programFolder = dir.path().string() + "/";
+    /// One level down, so that a name climbing out of it would still land in the temporary folder.
+    std::string programFolder = dir.path().string() + "/prog/";
     std::string projects = programFolder + "Projects";
     std::string settingsFile = programFolder + "quillstack.ini";
     Options options;
