@@ -297,7 +297,8 @@ void DownloadCenter::Update_Start_Loop(bool fromServerList) {
     }
     if (tried && downloadRunning_) {
         if (!any)
-            services_.Ui.ShowError("None of the selected Servers could be accessed!\nPerhaps you need to define Proxy access");
+            services_.Ui.ShowError(
+                "None of the selected Servers could be accessed!\nPerhaps you need to define Proxy access");
         else if (!all)
             services_.Ui.ShowError("Not all servers were correctly accessed!\nPlease check your server addresses!");
     }
@@ -434,8 +435,8 @@ void DownloadCenter::AddFolderEntry(IndexWalk& walk, const std::string& key, con
     // A folder must lie inside the section that lists it: its key names a
     // place below Projects and, read as a section, a deeper one, so neither
     // the folder nor the walk can leave Projects or run in circles.
-    const int depth =
-        sectionPath.empty() ? 0 : 1 + static_cast<int>(std::count_if(sectionPath.begin(), sectionPath.end(), IsPathDelimiter));
+    const auto separators = std::count_if(sectionPath.begin(), sectionPath.end(), IsPathDelimiter);
+    const int depth = sectionPath.empty() ? 0 : 1 + static_cast<int>(separators);
     if (!IsSafeIndexFolder(key) || !StartsTextAscii(key, prefix) || key.size() == prefix.size() ||
         depth >= kMaxIndexDepth || walk.visited.count(AsciiLowerCase(kTopSection + ("\\" + key)))) {
         log_->Error("Refused the folder \"" + key + "\" of the index of " + walk.base);
@@ -645,7 +646,8 @@ void DownloadCenter::Download() {
     {
         BusyScope busy(*this);
         const std::vector<DownloadNode*> nodes = PreOrder(roots_);
-        const int ticked = static_cast<int>(std::count_if(nodes.begin(), nodes.end(), [](auto* n) { return n->IsTicked(); }));
+        const int ticked =
+            static_cast<int>(std::count_if(nodes.begin(), nodes.end(), [](auto* n) { return n->IsTicked(); }));
         if (ticked == 0)
             return;
         if ((!services_.Online || !services_.Online()) && !AnyServerIsLocal()) {
@@ -815,7 +817,8 @@ void DownloadCenter::RemoveServerNode(const std::string& entry) {
 void DownloadCenter::AddWebServer() {
     if (RefuseWhileBusy("Please wait for download process to finish before adding a new web server.."))
         return;
-    const std::optional<std::string> typed = services_.Ui.InputBox("Add a new web server", "Add a new web server", "http://");
+    const std::optional<std::string> typed =
+        services_.Ui.InputBox("Add a new web server", "Add a new web server", "http://");
     if (!typed)
         return;
     const std::string entry = CleanServerEntry(*typed);

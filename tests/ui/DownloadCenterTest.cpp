@@ -311,7 +311,8 @@ TEST_F(DownloadCenterTest, ServersThatCannotBeReachedAreReported) {
     };
     const Case cases[] = {
         {{Entry(), noIndex}, "error: Not all servers were correctly accessed!\nPlease check your server addresses!", 1},
-        {{dead, noIndex}, "error: None of the selected Servers could be accessed!\nPerhaps you need to define Proxy access",
+        {{dead, noIndex},
+         "error: None of the selected Servers could be accessed!\nPerhaps you need to define Proxy access",
          0},
     };
     for (const Case& c : cases) {
@@ -372,7 +373,8 @@ TEST_F(DownloadCenterTest, TheServerListFileReplacesTheListOnlyWhenItArrives) {
     ASSERT_EQ(Center().Servers().size(), 1u);
     EXPECT_EQ(Center().Servers()[0].Entry, "mine.org");
 
-    WritePrivateProfileString(settingsFile, "Main", "WebServer_List", "http://" + Entry() + "/list/Quillstack_Updates.ini");
+    WritePrivateProfileString(settingsFile, "Main", "WebServer_List",
+                              "http://" + Entry() + "/list/Quillstack_Updates.ini");
     Center().Downloads_RefreshWebServerList(true);
     ASSERT_EQ(Center().Servers().size(), 2u);
     EXPECT_FALSE(Center().Servers()[0].Ticked);
