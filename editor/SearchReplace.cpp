@@ -15,9 +15,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
-#include <QScrollBar>
 #include <QStyle>
-#include <QTextBlock>
 #include <QTextDocument>
 #include <QVBoxLayout>
 
