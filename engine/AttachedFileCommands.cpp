@@ -83,6 +83,17 @@ bool EncodeFilesIntoScript(UiHost& ui, std::string_view baseDir, std::string_vie
     return true;
 }
 
+bool EncodeFileIntoScript(UiHost& ui, std::string_view baseDir, std::string_view codec, std::string_view file,
+                          std::string_view script, std::string_view folder, bool listFolder) {
+    if (!FileExists(file))
+        return false;
+    if (!EncodeOneFile(ui, baseDir, codec, std::string(file), script, folder))
+        return false;
+    if (listFolder && !FolderListed(script, folder))
+        return IniAddLine(script, kEncodedFoldersSection, folder);
+    return true;
+}
+
 namespace {
 
 /// "[" + text + "]"

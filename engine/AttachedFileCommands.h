@@ -24,6 +24,13 @@ class UiHost;
 bool EncodeFilesIntoScript(UiHost& ui, std::string_view baseDir, std::string_view codec, std::string_view path,
                            std::string_view script, std::string_view folder, bool listFolder);
 
+/// Attaches the one file the path names, taken literally (a name holding "*"
+/// or "?" is that file only, never a mask), as EncodeFilesIntoScript does for
+/// each file it finds. False when the path is no existing file or the codec
+/// fails; with listFolder, a success lists the folder as above.
+bool EncodeFileIntoScript(UiHost& ui, std::string_view baseDir, std::string_view codec, std::string_view file,
+                          std::string_view script, std::string_view folder, bool listFolder);
+
 void RegisterAttachedFileCommands(CommandTable& table);
 
 }  // namespace qs
