@@ -201,6 +201,7 @@ BuildOutcome BuildDriver::RunScript(const BuildRequest& request) {
         }
         outcome.scriptsRun = scriptsRun;
         outcome.variablesTable = FillVariablesTable(runner.Vars.ScriptVars, state);
+        outcome.rescanRequested = runner.RescanAfterBuild;
 
         const bool singleRun = request.mode == BuildMode::Extra || request.mode == BuildMode::CodeBox;
         if (request.style == BuildLogStyle::MainWindow && log_.Count() > 3 && !singleRun) {

@@ -75,6 +75,8 @@ struct BuildOutcome {
     bool hadWarning = false;
     /// Stop_Process was called during the build.
     bool stoppedByUser = false;
+    /// A script asked for the project tree to be read again once the build is over.
+    bool rescanRequested = false;
     /// The rows of the log's variables table, as the run ended.
     std::vector<std::string> variablesTable;
     /// The HTML log the build wrote (main-window builds); empty when none.

@@ -125,6 +125,15 @@ TEST_F(BuildDriverTest, AllRunsProjectProcessThenTickedScriptsOfThisProjectInOrd
     EXPECT_FALSE(driver.Running());
 }
 
+TEST_F(BuildDriverTest, AScriptAsksForTheTreeToBeReadAgainAfterTheBuild) {
+    Project("[Main]\r\nTitle=P\r\n");
+    const std::string a = Script("a.script", "Alpha", {"Echo,first"});
+    const std::string b = Script("b.script", "Beta", {"System,RESCANSCRIPTS"});
+    EXPECT_FALSE(driver.RunScript(AllRequest({Node(a, "Alpha", true)})).rescanRequested);
+    EXPECT_TRUE(driver.RunScript(AllRequest({Node(a, "Alpha", true), Node(b, "Beta", true)})).rescanRequested);
+    EXPECT_FALSE(driver.RunScript(AllRequest({Node(a, "Alpha", true)})).rescanRequested) << "one build only";
+}
+
 TEST_F(BuildDriverTest, UnattendedStyleWritesPlainTitleAndNoProjectTime) {
     Project("[Main]\r\nTitle=P\r\n");
     const std::string a = Script("a.script", "Alpha", {"Echo,in alpha"});
