@@ -1,0 +1,369 @@
+#include "app/PathsPage.h"
+
+#include "app/QtText.h"
+#include "app/ToolsPageRules.h"
+#include "engine/StartUp.h"
+#include "engine/UiHost.h"
+#include "engine/qsIni.h"
+#include "platform/Path.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QTimer>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+namespace qs {
+
+namespace {
+
+constexpr const char* kSelectFolder = "Select folder..";
+constexpr int kProjectFileRole = Qt::UserRole;
+
+QPushButton* NamedButton(const char* name, const QString& text, QWidget* parent) {
+    auto* button = new QPushButton(text, parent);
+    button->setObjectName(name);
+    return button;
+}
+
+std::vector<std::string> LinesOf(const QPlainTextEdit* edit) {
+    std::vector<std::string> lines;
+    for (const QString& line : edit->toPlainText().split('\n')) {
+        const QString trimmed = line.trimmed();
+        if (!trimmed.isEmpty())
+            lines.push_back(FromQString(trimmed, TextForm::Utf8));
+    }
+    return lines;
+}
+
+QString TextOfLines(const std::vector<std::string>& lines) {
+    QStringList list;
+    for (const std::string& line : lines)
+        list << ToQString(line);
+    return list.join('\n');
+}
+
+}  // namespace
+
+void BlinkWidget(QWidget* widget, int times) {
+    if (!widget)
+        return;
+    widget->setAutoFillBackground(true);
+    const QPalette normal = widget->palette();
+    QPalette pale = normal;
+    pale.setColor(QPalette::Base, QColor(0xCC, 0xFF, 0xCC));
+    pale.setColor(QPalette::Window, QColor(0xCC, 0xFF, 0xCC));
+    QPointer<QWidget> guarded(widget);
+    for (int step = 0; step < times * 2; ++step) {
+        QTimer::singleShot(400 * step, widget, [guarded, normal, pale, step] {
+            if (guarded)
+                guarded->setPalette(step % 2 == 0 ? pale : normal);
+        });
+    }
+}
+
+// --- Project paths page ------------------------------------------------------
+
+PathsPage::PathsPage(ProgramContext& program, QWidget* parent) : QWidget(parent), program_(program) {
+    setObjectName("tshProjectPaths");
+    BuildLayout();
+}
+
+void PathsPage::BuildLayout() {
+    auto* layout = new QHBoxLayout(this);
+    tvPaths_ = new QTreeWidget(this);
+    tvPaths_->setObjectName("tvPaths");
+    tvPaths_->setHeaderHidden(true);
+    layout->addWidget(tvPaths_);
+    // Clicks and the Up and Down keys choose a project; both change the current item.
+    connect(tvPaths_, &QTreeWidget::currentItemChanged, this,
+            [this](QTreeWidgetItem* item, QTreeWidgetItem*) { OnProjectItem(item); });
+
+    auto* right = new QVBoxLayout;
+    layout->addLayout(right, 1);
+    description_ = new QLabel(this);
+    description_->setObjectName("lblPathsDescription");
+    description_->setWordWrap(true);
+    right->addWidget(description_);
+
+    auto* form = new QFormLayout;
+    right->addLayout(form);
+    auto row = [this, form](const QString& caption, QWidget* box, std::vector<QPushButton*> buttons) {
+        auto* line = new QHBoxLayout;
+        line->addWidget(box, 1);
+        for (QPushButton* button : buttons)
+            line->addWidget(button);
+        form->addRow(caption, line);
+    };
+
+    source_ = new QComboBox(this);
+    source_->setObjectName("cmbSource");
+    source_->setEditable(true);
+    QPushButton* sourceBrowse = NamedButton("btnSourceBrowse", tr("..."), this);
+    QPushButton* sourceClear = NamedButton("btnSourceClear", tr("Clear"), this);
+    QPushButton* sourceRemove = NamedButton("btnSourceRemove", tr("Remove"), this);
+    row(tr("Source"), source_, {sourceBrowse, sourceClear, sourceRemove});
+    connect(sourceBrowse, &QPushButton::clicked, this, &PathsPage::BrowseSource);
+    connect(sourceClear, &QPushButton::clicked, this, &PathsPage::ClearSource);
+    connect(sourceRemove, &QPushButton::clicked, this, &PathsPage::RemoveSource);
+    connect(source_->lineEdit(), &QLineEdit::textEdited, this, &PathsPage::Path_Combo_SourceChange);
+
+    target_ = new QLineEdit(this);
+    target_->setObjectName("edtTarget");
+    QPushButton* targetBrowse = NamedButton("btnTargetBrowse", tr("..."), this);
+    QPushButton* targetClear = NamedButton("btnTargetClear", tr("Clear"), this);
+    row(tr("Target"), target_, {targetBrowse, targetClear});
+    connect(targetBrowse, &QPushButton::clicked, this, &PathsPage::BrowseTarget);
+    connect(targetClear, &QPushButton::clicked, this, &PathsPage::ClearTarget);
+    connect(target_, &QLineEdit::textEdited, this,
+            [this](const QString& text) { WriteMain("TargetDir", FromQString(text, TextForm::Utf8)); });
+
+    iso_ = new QLineEdit(this);
+    iso_->setObjectName("edtIso");
+    QPushButton* isoBrowse = NamedButton("btnIsoBrowse", tr("..."), this);
+    QPushButton* isoClear = NamedButton("btnIsoClear", tr("Clear"), this);
+    row(tr("ISO file"), iso_, {isoBrowse, isoClear});
+    connect(isoBrowse, &QPushButton::clicked, this, &PathsPage::BrowseIso);
+    connect(isoClear, &QPushButton::clicked, this, &PathsPage::ClearIso);
+    connect(iso_, &QLineEdit::textEdited, this,
+            [this](const QString& text) { WriteMain("IsoFile", FromQString(text, TextForm::Utf8)); });
+
+    checkRules_ = new QCheckBox(tr("Check the source folder before a build"), this);
+    checkRules_->setObjectName("chkCheckRules");
+    right->addWidget(checkRules_);
+    needFiles1_ = new QPlainTextEdit(this);
+    needFiles1_->setObjectName("memNeedFiles1");
+    needFiles2_ = new QPlainTextEdit(this);
+    needFiles2_->setObjectName("memNeedFiles2");
+    rulesText_ = new QPlainTextEdit(this);
+    rulesText_->setObjectName("memRulesText");
+    auto* lists = new QHBoxLayout;
+    lists->addWidget(needFiles1_);
+    lists->addWidget(needFiles2_);
+    right->addLayout(lists);
+    right->addWidget(rulesText_);
+    QPushButton* save = NamedButton("btnSaveRules", tr("Save rules"), this);
+    connect(save, &QPushButton::clicked, this, &PathsPage::Path_Save_Rules);
+    right->addWidget(save);
+}
+
+void PathsPage::SetProjects(const std::vector<std::pair<std::string, std::string>>& titleAndProjectFile) {
+    filling_ = true;
+    tvPaths_->clear();
+    for (const auto& [title, file] : titleAndProjectFile) {
+        auto* item = new QTreeWidgetItem(tvPaths_, QStringList(ToQString(title)));
+        item->setData(0, kProjectFileRole, QString::fromStdString(file));
+    }
+    filling_ = false;
+}
+
+void PathsPage::OnProjectItem(QTreeWidgetItem* item) {
+    if (filling_ || !item)
+        return;
+    Project_UpdatePathBox(item->data(0, kProjectFileRole).toString().toStdString());
+}
+
+void PathsPage::Project_UpdatePathBox(const std::string& projectFile) {
+    projectFile_ = projectFile;
+    filling_ = true;
+    FillSources(ReadSourceList(projectFile));
+    target_->setText(ToQString(IniRead(projectFile, "main", "TargetDir")));
+    iso_->setText(ToQString(IniRead(projectFile, "main", "IsoFile")));
+    const SourceRules rules = ReadSourceRules(projectFile);
+    checkRules_->setChecked(rules.CheckRules);
+    needFiles1_->setPlainText(TextOfLines(rules.NeedFiles1));
+    needFiles2_->setPlainText(TextOfLines(rules.NeedFiles2));
+    rulesText_->setPlainText(ToQString(rules.Text));
+    description_->setText(ToQString(ReadDescription(projectFile)));
+    filling_ = false;
+}
+
+std::string PathsPage::ProjectDir() const { return ExtractFileDir(projectFile_); }
+
+std::string PathsPage::Expanded(const QString& text) const {
+    return ExpandProjectPath(FromQString(text, TextForm::Utf8), program_.state.BaseDir, ProjectDir());
+}
+
+std::string PathsPage::Stored(const std::string& folder) const {
+    return StoreProjectPath(folder, program_.state.BaseDir, ProjectDir());
+}
+
+void PathsPage::WriteMain(const char* key, const std::string& value) {
+    if (filling_ || projectFile_.empty())
+        return;
+    IniWriteString(projectFile_, "main", key, value);
+    emit pathsChanged(QString::fromStdString(projectFile_));
+}
+
+void PathsPage::WriteSources(const std::vector<std::string>& list) {
+    if (projectFile_.empty())
+        return;
+    WriteSourceList(projectFile_, list);
+    emit pathsChanged(QString::fromStdString(projectFile_));
+}
+
+void PathsPage::FillSources(const std::vector<std::string>& list) {
+    const bool wasFilling = filling_;
+    filling_ = true;
+    source_->clear();
+    for (const std::string& entry : list)
+        source_->addItem(ToQString(entry));
+    source_->setCurrentIndex(list.empty() ? -1 : 0);
+    filling_ = wasFilling;
+}
+
+std::vector<std::string> PathsPage::Sources() const {
+    std::vector<std::string> list;
+    for (int i = 0; i < source_->count(); ++i)
+        list.push_back(FromQString(source_->itemText(i), TextForm::Utf8));
+    return list;
+}
+
+void PathsPage::BrowseSource() {
+    if (projectFile_.empty())
+        return;
+    const auto folder = program_.ui.PickFolder(kSelectFolder, Expanded(source_->currentText()));
+    if (!folder)
+        return;
+    const std::vector<std::string> list = MoveToTop(Sources(), Stored(*folder));
+    FillSources(list);
+    WriteSources(list);
+}
+
+void PathsPage::BrowseTarget() {
+    if (projectFile_.empty())
+        return;
+    const auto folder = program_.ui.PickFolder(kSelectFolder, Expanded(target_->text()));
+    if (!folder)
+        return;
+    const std::string stored = Stored(*folder);
+    target_->setText(ToQString(stored));
+    WriteMain("TargetDir", stored);
+}
+
+void PathsPage::BrowseIso() {
+    if (projectFile_.empty())
+        return;
+    const auto folder = program_.ui.PickFolder(kSelectFolder, ExtractFileDir(Expanded(iso_->text())));
+    if (!folder)
+        return;
+    const std::string stored = IsoFileInFolder(Stored(*folder), FromQString(iso_->text(), TextForm::Utf8));
+    iso_->setText(ToQString(stored));
+    WriteMain("IsoFile", stored);
+}
+
+void PathsPage::ClearSource() {
+    if (projectFile_.empty())
+        return;
+    FillSources({});
+    WriteSources({});
+}
+
+void PathsPage::ClearTarget() {
+    target_->clear();
+    WriteMain("TargetDir", "");
+}
+
+void PathsPage::ClearIso() {
+    iso_->clear();
+    WriteMain("IsoFile", "");
+}
+
+void PathsPage::RemoveSource() {
+    const int index = source_->currentIndex();
+    if (projectFile_.empty() || index < 0)
+        return;
+    std::vector<std::string> list = Sources();
+    list.erase(list.begin() + index);
+    FillSources(list);
+    WriteSources(list);
+}
+
+void PathsPage::Path_Combo_SourceChange(const QString& text) {
+    if (filling_ || projectFile_.empty())
+        return;
+    std::vector<std::string> list = Sources();
+    const std::string typed = FromQString(text, TextForm::Utf8);
+    const int index = source_->currentIndex();
+    if (index >= 0 && index < static_cast<int>(list.size())) {
+        list[index] = typed;
+        filling_ = true;
+        source_->setItemText(index, text);
+        filling_ = false;
+    } else {
+        list.insert(list.begin(), typed);
+    }
+    WriteSources(list);
+}
+
+void PathsPage::Path_Save_Rules() {
+    if (projectFile_.empty())
+        return;
+    SourceRules rules;
+    rules.CheckRules = checkRules_->isChecked();
+    rules.NeedFiles1 = LinesOf(needFiles1_);
+    rules.NeedFiles2 = LinesOf(needFiles2_);
+    rules.Text = FromQString(rulesText_->toPlainText().replace('\n', "\r\n"), TextForm::Utf8);
+    WriteSourceRules(projectFile_, rules);
+    emit pathsChanged(QString::fromStdString(projectFile_));
+    program_.ui.ShowInfo("Sucessfully saved rules for this source!");
+}
+
+// --- Source page -------------------------------------------------------------
+
+SourcePage::SourcePage(ProgramContext& program, QWidget* parent) : QWidget(parent), program_(program) {
+    setObjectName("tshSource");
+    auto* layout = new QVBoxLayout(this);
+    help_ = new QLabel(this);
+    help_->setObjectName("lblSourceHelp");
+    help_->setWordWrap(true);
+    layout->addWidget(help_);
+    auto* line = new QHBoxLayout;
+    folder_ = new QLineEdit(this);
+    folder_->setObjectName("edtSourceFolder");
+    line->addWidget(folder_, 1);
+    auto* browse = NamedButton("btnSourceValidate", tr("..."), this);
+    line->addWidget(browse);
+    layout->addLayout(line);
+    auto* close = NamedButton("btnSourceClose", tr("Close"), this);
+    layout->addWidget(close);
+    layout->addStretch(1);
+    connect(browse, &QPushButton::clicked, this, &SourcePage::Source_Validate);
+    connect(close, &QPushButton::clicked, this, &SourcePage::closeRequested);
+}
+
+void SourcePage::Source_Start(const std::string& projectFile) {
+    projectFile_ = projectFile;
+    const std::vector<std::string> list = ReadSourceList(projectFile);
+    const std::string first = list.empty() ? std::string() : list.front();
+    folder_->setText(ToQString(ReplaceAllText(first, "%BaseDir%", program_.state.BaseDirNoSlash)));
+    help_->setText(ToQString(ReadSourceRules(projectFile).Text));
+    BlinkWidget(folder_, 2);
+}
+
+void SourcePage::Source_Validate() {
+    if (projectFile_.empty())
+        return;
+    const std::string projectDir = ExtractFileDir(projectFile_);
+    const std::string start =
+        ExpandProjectPath(FromQString(folder_->text(), TextForm::Utf8), program_.state.BaseDir, projectDir);
+    const auto chosen = program_.ui.PickFolder(kSelectFolder, start);
+    if (!chosen)
+        return;
+    if (!Source_Valid(*chosen, ReadSourceRules(projectFile_), program_.state.BaseDir))
+        return;
+    const std::string stored = StoreProjectPath(*chosen, program_.state.BaseDir, projectDir);
+    WriteSourceList(projectFile_, MoveToTop(ReadSourceList(projectFile_), stored));
+    folder_->setText(QString::fromStdString(*chosen));
+    emit sourceAccepted(QString::fromStdString(*chosen));
+}
+
+}  // namespace qs
