@@ -3,6 +3,7 @@
 // the progress page.
 #include "app/MainWindow.h"
 
+#include "app/LogViewer.h"
 #include "app/MainWindowRules.h"
 #include "app/ProjectTreeView.h"
 #include "app/QtText.h"
@@ -153,6 +154,8 @@ const TTreeNode& TForm1::RootOf(const TTreeNode& node) {
 
 void TForm1::AfterBuild(BuildMode mode, const BuildOutcome& outcome) {
     const Options& options = program_.state.options;
+    if (logViewer_ && outcome.started)
+        logViewer_->SetVariables(outcome.variablesTable);
     if (!outcome.logFile.empty() && outcome.openLog && OpenDocument)
         OpenDocument(options.ViewLogInBrowser ? outcome.logFile : ExtractFileDir(outcome.logFile));
 
