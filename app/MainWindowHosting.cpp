@@ -51,7 +51,7 @@ void FitSurfaceToControls(QWidget& surface) {
     for (QWidget* child : surface.findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
         if (!child->isHidden())
             bounds = bounds.united(child->geometry());
-    surface.setMinimumSize(bounds.isNull() ? QSize() : QSize(bounds.right() + 10, bounds.bottom() + 10));
+    surface.setMinimumSize(bounds.isNull() ? QSize(0, 0) : QSize(bounds.right() + 10, bounds.bottom() + 10));
 }
 
 QVBoxLayout* PageLayout(QWidget* page) {
@@ -102,7 +102,7 @@ void TForm1::HostInterface() {
                       [this] { interfaceManager_->Save(); },
                       [this] {
                           interfaceManager_->FreeControls();
-                          scrInterfaceSurface_->setMinimumSize(QSize());
+                          scrInterfaceSurface_->setMinimumSize(QSize(0, 0));
                       }});
 }
 

@@ -94,7 +94,7 @@ void ScriptWindow::OpenScript(const std::string& scriptFile) {
     for (QWidget* child : surface_->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
         if (!child->isHidden())
             bounds = bounds.united(child->geometry());
-    surface_->setMinimumSize(bounds.isNull() ? QSize() : QSize(bounds.right() + 10, bounds.bottom() + 10));
+    surface_->setMinimumSize(bounds.isNull() ? QSize(0, 0) : QSize(bounds.right() + 10, bounds.bottom() + 10));
 }
 
 // The logo and the labels keep their places; the interface takes the rest.
