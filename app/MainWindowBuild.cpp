@@ -3,6 +3,7 @@
 // the progress page.
 #include "app/MainWindow.h"
 
+#include "app/DownloadCenter.h"
 #include "app/LogViewer.h"
 #include "app/MainWindowRules.h"
 #include "app/ProjectTreeView.h"
@@ -200,6 +201,9 @@ void TForm1::RestoreIdleState() {
 }
 
 void TForm1::Stop_Process() {
+    // The one Stop of the program also ends a running download.
+    if (downloadCenter_ && downloadCenter_->Busy())
+        downloadCenter_->Stop();
     if (!driver_.Running())
         return;
     const std::string question = program_.settings.ReadStopAgree(program_.state.LanguageName);
