@@ -498,6 +498,12 @@ int RunMainWindow(ProgramContext& program, int argc, char** argv) {
         SetMessagePump([&program] { program.ui.PumpMessages(); });
         window.Initial_Settings();
         window.showNormal();
+        // After the first fill (queued by the first show): a program without
+        // projects opens its download center.
+        QTimer::singleShot(0, &window, [&window] {
+            if (window.Tree().Roots().empty())
+                window.DowloadCenter_Show();
+        });
         status = QApplication::exec();
         SetMessagePump({});
         if (auto* host = dynamic_cast<QtUiHost*>(&program.ui)) {
