@@ -1,9 +1,12 @@
 #include "app/MainWindow.h"
 
+#include "app/DownloadCenter.h"
+#include "app/InterfaceManager.h"
 #include "app/MainWindowRules.h"
 #include "app/ProjectTreeView.h"
 #include "app/QtText.h"
 #include "app/WebLabel.h"
+#include "editor/ScriptEditor.h"
 #include "engine/DeveloperLogger.h"
 #include "engine/StartUp.h"
 #include "platform/Path.h"
@@ -107,9 +110,10 @@ TForm1::TForm1(ProgramContext& program, QWidget* parent)
     SetTabShown(tshProjectCodeBox_, false);
     SetTabShown(tshProjectLog_, false);
     pcProject_->hide();
+    CreateHostedPieces();
 }
 
-TForm1::~TForm1() = default;
+TForm1::~TForm1() { DestroyHostedPieces(); }
 
 void TForm1::CreatePages() {
     pcMain_ = new QStackedWidget(this);
@@ -294,7 +298,7 @@ void TForm1::CreateToolbar() {
     connect(tbProjectPlay_, &QToolButton::clicked, this, &TForm1::Program_Run);
     connect(toolButton19_, &QToolButton::clicked, this, &TForm1::Program_Start);
     connect(toolButton18_, &QToolButton::clicked, this, [this] { Program_OpenProject(tshTools_); });
-    connect(toolButton13_, &QToolButton::clicked, this, [this] { Program_OpenProject(tshDownload_); });
+    connect(toolButton13_, &QToolButton::clicked, this, &TForm1::DowloadCenter_Show);
 }
 
 void TForm1::CreatePopupMenu() {
@@ -348,6 +352,16 @@ QtUiHost::Views TForm1::ProgressViews() {
     views.buildBar = progressBar3_;
     views.status = xLabel_;
     views.scriptRunning = [this](const std::string& name) { Progress_SelectScript(name); };
+    views.interfaceValueChanged = [this](const std::string& scriptFile, const std::string& control,
+                                         const std::string& value) {
+        if (interfaceManager_)
+            interfaceManager_->InterfaceValueChanged(scriptFile, control, value);
+    };
+    views.interfaceVisibilityChanged = [this](const std::string& scriptFile, const std::string& control,
+                                              bool visible) {
+        if (interfaceManager_)
+            interfaceManager_->InterfaceVisibilityChanged(scriptFile, control, visible);
+    };
     views.selectedScriptFile = [this] {
         const TTreeNode* node = SelectedNode();
         return node ? node->Data.FileName : std::string();
@@ -423,8 +437,13 @@ void TForm1::closeEvent(QCloseEvent* event) {
         event->accept();
         return;
     }
-    if (driver_.Running()) {
+    // A build or a transfer has calls of this window on the stack.
+    if (driver_.Running() || (downloadCenter_ && downloadCenter_->Busy())) {
         program_.ui.Beep("");
+        event->ignore();
+        return;
+    }
+    if (pcMain_->currentWidget() == tshEditor_ && editor_ && !editor_->FormCloseQuery()) {
         event->ignore();
         return;
     }
@@ -433,7 +452,7 @@ void TForm1::closeEvent(QCloseEvent* event) {
 }
 
 void TForm1::OnEscape() {
-    if (driver_.Running())
+    if (driver_.Running() || (downloadCenter_ && downloadCenter_->Busy()))
         return;
     // Ends the program at once: the options written at closing stay unwritten.
     terminating_ = true;
@@ -479,6 +498,12 @@ int RunMainWindow(ProgramContext& program, int argc, char** argv) {
         SetMessagePump([&program] { program.ui.PumpMessages(); });
         window.Initial_Settings();
         window.showNormal();
+        // After the first fill (queued by the first show): a program without
+        // projects opens its download center.
+        QTimer::singleShot(0, &window, [&window] {
+            if (window.Tree().Roots().empty())
+                window.DowloadCenter_Show();
+        });
         status = QApplication::exec();
         SetMessagePump({});
         if (auto* host = dynamic_cast<QtUiHost*>(&program.ui)) {

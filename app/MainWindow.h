@@ -12,6 +12,7 @@
 #include <QMainWindow>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,17 @@ namespace qs {
 
 struct ProgramContext;
 class ProjectTreeView;
+class DownloadCenter;
+class DownloadPage;
+class EditorSearch;
+class FileEncoderWizard;
+class LogViewer;
+class ServerIndexPage;
+class TInterfaceComponentManager;
+class TPluginEdit;
+class TQSInternet;
+class TSynQuillstackSyn;
+enum class SearchKind;
 
 class TForm1 : public QMainWindow {
     Q_OBJECT
@@ -110,8 +122,34 @@ public:
     std::function<bool(const std::string& program, const std::vector<std::string>& arguments)> StartProgram;
     /// Ends the program at once (Escape), without the closing handler.
     std::function<void()> TerminateApplication;
-    /// Opens the script editor on a script (the editor window comes later).
+    /// Opens the script editor on a script; by default the editor docked on the editor page.
     std::function<void(const std::string& scriptFile)> OpenEditor;
+    /// The program's online test, asked before the download center lists or fetches.
+    std::function<bool()> OnlineTest;
+
+    // --- The pieces the window hosts ------------------------------------------
+    /// The run-mode interface of the shown script, on `scrInterface`.
+    TInterfaceComponentManager* InterfaceManager() const { return interfaceManager_.get(); }
+    /// The build log on the log page `tshProjectLog`.
+    LogViewer* LogView() const { return logViewer_; }
+    DownloadCenter* Downloads() const { return downloadCenter_.get(); }
+    DownloadPage* DownloadsPage() const { return downloadPage_; }
+    /// The pages of the Tools page; other tools add their tabs here.
+    QTabWidget* ToolsPages() const { return pcTools_; }
+    ServerIndexPage* ServerIndex() const { return serverIndexPage_; }
+    /// The script editor, docked on `tshEditor`.
+    TPluginEdit* Editor() const { return editor_; }
+    /// The design-mode interface of the edited script, on the editor's `scrInterfaceEdit`.
+    TInterfaceComponentManager* EditorInterfaceManager() const { return editorInterface_.get(); }
+    /// The file encoder of the editor's "Add.."; null until first opened.
+    FileEncoderWizard* EncoderWizard() const { return encoderWizard_; }
+    /// The highlighter shared by every source view of the window.
+    const std::shared_ptr<TSynQuillstackSyn>& Highlighter() const { return highlighter_; }
+    /// The toolbar's download button: the download page, when the network option allows it.
+    void DowloadCenter_Show();
+    /// Opens the docked editor on a script: the editor page shows, with the
+    /// Interface tab only for a script that has its interface section.
+    void EditInDockedEditor(const std::string& scriptFile);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -145,6 +183,25 @@ private:
     void RestoreIdleState();
     void AfterBuild(BuildMode mode, const BuildOutcome& outcome);
     static const TTreeNode& RootOf(const TTreeNode& node);
+
+    // Joining the pieces (MainWindowHosting.cpp).
+    void CreateHostedPieces();
+    void HostInterface();
+    void HostLog();
+    void HostDownloads();
+    void HostTools();
+    void HostEditor();
+    void DestroyHostedPieces();
+    void ShowInterface(const std::string& scriptFile);
+    void InterfaceRunSection(const std::string& section, bool stayOnPage);
+    void ShowLogLine();
+    void AfterDownload(bool stopped);
+    void LeaveEditMode();
+    void PlayFromEditor(const std::string& scriptFile);
+    void SearchInEditor(SearchKind kind);
+    void ShowEncoderWizard();
+    void EditorDependsChanged(const std::string& key, const std::string& commaText);
+    TTreeNode* NodeOfFile(const std::string& file);
 
     ProgramContext& program_;
     TProjectTree tree_;
@@ -193,6 +250,20 @@ private:
     QToolButton* toolButton13_ = nullptr;
     QLabel* imgQuillstackLogo_ = nullptr;
     QMenu* scriptPopup_ = nullptr;
+
+    std::unique_ptr<TInterfaceComponentManager> interfaceManager_;
+    QWidget* scrInterfaceSurface_ = nullptr;
+    LogViewer* logViewer_ = nullptr;
+    std::unique_ptr<TQSInternet> net_;
+    std::unique_ptr<DownloadCenter> downloadCenter_;
+    DownloadPage* downloadPage_ = nullptr;
+    QTabWidget* pcTools_ = nullptr;
+    ServerIndexPage* serverIndexPage_ = nullptr;
+    TPluginEdit* editor_ = nullptr;
+    std::unique_ptr<TInterfaceComponentManager> editorInterface_;
+    std::shared_ptr<TSynQuillstackSyn> highlighter_;
+    EditorSearch* editorSearch_ = nullptr;
+    FileEncoderWizard* encoderWizard_ = nullptr;
 
     bool firstFill_ = true;
     bool filled_ = false;

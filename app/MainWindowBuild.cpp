@@ -3,6 +3,8 @@
 // the progress page.
 #include "app/MainWindow.h"
 
+#include "app/DownloadCenter.h"
+#include "app/LogViewer.h"
 #include "app/MainWindowRules.h"
 #include "app/ProjectTreeView.h"
 #include "app/QtText.h"
@@ -153,6 +155,8 @@ const TTreeNode& TForm1::RootOf(const TTreeNode& node) {
 
 void TForm1::AfterBuild(BuildMode mode, const BuildOutcome& outcome) {
     const Options& options = program_.state.options;
+    if (logViewer_ && outcome.started)
+        logViewer_->SetVariables(outcome.variablesTable);
     if (!outcome.logFile.empty() && outcome.openLog && OpenDocument)
         OpenDocument(options.ViewLogInBrowser ? outcome.logFile : ExtractFileDir(outcome.logFile));
 
@@ -197,6 +201,9 @@ void TForm1::RestoreIdleState() {
 }
 
 void TForm1::Stop_Process() {
+    // The one Stop of the program also ends a running download.
+    if (downloadCenter_ && downloadCenter_->Busy())
+        downloadCenter_->Stop();
     if (!driver_.Running())
         return;
     const std::string question = program_.settings.ReadStopAgree(program_.state.LanguageName);

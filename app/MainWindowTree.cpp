@@ -10,6 +10,7 @@
 #include "engine/qsIni.h"
 #include "platform/FileSystem.h"
 #include "platform/Text.h"
+#include "services/CodecQSZip.h"
 
 #include <QLabel>
 #include <QListWidget>
@@ -203,6 +204,11 @@ void TForm1::ShowScriptPage(TTreeNode& node) {
         return;
     }
     MainFormLog().Info("new Script selected: " + file);
+    if (const std::optional<std::string> logo = AuthorLogoBytes(file)) {
+        QPixmap picture;
+        if (picture.loadFromData(reinterpret_cast<const uchar*>(logo->data()), static_cast<uint>(logo->size())))
+            imgScriptLogo_->setPixmap(picture);
+    }
     const std::string section = InterfaceSectionInEffect(file, program_.state.LanguageName);
     node.Data.Interface = section;
     if (interfaceHost_.show)

@@ -1,9 +1,10 @@
 // The program's entry: answers --help and --version, starts up, and runs the
 // mode the command line asks for. The unattended build ("/run=") runs in its
-// window on a desktop and in the console without one; the other modes'
-// windows are not available yet.
+// window on a desktop and in the console without one; the other modes need
+// a desktop.
 #include "app/MainWindow.h"
 #include "app/QtUiHost.h"
+#include "app/ScriptWindow.h"
 #include "app/UnattendedWindow.h"
 #include "engine/BuildDriver.h"
 #include "engine/ConsoleUiHost.h"
@@ -134,8 +135,7 @@ int RunWindowMode(int argc, char** argv, const qs::StartUpInput& input) {
     case qs::AppMode::Read:
         return qs::RunScriptEditor(program, program.choice.file, program.state.Mode, argc, argv);
     case qs::AppMode::Open:
-        std::fprintf(stderr, "%s is not available yet in this version.\n", ModeName(program.state.Mode));
-        return qs::kExitStopped;
+        return qs::RunScriptWindow(program, program.choice.file, argc, argv);
     default:
         return qs::RunMainWindow(program, argc, argv);
     }

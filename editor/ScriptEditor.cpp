@@ -5,6 +5,7 @@
 
 #include "app/QtText.h"
 #include "app/QtUiHost.h"
+#include "editor/ScriptHighlighter.h"
 #include "engine/LanguageManager.h"
 #include "engine/ScriptFunctions.h"
 #include "engine/SettingsFile.h"
@@ -327,6 +328,9 @@ int RunScriptEditor(ProgramContext& program, const std::string& file, AppMode mo
     program.state.options.AutoSave = 1;
     StandAloneEditor editor(program.state, program.lang, program.settings, ui);
     ui.SetOwner(&editor);
+    const std::shared_ptr<TSynQuillstackSyn> highlighter = ProgramScriptHighlighter();
+    LoadHighlighterOptions(*highlighter, program.state.SettingsFile);
+    editor.AttachHighlighter([&highlighter](QPlainTextEdit& view) { ScriptHighlighter::Attach(view, highlighter); });
     QTabWidget* pages = editor.PageControl();
     if (mode == AppMode::Read) {
         for (int i = 0; i < pages->count(); ++i)

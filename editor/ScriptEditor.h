@@ -138,6 +138,13 @@ public:
     void InsertTemplate(const QString& text);
     void APIClick(const std::string& text);
 
+    /// The attachment folder selected on the Attachments tab; empty when none.
+    std::string SelectedAttachmentFolder() const { return SelectedFolder(); }
+    /// Files were attached from outside (the file encoder): refills the folder
+    /// tree, selects the folder of that name (any case), refills its file list
+    /// and reloads the source text from the script file.
+    void AttachmentsChanged(const QString& folder);
+
     /// The Save button: indents, writes the source to the script file.
     void SaveSource();
     /// Whether the source holds unsaved edits (the Save button's state).

@@ -120,6 +120,23 @@ void TPluginEdit::AttachmentsLoad() {
     }
 }
 
+void TPluginEdit::AttachmentsChanged(const QString& folder) {
+    Guard([&] {
+        if (scriptFile_.empty())
+            return;
+        AttachmentsLoad();
+        for (int i = 0; i < trAttachments_->topLevelItemCount(); ++i) {
+            QTreeWidgetItem* node = trAttachments_->topLevelItem(i);
+            if (node->text(0).compare(folder, Qt::CaseInsensitive) == 0) {
+                trAttachments_->setCurrentItem(node);
+                break;
+            }
+        }
+        FillAttachmentList();
+        LoadSourceText();
+    });
+}
+
 void TPluginEdit::AttachmentsClear() {
     const QSignalBlocker block(trAttachments_);
     trAttachments_->clear();

@@ -123,12 +123,13 @@ TEST_F(WindowBuildTest, SingleScriptBuildsInTheWindow) {
     EXPECT_NE(readFile(Home() + "/one.html").find("File [%BaseDir%\\Projects/P/Sub/one.script]"), std::string::npos);
 }
 
-TEST_F(WindowBuildTest, TheScriptWindowModeSaysItIsNotAvailable) {
+// The script window waits for its user: nothing ends it but closing it, so
+// it must still be up (neither failed nor ended) when the test gives up on it.
+TEST_F(WindowBuildTest, TheScriptWindowModeStaysUpForItsUser) {
     const std::string script = Script("Projects/P/a.script", "Title=A", {"Echo,a"});
-    const ProgramRun run = Run({"/open=" + script});
-    ASSERT_FALSE(run.timedOut);
-    EXPECT_EQ(run.status, 2);
-    EXPECT_NE(run.err.find("not available yet"), std::string::npos) << run.err;
+    const ProgramRun run = Run({"/open=" + script}, std::chrono::seconds(3));
+    EXPECT_TRUE(run.timedOut) << "status " << run.status << ": " << run.err;
+    EXPECT_EQ(run.err.find("not available"), std::string::npos) << run.err;
 }
 
 }  // namespace

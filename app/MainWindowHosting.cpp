@@ -1,0 +1,362 @@
+// The pieces the main window hosts and how they meet it: the interface of
+// the shown script, the build log, the download center, the Tools pages and
+// the docked script editor with its highlighter, search and file encoder.
+#include "app/MainWindow.h"
+
+#include "app/DownloadCenter.h"
+#include "app/DownloadPage.h"
+#include "app/InterfaceManager.h"
+#include "app/LogViewer.h"
+#include "app/MainWindowRules.h"
+#include "app/QtText.h"
+#include "app/ServerIndexPage.h"
+#include "editor/FileEncoderWizard.h"
+#include "editor/ScriptEditor.h"
+#include "editor/ScriptHighlighter.h"
+#include "editor/SearchReplace.h"
+#include "engine/DeveloperLogger.h"
+#include "engine/StartUp.h"
+#include "engine/qsIni.h"
+#include "platform/FileSystem.h"
+#include "services/InternetUtils.h"
+
+#include <QAbstractItemView>
+#include <QDesktopServices>
+#include <QHBoxLayout>
+#include <QMenu>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QTabWidget>
+#include <QTreeView>
+#include <QUrl>
+#include <QVBoxLayout>
+
+namespace qs {
+
+namespace {
+
+TLogger& HostingLog() {
+    static TLogger logger(GetRootLogger(), "MainForm");
+    return logger;
+}
+
+/// Controls are placed by their own bounds: the surface grows to hold them
+/// all, so that the scroll box can reach every one.
+void FitSurfaceToControls(QWidget& surface) {
+    QRect bounds;
+    for (QWidget* child : surface.findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+        if (!child->isHidden())
+            bounds = bounds.united(child->geometry());
+    surface.setMinimumSize(bounds.isNull() ? QSize(0, 0) : QSize(bounds.right() + 10, bounds.bottom() + 10));
+}
+
+QVBoxLayout* PageLayout(QWidget* page) {
+    auto* layout = new QVBoxLayout(page);
+    layout->setContentsMargins(0, 0, 0, 0);
+    return layout;
+}
+
+}  // namespace
+
+void TForm1::CreateHostedPieces() {
+    OnlineTest = [this] { return program_.hostQueries.CheckOnline(); };
+    OpenEditor = [this](const std::string& scriptFile) { EditInDockedEditor(scriptFile); };
+    HostInterface();
+    HostLog();
+    HostDownloads();
+    HostTools();
+    HostEditor();
+}
+
+// The pieces hold references into each other and into the window's members:
+// they go before the members do, the page that draws the download center first.
+void TForm1::DestroyHostedPieces() {
+    delete encoderWizard_;
+    encoderWizard_ = nullptr;
+    editorInterface_.reset();
+    delete editor_;
+    editor_ = nullptr;
+    editorSearch_ = nullptr;
+    delete downloadPage_;
+    downloadPage_ = nullptr;
+    tshDownload_ = nullptr;
+    downloadCenter_.reset();
+    interfaceManager_.reset();
+}
+
+// ---- The script page's interface ------------------------------------------------
+
+void TForm1::HostInterface() {
+    scrInterfaceSurface_ = new QWidget;
+    scrInterfaceSurface_->setObjectName("scrInterfaceSurface");
+    scrInterface_->setWidget(scrInterfaceSurface_);
+    interfaceManager_ =
+        std::make_unique<TInterfaceComponentManager>(scrInterfaceSurface_, false, program_.state, program_.ui);
+    interfaceManager_->SetRunSectionHandler(
+        [this](const SectionRun& run) { InterfaceRunSection(run.section, run.stayOnPage); });
+    SetInterfaceHost({[this](const std::string& scriptFile, const std::string&) { ShowInterface(scriptFile); },
+                      [this] { interfaceManager_->Save(); },
+                      [this] {
+                          interfaceManager_->FreeControls();
+                          scrInterfaceSurface_->setMinimumSize(QSize(0, 0));
+                      }});
+}
+
+void TForm1::ShowInterface(const std::string& scriptFile) {
+    interfaceManager_->LoadFromFile(scriptFile);
+    interfaceManager_->CreateControls(true);
+    FitSurfaceToControls(*scrInterfaceSurface_);
+}
+
+void TForm1::InterfaceRunSection(const std::string& section, bool stayOnPage) {
+    RunButtonSection(section, stayOnPage);
+}
+
+// ---- The log page ---------------------------------------------------------------
+
+void TForm1::HostLog() {
+    logViewer_ = new LogViewer(program_.log, program_.state, program_.lang, program_.settings, program_.ui,
+                               tshProjectLog_);
+    logViewer_->SetHostedByMainWindow(true);
+    logViewer_->OpenDocument = [this](const std::string& path) {
+        if (OpenDocument)
+            OpenDocument(path);
+    };
+    PageLayout(tshProjectLog_)->addWidget(logViewer_);
+
+    auto* lvLog = logViewer_->findChild<QTreeView*>("lvLog");
+    if (!lvLog)
+        return;
+    auto* menu = new QMenu(logViewer_);
+    menu->setObjectName("LogPopup");
+    QAction* copy = menu->addAction(tr("Copy to clipboard"));
+    copy->setObjectName("Copytoclipboard1");
+    connect(copy, &QAction::triggered, this, [this] { logViewer_->CopySelectedLine(false); });
+    QAction* view = menu->addAction(tr("Open edit window"));
+    view->setObjectName("Openeditwindow1");
+    connect(view, &QAction::triggered, this, &TForm1::ShowLogLine);
+    lvLog->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(lvLog, &QWidget::customContextMenuRequested, this,
+            [lvLog, menu](const QPoint& at) { menu->popup(lvLog->viewport()->mapToGlobal(at)); });
+}
+
+void TForm1::ShowLogLine() {
+    const auto* lvLog = logViewer_->findChild<QTreeView*>("lvLog");
+    const QModelIndex current = lvLog ? lvLog->currentIndex() : QModelIndex();
+    if (!current.isValid() || static_cast<std::size_t>(current.row()) >= program_.log.Count())
+        return;
+    program_.ui.InputBox("View log line", "Line", program_.log[static_cast<std::size_t>(current.row())].text);
+}
+
+// ---- The download page ------------------------------------------------------------
+
+void TForm1::HostDownloads() {
+    net_ = std::make_unique<TQSInternet>();
+    DownloadCenterServices services{*net_, program_.ui, [this] { return OnlineTest && OnlineTest(); }, {},
+                                    [](const std::string& address) {
+                                        QDesktopServices::openUrl(QUrl(QString::fromStdString(address)));
+                                    }};
+    downloadCenter_ = std::make_unique<DownloadCenter>(program_.state.BaseDir, program_.state.SettingsFile,
+                                                       program_.state.options, program_.lang, services);
+    downloadPage_ = new DownloadPage(*downloadCenter_);
+    // The page takes the place of the empty one the window was made with.
+    const int index = pcMain_->indexOf(tshDownload_);
+    pcMain_->insertWidget(index, downloadPage_);
+    pcMain_->removeWidget(tshDownload_);
+    delete tshDownload_;
+    tshDownload_ = downloadPage_;
+    connect(downloadPage_, &DownloadPage::closeRequested, this, &TForm1::ShowScriptsPage);
+    connect(downloadPage_, &DownloadPage::downloadFinished, this, &TForm1::AfterDownload);
+}
+
+void TForm1::DowloadCenter_Show() {
+    if (driver_.Running() || downloadCenter_->Busy() || !downloadCenter_->DowloadCenter_Show())
+        return;
+    pcMain_->setCurrentWidget(tshDownload_);
+    downloadCenter_->Update_Start_Loop(false);
+}
+
+void TForm1::AfterDownload(bool stopped) {
+    if (!stopped) {
+        if (tree_.Roots().empty()) {
+            // The first projects of an empty program: a fresh start reads them as a first fill.
+            if (StartProgram && StartProgram(ProgramFile, {})) {
+                terminating_ = true;
+                QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
+            }
+            return;
+        }
+        Program_Start();
+    }
+    if (!tree_.Roots().empty()) {
+        downloadCenter_->SourceWizard_Clicks();
+        ShowScriptsPage();
+    }
+}
+
+// ---- The Tools page ---------------------------------------------------------------
+
+void TForm1::HostTools() {
+    QVBoxLayout* layout = PageLayout(tshTools_);
+    pcTools_ = new QTabWidget(tshTools_);
+    pcTools_->setObjectName("pcTools");
+    serverIndexPage_ = new ServerIndexPage(program_.state.SettingsFile, program_.state.BaseDir, program_.ui);
+    serverIndexPage_->setObjectName("tshUpload");
+    serverIndexPage_->SetFolderOpener([this](const std::string& folder) {
+        if (OpenDocument)
+            OpenDocument(folder);
+    });
+    pcTools_->addTab(serverIndexPage_, tr("Server index"));
+    layout->addWidget(pcTools_, 1);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    auto* back = new QPushButton(tr("Back"), tshTools_);
+    back->setObjectName("btnToolsBack");
+    connect(back, &QPushButton::clicked, this, &TForm1::ShowScriptsPage);
+    buttons->addWidget(back);
+    layout->addLayout(buttons);
+}
+
+// ---- The script editor ------------------------------------------------------------
+
+void TForm1::HostEditor() {
+    editor_ = new TPluginEdit(program_.state, program_.lang, program_.settings, program_.ui, tshEditor_);
+    PageLayout(tshEditor_)->addWidget(editor_);
+
+    highlighter_ = ProgramScriptHighlighter();
+    const HighlighterOptionsResult styled = LoadHighlighterOptions(*highlighter_, program_.state.SettingsFile);
+    if (!styled.Ok)
+        HostingLog().Error("Highlighter options: " + styled.Error);
+    editor_->AttachHighlighter([this](QPlainTextEdit& view) { ScriptHighlighter::Attach(view, highlighter_); });
+    for (auto* codeBox : tshProjectCodeBox_->findChildren<QPlainTextEdit*>())
+        ScriptHighlighter::Attach(*codeBox, highlighter_);
+
+    editorInterface_ = std::make_unique<TInterfaceComponentManager>(editor_->InterfaceScrollBox()->widget(), true,
+                                                                    program_.state, program_.ui);
+    ScriptEditorHooks& hooks = editor_->hooks;
+    hooks.onLeaveEditMode = [this] { LeaveEditMode(); };
+    hooks.onPlay = [this](const std::string& scriptFile) { PlayFromEditor(scriptFile); };
+    hooks.onInterfaceLoad = [this] {
+        editorInterface_->LoadFromFile(editor_->ScriptFile());
+        editorInterface_->CreateControls(true);
+        FitSurfaceToControls(*editorInterface_->ParentControl());
+    };
+    hooks.onInterfaceSave = [this] { editorInterface_->Save(); };
+    hooks.onAddFiles = [this] { ShowEncoderWizard(); };
+    hooks.onSearch = [this](SearchKind kind) { SearchInEditor(kind); };
+    hooks.onDependsChanged = [this](const std::string& key, const std::string& commaText) {
+        EditorDependsChanged(key, commaText);
+    };
+}
+
+void TForm1::EditInDockedEditor(const std::string& scriptFile) {
+    if (!FileExists(scriptFile))
+        return;
+    const std::string section = InterfaceSectionInEffect(scriptFile, program_.state.LanguageName);
+    const bool hasInterface = SectionExists(scriptFile, section);
+    // The tab to show is chosen before one is hidden, so that hiding the
+    // current tab does not pick another one by itself.
+    if (!hasInterface && editor_->ActiveTab() == EditorTab::Interface)
+        editor_->ShowTab(EditorTab::Description);
+    editor_->PageControl()->setTabVisible(static_cast<int>(EditorTab::Interface), hasInterface);
+
+    std::string projectFile;
+    if (const TTreeNode* node = NodeOfFile(scriptFile))
+        projectFile = node->Data.ProjectFile;
+    editor_->FormShow();
+    pcMain_->setCurrentWidget(tshEditor_);
+    try {
+        editor_->OpenScript(scriptFile, projectFile);
+    } catch (const std::exception& e) {
+        program_.ui.ShowError(e.what());
+        ShowScriptsPage();
+    }
+}
+
+void TForm1::LeaveEditMode() {
+    editorInterface_->FreeControls();
+    // The scripts page shows the edited script again, as the file now holds it.
+    ShowScriptsPage();
+}
+
+void TForm1::PlayFromEditor(const std::string& scriptFile) {
+    TTreeNode* node = NodeOfFile(scriptFile);
+    if (!node)
+        return;
+    RunScript(BuildMode::One, {}, false, node);
+    xLabel_->clear();
+    label1_->clear();
+    progressBar1_->setValue(0);
+    imgProgressScript_->clear();
+    pcMain_->setCurrentWidget(tshEditor_);
+}
+
+void TForm1::SearchInEditor(SearchKind kind) {
+    QPlainTextEdit* target = editor_->SourceTarget();
+    if (!target)
+        return;
+    if (!editorSearch_ || editorSearch_->parent() != target) {
+        delete editorSearch_;
+        // Owned by its view: a view that goes takes its search with it.
+        editorSearch_ = new EditorSearch(*target, program_.lang, program_.ui);
+        editorSearch_->setParent(target);
+        connect(editorSearch_, &QObject::destroyed, this, [this] { editorSearch_ = nullptr; });
+    }
+    switch (kind) {
+    case SearchKind::Find: editorSearch_->ShowSearchReplaceDialog(false); break;
+    case SearchKind::Replace: editorSearch_->ShowSearchReplaceDialog(true); break;
+    case SearchKind::FindNext: editorSearch_->DoSearchReplaceText(false, false); break;
+    case SearchKind::FindPrevious: editorSearch_->DoSearchReplaceText(false, true); break;
+    }
+}
+
+void TForm1::ShowEncoderWizard() {
+    const std::string& scriptFile = editor_->ScriptFile();
+    if (scriptFile.empty())
+        return;
+    const std::string folder = editor_->SelectedAttachmentFolder();
+    if (!encoderWizard_) {
+        encoderWizard_ = new FileEncoderWizard(scriptFile, folder, program_.state.BaseDir, program_.ui, this);
+        connect(encoderWizard_, &FileEncoderWizard::attachmentsChanged, this,
+                [this](const QString& changedFolder) { editor_->AttachmentsChanged(changedFolder); });
+    } else {
+        encoderWizard_->SetScript(scriptFile, folder);
+    }
+    encoderWizard_->SetProjectFile(editor_->ProjectFile());
+    encoderWizard_->show();
+    encoderWizard_->raise();
+    encoderWizard_->activateWindow();
+}
+
+void TForm1::EditorDependsChanged(const std::string& key, const std::string& commaText) {
+    if (!isVisible())
+        return;
+    TTreeNode* node = SelectedNode();
+    if (!node || !node->Data.IsItem())
+        return;
+    if (key == "Depend")
+        node->Data.Depend = commaText;
+    else if (key == "Disable")
+        node->Data.Disable = commaText;
+}
+
+TTreeNode* TForm1::NodeOfFile(const std::string& file) {
+    TTreeNode* selected = SelectedNode();
+    if (selected && selected->Data.IsItem() && selected->Data.FileName == file)
+        return selected;
+    TTreeNode* found = nullptr;
+    tree_.ForEachNode([&](TTreeNode& node) {
+        if (!node.Data.IsItem() || node.Data.FileName != file)
+            return true;
+        found = &node;
+        return false;
+    });
+    return found;
+}
+
+}  // namespace qs

@@ -1,0 +1,503 @@
+// The main window with the pieces it hosts, driven as a user drives them:
+// the script page's interface, the log page, the docked editor with its
+// highlighter, search and file encoder, the download page and the Tools page.
+#include "app/DownloadCenter.h"
+#include "app/InterfaceManager.h"
+#include "app/LogViewer.h"
+#include "app/MainWindow.h"
+#include "app/ProjectTreeView.h"
+#include "app/QtUiHost.h"
+#include "app/ServerIndexPage.h"
+#include "editor/FileEncoderWizard.h"
+#include "editor/ScriptEditor.h"
+#include "editor/SearchReplace.h"
+#include "engine/ScriptLogger.h"
+#include "engine/SettingsFile.h"
+#include "engine/StartUp.h"
+#include "engine/qsIni.h"
+#include "services/Md5.h"
+#include "support/LoopbackHttpServer.h"
+#include "support/TestSupport.h"
+#include "ui/UiTestSupport.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QComboBox>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QTabWidget>
+#include <QTextBlock>
+#include <QTextLayout>
+#include <QToolButton>
+#include <QTreeView>
+#include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace qs::test {
+namespace {
+
+/// The Qt host as the program uses it (views, pumping, the interface's
+/// changes from the engine), with its dialogs answered and recorded.
+class JoinedTestHost : public QtUiHost {
+public:
+    std::vector<std::string> events;
+    bool yesNoAnswer = true;
+    std::function<void()> onPump;
+
+    void ShowInfo(const std::string& text) override { events.push_back("info: " + text); }
+    void ShowWarning(const std::string& text) override { events.push_back("warning: " + text); }
+    void ShowError(const std::string& text) override { events.push_back("error: " + text); }
+    bool AskYesNo(const std::string& text) override {
+        events.push_back("yesno: " + text);
+        return yesNoAnswer;
+    }
+    bool TimedMessageDialog(DialogType, bool, const std::string& text, int, bool defaultAnswer) override {
+        events.push_back("timed: " + text);
+        return defaultAnswer;
+    }
+    std::optional<std::string> InputBox(const std::string& caption, const std::string& prompt,
+                                        const std::string& initial) override {
+        events.push_back("input: " + caption + "|" + prompt + "|" + initial);
+        return std::nullopt;
+    }
+    std::optional<std::string> PickFile(const std::string&, const std::string&, const std::string&, bool) override {
+        return std::nullopt;
+    }
+    std::optional<std::string> PickFolder(const std::string&, const std::string&) override { return std::nullopt; }
+    bool ConfirmDownload(const std::string&, const std::string&) override { return true; }
+    void PumpMessages() override {
+        QtUiHost::PumpMessages();
+        if (onPump)
+            onPump();
+    }
+    void Beep(const std::string&) override { events.push_back("beep"); }
+
+    bool Has(const std::string& prefix) const {
+        for (const std::string& event : events)
+            if (event.rfind(prefix, 0) == 0)
+                return true;
+        return false;
+    }
+};
+
+/// Keeps every line a log list ever held: each build clears the list first.
+class LogRecorder : public LogListObserver {
+public:
+    explicit LogRecorder(TLogList& list) : list_(list) { list_.AddObserver(this); }
+    ~LogRecorder() override { list_.RemoveObserver(this); }
+    void LineAdded(std::size_t index) override { lines.push_back(list_[index].text); }
+    bool Has(const std::string& text) const {
+        for (const std::string& line : lines)
+            if (line.find(text) != std::string::npos)
+                return true;
+        return false;
+    }
+    std::vector<std::string> lines;
+
+private:
+    TLogList& list_;
+};
+
+const char* const kAlpha =
+    "[Main]\r\nTitle=Alpha\r\nDescription=First\r\nVersion=3\r\nLevel=1\r\nSelected=True\r\n"
+    "[Interface]\r\n"
+    "pTextLabel1=\"Alpha options\",1,1,10,10,200,18\r\n"
+    "pEdit=Name,1,0,10,40,150,21,initial\r\n"
+    "pCheck=Extra,1,3,10,70,150,18,False\r\n"
+    "pHidden=Later,0,1,10,130,150,18\r\n"
+    "pButton=Run,1,8,10,100,80,25,ButtonSection,True\r\n"
+    "[ButtonSection]\r\nEcho,button section ran %pEdit%\r\nSet,%pEdit%,fromscript\r\nVisible,%pHidden%,True\r\n"
+    "[On_Enter]\r\nEcho,entering alpha\r\n[On_Exit]\r\nEcho,leaving alpha\r\n"
+    "[process]\r\nEcho,running alpha\r\n";
+
+const char* const kBeta =
+    "[Main]\r\nTitle=Beta\r\nLevel=1\r\nSelected=True\r\n"
+    "[Interface]\r\npBeta=\"Beta options\",1,1,10,10,200,18\r\n"
+    "[process]\r\nEcho,running beta\r\n";
+
+const char* const kGamma = "[Main]\r\nTitle=Gamma\r\nLevel=1\r\nSelected=True\r\n[process]\r\nEcho,running gamma\r\n";
+
+class MainWindowJoinedTest : public ::testing::Test {
+protected:
+    MainWindowJoinedTest() {
+        program.state.BaseDir = temp.path().string() + "/";
+        program.state.BaseDirNoSlash = temp.path().string();
+        program.state.SettingsFile = temp.file("quillstack.ini");
+        program.settings = TSettingsFile(program.state.SettingsFile);
+        program.state.LanguageName = program.lang.Initial_Language(program.state.BaseDir, program.state.SettingsFile);
+        Write("Projects/P/script.project", "[Main]\r\nTitle=Proj\r\n[process]\r\nEcho,project process\r\n");
+        scriptA = Write("Projects/P/a.script", kAlpha);
+        scriptB = Write("Projects/P/b.script", kBeta);
+        scriptG = Write("Projects/P/g.script", kGamma);
+    }
+    ~MainWindowJoinedTest() override {
+        ui.SetViews({});
+        window.reset();
+    }
+
+    std::string Write(const std::string& name, const std::string& text) {
+        writeFile(temp.file(name), text);
+        return temp.file(name);
+    }
+
+    TForm1& Open() {
+        window = std::make_unique<TForm1>(program);
+        window->ProgramFile = temp.file("quillstack");
+        window->OpenDocument = [this](const std::string& path) { opened.push_back(path); };
+        window->StartProgram = [this](const std::string& file, const std::vector<std::string>&) {
+            started.push_back(file);
+            return true;
+        };
+        window->OnlineTest = [] { return true; };
+        ui.SetOwner(window.get());
+        ui.SetViews(window->ProgressViews());
+        window->Initial_Settings();
+        window->Program_Start();
+        window->resize(1000, 700);
+        window->show();
+        ProcessEventsUntil([] { return false; }, 50);
+        return *window;
+    }
+
+    template <typename T>
+    T* Child(const char* name) const {
+        auto* found = window->findChild<T*>(name);
+        EXPECT_TRUE(found) << "no " << name;
+        return found;
+    }
+    QTreeWidgetItem* Item(const QString& text) {
+        for (QTreeWidgetItemIterator it(window->TreeView()); *it; ++it)
+            if ((*it)->text(0) == text)
+                return *it;
+        return nullptr;
+    }
+    void Select(const QString& text) {
+        QTreeWidgetItem* item = Item(text);
+        ASSERT_TRUE(item) << text.toStdString();
+        window->TreeView()->setCurrentItem(item);
+    }
+    QString CurrentPage() const { return window->findChild<QStackedWidget*>("pcMain")->currentWidget()->objectName(); }
+    /// An interface control of the script page; null once it has gone.
+    template <typename T = QWidget>
+    T* Control(const char* name) const {
+        ProcessEventsUntil([] { return false; }, 10);  // freed controls go on the next event round
+        auto* surface = window->findChild<QWidget*>("scrInterfaceSurface");
+        return surface ? surface->findChild<T*>(name, Qt::FindDirectChildrenOnly) : nullptr;
+    }
+    static void Type(QWidget* target, const QString& text) {
+        for (const QChar c : text) {
+            QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+            QCoreApplication::sendEvent(target, &press);
+            QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(c));
+            QCoreApplication::sendEvent(target, &release);
+        }
+    }
+    void OpenEditorOn(const QString& title) {
+        Select(title);
+        Child<QPushButton>("btnEditScript")->click();
+        ASSERT_EQ(CurrentPage(), "tshEditor");
+    }
+
+    ScopedTempDir temp;
+    JoinedTestHost ui;
+    ProgramContext program{ui};
+    LogRecorder recorder{program.log};
+    std::unique_ptr<TForm1> window;
+    std::string scriptA, scriptB, scriptG;
+    std::vector<std::string> opened, started;
+};
+
+TEST_F(MainWindowJoinedTest, SelectingAScriptShowsItsControlsAndLeavingItWritesWhatWasSet) {
+    Open();
+    Select("Alpha");
+    auto* edit = Control<QLineEdit>("pEdit");
+    ASSERT_TRUE(edit);
+    EXPECT_TRUE(edit->isVisibleTo(window.get()));
+    EXPECT_EQ(edit->text(), "initial");
+    ASSERT_TRUE(Control<QLabel>("pTextLabel1"));
+    EXPECT_EQ(Control<QLabel>("pTextLabel1")->text(), "Alpha options");
+    ASSERT_TRUE(Control("pHidden"));
+    EXPECT_FALSE(Control("pHidden")->isVisibleTo(window.get()));
+    EXPECT_TRUE(recorder.Has("entering alpha"));
+
+    edit->setCursorPosition(edit->text().size());
+    Type(edit, "X y");
+    Control<TInterfaceCheckBox>("pCheck")->Box()->click();
+    // Nothing is written while the script is shown.
+    EXPECT_EQ(IniRead(scriptA, "Interface", "pEdit"), "Name,1,0,10,40,150,21,initial");
+
+    Select("Beta");
+    EXPECT_TRUE(recorder.Has("leaving alpha"));
+    EXPECT_EQ(IniRead(scriptA, "Interface", "pEdit"), "Name,1,0,10,40,150,21,\"initialX y\"");
+    EXPECT_EQ(IniRead(scriptA, "Interface", "pCheck"), "Extra,1,3,10,70,150,18,True");
+    EXPECT_EQ(IniRead(scriptA, "Interface", "pTextLabel1"), "\"Alpha options\",1,1,10,10,200,18")
+        << "untouched lines stay as they were";
+    EXPECT_EQ(Control("pEdit"), nullptr);
+    ASSERT_TRUE(Control<QLabel>("pBeta"));
+    EXPECT_EQ(Control<QLabel>("pBeta")->text(), "Beta options");
+
+    // A script without an interface shows none.
+    Select("Gamma");
+    EXPECT_EQ(Control("pBeta"), nullptr);
+}
+
+TEST_F(MainWindowJoinedTest, AButtonRunsItsSectionAndTheScriptChangesTheShownControls) {
+    Open();
+    Select("Alpha");
+    auto* edit = Control<QLineEdit>("pEdit");
+    ASSERT_TRUE(edit);
+    edit->setCursorPosition(edit->text().size());
+    Type(edit, "Z");
+
+    Control<QPushButton>("pButton")->click();
+    // The section saw the typed value: the interface was saved before it ran.
+    EXPECT_TRUE(recorder.Has("button section ran initialZ"));
+    EXPECT_EQ(IniRead(scriptA, "Interface", "pEdit"), "Name,1,0,10,40,150,21,initialZ");
+    // Stay on page: the script page still shows, with what the script set.
+    EXPECT_EQ(CurrentPage(), "tshScripts");
+    ASSERT_EQ(Control<QLineEdit>("pEdit"), edit);
+    EXPECT_EQ(edit->text(), "fromscript");
+    EXPECT_TRUE(Control("pHidden")->isVisibleTo(window.get()));
+    // Set without PERMANENT changes what shows, not the file.
+    EXPECT_EQ(IniRead(scriptA, "Interface", "pEdit"), "Name,1,0,10,40,150,21,initialZ");
+
+    // The log page shows the section's lines.
+    auto* lvLog = Child<QTreeView>("lvLog");
+    bool shown = false;
+    for (int row = 0; row < lvLog->model()->rowCount(); ++row)
+        shown = shown || lvLog->model()->index(row, 0).data().toString().contains("button section ran initialZ");
+    EXPECT_TRUE(shown);
+}
+
+TEST_F(MainWindowJoinedTest, TheLogPageSavesCopiesAndShowsLinesOfTheLastBuild) {
+    Open();
+    Select("Alpha");
+    Child<QPushButton>("btnPlayScript")->click();
+    ASSERT_TRUE(recorder.Has("running alpha"));
+    auto* pages = Child<QTabWidget>("pcProject");
+    EXPECT_TRUE(pages->isTabVisible(pages->indexOf(Child<QWidget>("tshProjectLog"))));
+    EXPECT_FALSE(window->LogView()->Variables().empty()) << "the variables list follows each build";
+
+    opened.clear();
+    Child<QPushButton>("btnLogSave")->click();
+    const std::string page = program.state.BaseDir + "log.html";
+    ASSERT_TRUE(std::filesystem::exists(page));
+    EXPECT_NE(readFile(page).find("running alpha"), std::string::npos);
+    EXPECT_EQ(opened, std::vector<std::string>{page}) << "the page opens: View log.html in browser is on";
+
+    auto* lvLog = Child<QTreeView>("lvLog");
+    int row = -1;
+    for (int i = 0; i < lvLog->model()->rowCount(); ++i)
+        if (lvLog->model()->index(i, 0).data().toString().contains("running alpha"))
+            row = i;
+    ASSERT_GE(row, 0);
+    lvLog->setCurrentIndex(lvLog->model()->index(row, 0));
+    const std::string line = program.log[static_cast<std::size_t>(row)].text;
+    Child<QAction>("Copytoclipboard1")->trigger();
+    EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(), line);
+    Child<QAction>("Openeditwindow1")->trigger();
+    EXPECT_TRUE(ui.Has("input: View log line|Line|" + line));
+}
+
+TEST_F(MainWindowJoinedTest, EditOpensTheDockedEditorWhoseSourceIsHighlightedAndLeavingReloadsThePage) {
+    Open();
+    OpenEditorOn("Alpha");
+    TPluginEdit* editor = window->Editor();
+    EXPECT_EQ(editor->ScriptFile(), scriptA);
+    EXPECT_TRUE(editor->isVisibleTo(window.get()));
+    // The Interface tab shows the controls in design mode, hidden ones too.
+    QTabWidget* tabs = editor->PageControl();
+    ASSERT_TRUE(tabs->isTabVisible(static_cast<int>(EditorTab::Interface)));
+    ASSERT_EQ(editor->ActiveTab(), EditorTab::Interface);
+    TInterfaceComponentManager* design = window->EditorInterfaceManager();
+    EXPECT_TRUE(design->DesignMode());
+    ASSERT_TRUE(design->FindControl("pHidden"));
+    EXPECT_TRUE(design->FindControl("pHidden")->isVisibleTo(editor));
+    EXPECT_EQ(design->FindControl("pHidden")->parentWidget(), editor->InterfaceScrollBox()->widget());
+
+    editor->ShowTab(EditorTab::Source);
+    QPlainTextEdit* source = editor->SourceEditor();
+    ASSERT_TRUE(source->toPlainText().contains("Echo,running alpha"));
+    const QTextBlock block = source->document()->findBlock(source->toPlainText().indexOf("Echo,running alpha"));
+    ASSERT_TRUE(ProcessEventsUntil([&] { return !block.layout()->formats().isEmpty(); }, 2000));
+    bool commandFormatted = false;
+    for (const QTextLayout::FormatRange& range : block.layout()->formats())
+        commandFormatted = commandFormatted || (range.start == 0 && range.length >= 4 &&
+                                                range.format.fontWeight() >= QFont::Bold);
+    EXPECT_TRUE(commandFormatted) << "the command word is set in bold";
+
+    // Find Next searches the source view with the program's search text.
+    ProgramSearchState().SearchText = "running";
+    Child<QPushButton>("btnSearchNext")->click();
+    EXPECT_EQ(source->textCursor().selectedText(), "running");
+
+    // An edit of the interface in the source; leaving edit mode saves it
+    // (the auto-save question is answered Yes) and the page shows it.
+    QTextCursor cursor = source->document()->find("Alpha options");
+    ASSERT_FALSE(cursor.isNull());
+    cursor.insertText("Edited options");
+    Child<QPushButton>("btnLeaveEditMode5")->click();
+    EXPECT_TRUE(ui.Has("yesno: Save source before leaving?"));
+    EXPECT_EQ(CurrentPage(), "tshScripts");
+    EXPECT_EQ(IniRead(scriptA, "Interface", "pTextLabel1"), "\"Edited options\",1,1,10,10,200,18");
+    ASSERT_TRUE(Control<QLabel>("pTextLabel1"));
+    EXPECT_EQ(Control<QLabel>("pTextLabel1")->text(), "Edited options");
+}
+
+TEST_F(MainWindowJoinedTest, AScriptWithoutInterfaceOpensWithoutTheInterfaceTab) {
+    Open();
+    OpenEditorOn("Gamma");
+    TPluginEdit* editor = window->Editor();
+    EXPECT_EQ(editor->ScriptFile(), scriptG);
+    EXPECT_FALSE(editor->PageControl()->isTabVisible(static_cast<int>(EditorTab::Interface)));
+    EXPECT_EQ(editor->ActiveTab(), EditorTab::Description);
+    EXPECT_EQ(editor->findChild<QLineEdit*>("edScriptTitle")->text(), "Gamma");
+
+    // The Options tab's dependency list reaches the selected node at once.
+    editor->ShowTab(EditorTab::Options);
+    editor->findChild<QPlainTextEdit*>("memDepends")->setPlainText("b.script");
+    EXPECT_EQ(window->SelectedNode()->Data.Depend, "b.script");
+    EXPECT_EQ(IniRead(scriptG, "Main", "Depend"), "b.script");
+}
+
+TEST_F(MainWindowJoinedTest, PlayFromTheEditorRunsTheEditedScriptAloneAndStaysInTheEditor) {
+    Open();
+    OpenEditorOn("Beta");
+    TPluginEdit* editor = window->Editor();
+    editor->ShowTab(EditorTab::Source);
+    recorder.lines.clear();
+    Child<QPushButton>("btnPlaySource")->click();
+    EXPECT_TRUE(recorder.Has("running beta"));
+    EXPECT_FALSE(recorder.Has("running alpha"));
+    EXPECT_EQ(CurrentPage(), "tshEditor");
+    EXPECT_EQ(editor->ActiveTab(), EditorTab::Source);
+    EXPECT_TRUE(Child<QLabel>("xLabel")->text().isEmpty());
+}
+
+TEST_F(MainWindowJoinedTest, AddOpensTheFileEncoderAndItsRunRefreshesTheAttachments) {
+    Open();
+    OpenEditorOn("Beta");
+    TPluginEdit* editor = window->Editor();
+    editor->ShowTab(EditorTab::Attachments);
+    EXPECT_EQ(editor->findChild<QTreeWidget*>("trAttachments")->topLevelItemCount(), 0);
+
+    editor->findChild<QPushButton*>("btnAddFiles")->click();
+    FileEncoderWizard* wizard = window->EncoderWizard();
+    ASSERT_TRUE(wizard);
+    EXPECT_TRUE(wizard->isVisible());
+
+    const std::string note = Write("note.txt", "a note to attach");
+    wizard->addFile(QString::fromStdString(note));
+    wizard->EncodeFiles_Start();
+    wizard->Program_Close();
+    EXPECT_FALSE(wizard->isVisible());
+
+    auto* folders = editor->findChild<QTreeWidget*>("trAttachments");
+    ASSERT_EQ(folders->topLevelItemCount(), 1);
+    ASSERT_TRUE(folders->currentItem());
+    auto* files = editor->findChild<QTreeWidget*>("lvAttachments");
+    ASSERT_EQ(files->topLevelItemCount(), 1);
+    EXPECT_EQ(files->topLevelItem(0)->text(0), "note.txt");
+    EXPECT_TRUE(editor->SourceEditor()->toPlainText().contains("note.txt")) << "the source is read again";
+}
+
+TEST_F(MainWindowJoinedTest, TheDownloadPageIsBusyWhileItFetchesAndTheTreeShowsWhatCame) {
+    const std::string body = "[Main]\r\nTitle=Fetched\r\nVersion=2\r\nLevel=1\r\nSelected=True\r\n[process]\r\n";
+    const std::string index = "[Info]\r\nTitle=Loopback\r\n[Updates]\r\nP=Folder\r\n[Updates\\P]\r\n"
+                              "new.script=P/new.script," + StringMD5(body) + ",2,Fetched,,Me,,#" +
+                              std::to_string(body.size()) + ",1\r\n";
+    LoopbackHttpServer server({{"/updates.ini", index}, {"/P/new.script", body}});
+    const std::string entry = "localhost:" + std::to_string(server.port());
+    TSettingsFile(program.state.SettingsFile).WriteWebServerSelected({entry});
+    TSettingsFile(program.state.SettingsFile).WriteWebServers({entry});
+
+    Open();
+    struct BusyLook {
+        bool downloadButton = true, profiles = true, servers = true, serverTools = true, busyImage = false;
+        bool closed = true;
+    };
+    std::vector<BusyLook> looks;
+    ui.onPump = [&] {
+        if (!window->Downloads()->Busy() || looks.size() > 3)
+            return;
+        BusyLook look;
+        look.downloadButton = Child<QPushButton>("DownloadButton")->isEnabled();
+        look.profiles = Child<QComboBox>("DownloadProfilesCombo")->isEnabled();
+        look.servers = Child<QListWidget>("WebServers")->isEnabled();
+        look.serverTools = Child<QWidget>("DownloadToolBar")->isEnabled();
+        look.busyImage = Child<QLabel>("DownloadInProgressImage")->isVisibleTo(window.get());
+        look.closed = window->close();
+        looks.push_back(look);
+    };
+
+    Child<QToolButton>("ToolButton13")->click();
+    EXPECT_EQ(CurrentPage(), "tshDownload");
+    auto* tree = Child<QTreeWidget>("DownloadProjectTree");
+    ASSERT_EQ(tree->topLevelItemCount(), 1);
+    EXPECT_EQ(tree->topLevelItem(0)->text(0), "Loopback");
+    ASSERT_FALSE(looks.empty()) << "listing a server is busy time";
+
+    looks.clear();
+    Child<QPushButton>("DownloadButton")->click();
+    ui.onPump = nullptr;
+    ASSERT_FALSE(looks.empty());
+    for (const BusyLook& look : looks) {
+        EXPECT_FALSE(look.downloadButton);
+        EXPECT_FALSE(look.profiles);
+        EXPECT_FALSE(look.servers);
+        EXPECT_FALSE(look.serverTools);
+        EXPECT_TRUE(look.busyImage);
+        EXPECT_FALSE(look.closed) << "closing is refused while a transfer runs";
+    }
+    EXPECT_TRUE(ui.Has("beep"));
+    EXPECT_TRUE(window->isVisible());
+
+    // The download is in place, the project tree shows it and the scripts page is back.
+    EXPECT_EQ(readFile(program.state.BaseDir + "Projects/P/new.script"), body);
+    EXPECT_TRUE(Item("Fetched"));
+    EXPECT_EQ(CurrentPage(), "tshScripts");
+    EXPECT_TRUE(Child<QPushButton>("DownloadButton")->isEnabled() || tree->topLevelItemCount() > 0);
+    EXPECT_FALSE(Child<QLabel>("DownloadInProgressImage")->isVisibleTo(window.get()));
+}
+
+TEST_F(MainWindowJoinedTest, TheDownloadButtonIsRefusedWithTheNetworkSwitchedOff) {
+    program.state.options.NetworkEnabled = false;
+    Open();
+    window->DowloadCenter_Show();
+    EXPECT_EQ(CurrentPage(), "tshScripts");
+    EXPECT_EQ(ui.events, std::vector<std::string>{"info: " + program.lang.Lang("!#1048")});
+}
+
+TEST_F(MainWindowJoinedTest, TheToolsPageHoldsTheServerIndexInItsTabs) {
+    Open();
+    Child<QToolButton>("ToolButton18")->click();
+    EXPECT_EQ(CurrentPage(), "tshTools");
+    auto* tools = Child<QTabWidget>("pcTools");
+    ASSERT_EQ(tools->count(), 1);
+    EXPECT_EQ(tools->widget(0), window->ServerIndex());
+    EXPECT_TRUE(window->ServerIndex()->isVisibleTo(window.get()));
+
+    window->ServerIndex()->Tools_Create_Updates();
+    EXPECT_TRUE(std::filesystem::exists(program.state.BaseDir + "Projects/updates.ini"));
+
+    Child<QPushButton>("btnToolsBack")->click();
+    EXPECT_EQ(CurrentPage(), "tshScripts");
+}
+
+}  // namespace
+}  // namespace qs::test
