@@ -37,7 +37,11 @@ class DownloadPage;
 class EditorSearch;
 class FileEncoderWizard;
 class LogViewer;
+class CodeBox;
+class PathsPage;
 class ServerIndexPage;
+class SourcePage;
+class ToolsPages;
 class TInterfaceComponentManager;
 class TPluginEdit;
 class TQSInternet;
@@ -134,9 +138,16 @@ public:
     LogViewer* LogView() const { return logViewer_; }
     DownloadCenter* Downloads() const { return downloadCenter_.get(); }
     DownloadPage* DownloadsPage() const { return downloadPage_; }
-    /// The pages of the Tools page; other tools add their tabs here.
-    QTabWidget* ToolsPages() const { return pcTools_; }
+    /// The pages of the Tools page.
+    qs::ToolsPages* Tools() const { return toolsPages_; }
     ServerIndexPage* ServerIndex() const { return serverIndexPage_; }
+    /// The project's scratch script on `tshProjectCodeBox`.
+    qs::CodeBox* CodeBoxPage() const { return codeBox_; }
+    /// The project paths on `tshProjectPaths` and the source check on `tshSource`.
+    qs::PathsPage* Paths() const { return pathsPage_; }
+    qs::SourcePage* SourceCheck() const { return sourcePage_; }
+    /// Runs the code box's file as a build of the selected script's project.
+    bool RunCodeBox(const std::string& codeBoxFile);
     /// The script editor, docked on `tshEditor`.
     TPluginEdit* Editor() const { return editor_; }
     /// The design-mode interface of the edited script, on the editor's `scrInterfaceEdit`.
@@ -190,6 +201,7 @@ private:
     void HostLog();
     void HostDownloads();
     void HostTools();
+    void HostProjectPages();
     void HostEditor();
     void DestroyHostedPieces();
     void ShowInterface(const std::string& scriptFile);
@@ -257,8 +269,12 @@ private:
     std::unique_ptr<TQSInternet> net_;
     std::unique_ptr<DownloadCenter> downloadCenter_;
     DownloadPage* downloadPage_ = nullptr;
-    QTabWidget* pcTools_ = nullptr;
+    qs::ToolsPages* toolsPages_ = nullptr;
     ServerIndexPage* serverIndexPage_ = nullptr;
+    qs::CodeBox* codeBox_ = nullptr;
+    qs::PathsPage* pathsPage_ = nullptr;
+    qs::SourcePage* sourcePage_ = nullptr;
+    std::string codeBoxFile_;  ///< the file a code-box build runs
     TPluginEdit* editor_ = nullptr;
     std::unique_ptr<TInterfaceComponentManager> editorInterface_;
     std::shared_ptr<TSynQuillstackSyn> highlighter_;

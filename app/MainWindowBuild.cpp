@@ -3,6 +3,7 @@
 // the progress page.
 #include "app/MainWindow.h"
 
+#include "app/CodeBox.h"
 #include "app/DownloadCenter.h"
 #include "app/LogViewer.h"
 #include "app/MainWindowRules.h"
@@ -19,6 +20,7 @@
 #include <QProgressBar>
 #include <QStackedWidget>
 #include <QTabWidget>
+#include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
 
@@ -111,6 +113,8 @@ bool TForm1::RunScript(BuildMode mode, const std::string& section, bool stayOnPa
             request.nodes.push_back(BuildNodeOf(each.Data, each.IsTicked()));
             return true;
         });
+    } else if (mode == BuildMode::CodeBox) {
+        request = CodeBoxRequest(project, codeBoxFile_);
     } else {
         request.script = BuildNodeOf(node->Data, node->IsTicked());
         request.section = section;
@@ -176,6 +180,15 @@ void TForm1::AfterBuild(BuildMode mode, const BuildOutcome& outcome) {
         ShowProjectTab(tshProjectLog_);
     } else if (mode == BuildMode::CodeBox) {
         ShowProjectTab(tshProjectCodeBox_);
+    }
+    // System,RESCANSCRIPTS: the tree is read again once the build is over,
+    // after the events of this build have run.
+    if (outcome.rescanRequested) {
+        QTimer::singleShot(100, this, [this] {
+            program_.ui.SetBusyCursor(true);
+            Program_Start();
+            program_.ui.SetBusyCursor(false);
+        });
     }
 
 }

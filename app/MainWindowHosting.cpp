@@ -10,6 +10,10 @@
 #include "app/MainWindowRules.h"
 #include "app/QtText.h"
 #include "app/ServerIndexPage.h"
+#include "engine/NodeData.h"
+#include "app/ToolsPages.h"
+#include "app/PathsPage.h"
+#include "app/CodeBox.h"
 #include "editor/FileEncoderWizard.h"
 #include "editor/ScriptEditor.h"
 #include "editor/ScriptHighlighter.h"
@@ -31,6 +35,7 @@
 #include <QScrollArea>
 #include <QStackedWidget>
 #include <QTabWidget>
+#include <QToolButton>
 #include <QTreeView>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -69,6 +74,7 @@ void TForm1::CreateHostedPieces() {
     HostLog();
     HostDownloads();
     HostTools();
+    HostProjectPages();
     HostEditor();
 }
 
@@ -202,16 +208,24 @@ void TForm1::AfterDownload(bool stopped) {
 
 void TForm1::HostTools() {
     QVBoxLayout* layout = PageLayout(tshTools_);
-    pcTools_ = new QTabWidget(tshTools_);
-    pcTools_->setObjectName("pcTools");
-    serverIndexPage_ = new ServerIndexPage(program_.state.SettingsFile, program_.state.BaseDir, program_.ui);
-    serverIndexPage_->setObjectName("tshUpload");
+    ToolsHost host;
+    host.setCaption = [this](const QString& caption) { setWindowTitle(caption); };
+    host.showCodeBox = [this](bool shown) { SetTabShown(tshProjectCodeBox_, shown); };
+    host.showRefreshButton = [this](bool shown) { toolButton19_->setVisible(shown); };
+    host.networkEnabledChanged = [this](bool enabled) { toolButton13_->setVisible(enabled); };
+    host.registerFileTypes = [this](const FileTypeChoice& choice) {
+        FileTypes = choice;
+        return RegisterKnowFiletypes();
+    };
+    host.unregisterFileTypes = [this] { return unRegisterKnowFiletypes(); };
+    toolsPages_ = new qs::ToolsPages(program_, std::move(host), tshTools_);
+    serverIndexPage_ = toolsPages_->ServerIndex();
     serverIndexPage_->SetFolderOpener([this](const std::string& folder) {
         if (OpenDocument)
             OpenDocument(folder);
     });
-    pcTools_->addTab(serverIndexPage_, tr("Server index"));
-    layout->addWidget(pcTools_, 1);
+    connect(toolsPages_, &qs::ToolsPages::closeRequested, this, &TForm1::ShowScriptsPage);
+    layout->addWidget(toolsPages_, 1);
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
@@ -220,6 +234,37 @@ void TForm1::HostTools() {
     connect(back, &QPushButton::clicked, this, &TForm1::ShowScriptsPage);
     buttons->addWidget(back);
     layout->addLayout(buttons);
+}
+
+// ---- The code box, paths and source pages ----------------------------------------
+
+void TForm1::HostProjectPages() {
+    codeBox_ = new qs::CodeBox(program_, [this](const std::string& file) { return RunCodeBox(file); });
+    codeBox_->setObjectName("CodeBox");
+    PageLayout(tshProjectCodeBox_)->addWidget(codeBox_);
+
+    pathsPage_ = new qs::PathsPage(program_);
+    PageLayout(tshProjectPaths_)->addWidget(pathsPage_);
+    // The tree's nodes hold the project's paths: they are read again.
+    connect(pathsPage_, &qs::PathsPage::pathsChanged, this, [this](const QString& projectFile) {
+        const std::string file = projectFile.toStdString();
+        tree_.ForEachNode([this, &file](TTreeNode& node) {
+            if (node.Data.Project.ProjectFile == file)
+                ReadProjectConfig(node.Data.Project, file, program_.state);
+            return true;
+        });
+    });
+
+    sourcePage_ = new qs::SourcePage(program_);
+    PageLayout(tshSource_)->addWidget(sourcePage_);
+    connect(sourcePage_, &qs::SourcePage::closeRequested, this, &TForm1::ShowScriptsPage);
+}
+
+bool TForm1::RunCodeBox(const std::string& codeBoxFile) {
+    codeBoxFile_ = codeBoxFile;
+    const bool ran = RunScript(BuildMode::CodeBox, "", true);
+    codeBoxFile_.clear();
+    return ran;
 }
 
 // ---- The script editor ------------------------------------------------------------

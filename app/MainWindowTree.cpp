@@ -1,6 +1,9 @@
 // The main window's project tree: filling it, selecting nodes and the page
 // each node shows, and the moves of the script page.
 #include "app/MainWindow.h"
+#include "app/PathsPage.h"
+#include "platform/Path.h"
+#include "app/CodeBox.h"
 
 #include "app/MainWindowRules.h"
 #include "app/ProjectTreeView.h"
@@ -142,6 +145,11 @@ void TForm1::Program_Start() {
         RegisterKnowFiletypes();
     SetTabShown(tshProjectLog_, !program_.log.Empty());
     SetTabShown(tshProjectCodeBox_, program_.state.options.EnableCodeBox);
+    if (pathsPage_) {
+        std::vector<std::pair<std::string, std::string>> projects;
+        for (const auto& root : roots) projects.emplace_back(root->Text, root->Data.Project.ProjectFile);
+        pathsPage_->SetProjects(projects);
+    }
     if (roots.empty())
         pcMain_->setCurrentWidget(tshDownload_);
 }
@@ -180,8 +188,14 @@ void TForm1::OnNodeActivated(TTreeNode* node) {
 void TForm1::ShowNodePage(TTreeNode* node) {
     if (!node)
         return;
-    if (node->Data.ProjectFile != shownProjectFile_)
+    if (node->Data.ProjectFile != shownProjectFile_) {
         shownProjectFile_ = node->Data.ProjectFile;
+        // The code box and the paths belong to the project.
+        if (codeBox_)
+            codeBox_->SetProjectFolder(ExtractFileDir(node->Data.Project.ProjectFile));
+        if (pathsPage_)
+            pathsPage_->Project_UpdatePathBox(node->Data.Project.ProjectFile);
+    }
     if (node->Data.IsItem())
         ShowScriptPage(*node);
     else

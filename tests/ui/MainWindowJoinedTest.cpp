@@ -4,6 +4,7 @@
 #include "app/DownloadCenter.h"
 #include "app/InterfaceManager.h"
 #include "app/LogViewer.h"
+#include "app/CodeBox.h"
 #include "app/MainWindow.h"
 #include "app/ProjectTreeView.h"
 #include "app/QtUiHost.h"
@@ -488,8 +489,9 @@ TEST_F(MainWindowJoinedTest, TheToolsPageHoldsTheServerIndexInItsTabs) {
     Child<QToolButton>("ToolButton18")->click();
     EXPECT_EQ(CurrentPage(), "tshTools");
     auto* tools = Child<QTabWidget>("pcTools");
-    ASSERT_EQ(tools->count(), 1);
-    EXPECT_EQ(tools->widget(0), window->ServerIndex());
+    const int serverTab = tools->indexOf(window->ServerIndex());
+    ASSERT_GE(serverTab, 0);
+    tools->setCurrentIndex(serverTab);
     EXPECT_TRUE(window->ServerIndex()->isVisibleTo(window.get()));
 
     window->ServerIndex()->Tools_Create_Updates();
@@ -497,6 +499,34 @@ TEST_F(MainWindowJoinedTest, TheToolsPageHoldsTheServerIndexInItsTabs) {
 
     Child<QPushButton>("btnToolsBack")->click();
     EXPECT_EQ(CurrentPage(), "tshScripts");
+}
+
+TEST_F(MainWindowJoinedTest, TheCodeBoxRunsItsOwnFileAsABuildOfTheProject) {
+    program.state.options.EnableCodeBox = true;
+    Write("Projects/P/CodeBox.txt", "[process]\r\nEcho,from the code box\r\n");
+    Open();
+    Select("Gamma");
+    ASSERT_TRUE(window->CodeBoxPage());
+    auto* pages = Child<QTabWidget>("pcProject");
+    pages->setCurrentWidget(Child<QWidget>("tshProjectCodeBox"));
+    ASSERT_TRUE(window->CodeBoxPage()->isVisible());
+    Child<QPushButton>("btnCodeBoxRun")->click();
+    EXPECT_TRUE(recorder.Has("from the code box"));
+    EXPECT_FALSE(recorder.Has("running gamma")) << "the selected script is not what the code box runs";
+}
+
+TEST_F(MainWindowJoinedTest, AScriptThatAsksForARescanGetsTheTreeReadAgain) {
+    Write("Projects/P/r.script", "[Main]\r\nTitle=Rescanner\r\nLevel=1\r\nSelected=True\r\n[process]\r\n"
+                                 "FileCreateBlank,%ScriptDir%\\later.script\r\n"
+                                 "IniWrite,%ScriptDir%\\later.script,Main,Title,Later\r\n"
+                                 "IniWrite,%ScriptDir%\\later.script,Main,Level,1\r\nSystem,RESCANSCRIPTS\r\n");
+    Open();
+    Select("Rescanner");
+    ASSERT_EQ(Item("Later"), nullptr);
+    window->RunScript(BuildMode::One, "", false);
+    EXPECT_TRUE(ProcessEventsUntil([this] { return Item("Later") != nullptr; }, 3000)) << "the tree was not read again";
+    ASSERT_TRUE(window->TreeView()->currentItem());
+    EXPECT_EQ(window->TreeView()->currentItem()->text(0), "Rescanner") << "the selection stays";
 }
 
 }  // namespace
