@@ -5,6 +5,7 @@
 
 #include "app/QtText.h"
 #include "app/QtUiHost.h"
+#include "editor/InterfaceDesigner.h"
 #include "editor/ScriptHighlighter.h"
 #include "engine/LanguageManager.h"
 #include "engine/ScriptFunctions.h"
@@ -45,6 +46,10 @@ TPluginEdit::TPluginEdit(ProgramState& state, const TLangMan& lang, const TSetti
     for (QPushButton* button : leaveButtons_)
         button->setVisible(normal);
     ApplyLanguage();
+    Options storedOptions;
+    WindowSettings stored;
+    settings_.Read(storedOptions, stored);
+    designer_ = std::make_unique<InterfaceDesigner>(*this, state_, ui_, stored.InterfaceGrid);
 }
 
 TPluginEdit::~TPluginEdit() = default;

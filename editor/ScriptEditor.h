@@ -14,6 +14,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,7 @@ class QUrl;
 
 namespace qs {
 
+class InterfaceDesigner;
 class TLangMan;
 class TSettingsFile;
 class UiHost;
@@ -127,6 +129,8 @@ public:
     QPlainTextEdit* SourceEditor() const { return synEdit_; }
     /// The designer's scroll box ("scrInterfaceEdit") on the Interface tab.
     QScrollArea* InterfaceScrollBox() const { return scrInterfaceEdit_; }
+    /// The interface designer that runs the Interface tab.
+    InterfaceDesigner* Designer() const { return designer_.get(); }
     QTabWidget* PageControl() const { return pcEditor_; }
     QWidget* Page(EditorTab tab) const;
     /// Lets a highlighter attach itself to the source view; a failure is reported, not raised.
@@ -271,6 +275,9 @@ private:
     QPushButton* btnPlaySource_ = nullptr;
     QPushButton* btnCommands_ = nullptr;
     QMenu* templateMenu_ = nullptr;
+
+    // Last, so that it goes first: it lets go of the hooks and the tab's widgets.
+    std::unique_ptr<InterfaceDesigner> designer_;
 };
 
 /// Whether the Description tab writes Level and Download_Level for this file:
