@@ -1,4 +1,5 @@
 #include "app/MainWindow.h"
+#include "editor/InterfaceDesigner.h"
 
 #include "app/DownloadCenter.h"
 #include "app/InterfaceManager.h"
@@ -469,9 +470,15 @@ void TForm1::Program_Finish() {
     values.XX = frame.width();
     values.YY = frame.height();
     values.SP = panel4_->width();
+    if (editor_ && editor_->Designer())
+        values.InterfaceGrid = editor_->Designer()->GridSize();
     if (const TTreeNode* node = SelectedNode())
         values.ProjectFolder = ProjectFolderName(node->Data.ProjectDir);
     program_.settings.WriteAtExit(program_.state.Mode, values, program_.state.options);
+}
+
+TInterfaceComponentManager* TForm1::EditorInterfaceManager() const {
+    return editor_ && editor_->Designer() ? &editor_->Designer()->Manager() : nullptr;
 }
 
 bool TForm1::RegisterKnowFiletypes() {

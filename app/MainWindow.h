@@ -151,7 +151,7 @@ public:
     /// The script editor, docked on `tshEditor`.
     TPluginEdit* Editor() const { return editor_; }
     /// The design-mode interface of the edited script, on the editor's `scrInterfaceEdit`.
-    TInterfaceComponentManager* EditorInterfaceManager() const { return editorInterface_.get(); }
+    TInterfaceComponentManager* EditorInterfaceManager() const;
     /// The file encoder of the editor's "Add.."; null until first opened.
     FileEncoderWizard* EncoderWizard() const { return encoderWizard_; }
     /// The highlighter shared by every source view of the window.
@@ -276,7 +276,6 @@ private:
     qs::SourcePage* sourcePage_ = nullptr;
     std::string codeBoxFile_;  ///< the file a code-box build runs
     TPluginEdit* editor_ = nullptr;
-    std::unique_ptr<TInterfaceComponentManager> editorInterface_;
     std::shared_ptr<TSynQuillstackSyn> highlighter_;
     EditorSearch* editorSearch_ = nullptr;
     FileEncoderWizard* encoderWizard_ = nullptr;

@@ -15,6 +15,7 @@
 #include "app/PathsPage.h"
 #include "app/CodeBox.h"
 #include "editor/FileEncoderWizard.h"
+#include "editor/InterfaceDesigner.h"
 #include "editor/ScriptEditor.h"
 #include "editor/ScriptHighlighter.h"
 #include "editor/SearchReplace.h"
@@ -83,7 +84,6 @@ void TForm1::CreateHostedPieces() {
 void TForm1::DestroyHostedPieces() {
     delete encoderWizard_;
     encoderWizard_ = nullptr;
-    editorInterface_.reset();
     delete editor_;
     editor_ = nullptr;
     editorSearch_ = nullptr;
@@ -281,17 +281,13 @@ void TForm1::HostEditor() {
     for (auto* codeBox : tshProjectCodeBox_->findChildren<QPlainTextEdit*>())
         ScriptHighlighter::Attach(*codeBox, highlighter_);
 
-    editorInterface_ = std::make_unique<TInterfaceComponentManager>(editor_->InterfaceScrollBox()->widget(), true,
-                                                                    program_.state, program_.ui);
+    // The designer loads and saves the Interface tab itself; its guide lines
+    // show the size of the interface panel of the scripts page.
+    if (InterfaceDesigner* designer = editor_->Designer())
+        designer->SetGuideSize(scrInterface_->viewport()->size());
     ScriptEditorHooks& hooks = editor_->hooks;
     hooks.onLeaveEditMode = [this] { LeaveEditMode(); };
     hooks.onPlay = [this](const std::string& scriptFile) { PlayFromEditor(scriptFile); };
-    hooks.onInterfaceLoad = [this] {
-        editorInterface_->LoadFromFile(editor_->ScriptFile());
-        editorInterface_->CreateControls(true);
-        FitSurfaceToControls(*editorInterface_->ParentControl());
-    };
-    hooks.onInterfaceSave = [this] { editorInterface_->Save(); };
     hooks.onAddFiles = [this] { ShowEncoderWizard(); };
     hooks.onSearch = [this](SearchKind kind) { SearchInEditor(kind); };
     hooks.onDependsChanged = [this](const std::string& key, const std::string& commaText) {
@@ -324,7 +320,8 @@ void TForm1::EditInDockedEditor(const std::string& scriptFile) {
 }
 
 void TForm1::LeaveEditMode() {
-    editorInterface_->FreeControls();
+    if (TInterfaceComponentManager* design = EditorInterfaceManager())
+        design->FreeControls();
     // The scripts page shows the edited script again, as the file now holds it.
     ShowScriptsPage();
 }
