@@ -114,13 +114,15 @@ TEST_F(DownloadPageTest, DownloadButtonFetchesAndStopButtonInterrupts) {
     auto* fileBar = Child<QProgressBar>("DownloadFileBar");
     EXPECT_FALSE(stop->isEnabled());
 
-    // Press Stop as soon as the slow file shows progress, as a user watching the bar would.
+    // Press Stop once the small file is in place and the slow one runs, as a
+    // user watching the bar would (a busy machine may show the small file's
+    // progress first: Stop must not come before it is done).
     bool sawBusy = false;
     bool pressed = false;
     QTimer watcher;
     QObject::connect(&watcher, &QTimer::timeout, [&] {
         sawBusy = sawBusy || (!download->isEnabled() && Child<QLabel>("DownloadInProgressImage")->isVisibleTo(&Page()));
-        if (!pressed && stop->isEnabled() && fileBar->value() > 0) {
+        if (!pressed && stop->isEnabled() && fileBar->value() > 0 && fs::exists(projects + "/small.txt")) {
             pressed = true;
             stop->click();
         }
