@@ -148,6 +148,9 @@ public:
     qs::SourcePage* SourceCheck() const { return sourcePage_; }
     /// Runs the code box's file as a build of the selected script's project.
     bool RunCodeBox(const std::string& codeBoxFile);
+    /// The editor's command menu gets the API entries the project defines
+    /// (%API%, %APIDEF%, %APISUBDEF%); those of the previous project go.
+    void ApiMenu(const std::string& projectFile);
     /// The script editor, docked on `tshEditor`.
     TPluginEdit* Editor() const { return editor_; }
     /// The design-mode interface of the edited script, on the editor's `scrInterfaceEdit`.
@@ -202,6 +205,7 @@ private:
     void HostDownloads();
     void HostTools();
     void HostProjectPages();
+    void FillApiMenu(QMenu& menu, const std::string& apiFile, const std::string& section);
     void HostEditor();
     void DestroyHostedPieces();
     void ShowInterface(const std::string& scriptFile);
@@ -275,6 +279,7 @@ private:
     qs::PathsPage* pathsPage_ = nullptr;
     qs::SourcePage* sourcePage_ = nullptr;
     std::string codeBoxFile_;  ///< the file a code-box build runs
+    std::vector<QAction*> apiActions_;  ///< what ApiMenu added to the editor's menu
     TPluginEdit* editor_ = nullptr;
     std::shared_ptr<TSynQuillstackSyn> highlighter_;
     EditorSearch* editorSearch_ = nullptr;

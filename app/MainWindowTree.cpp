@@ -195,6 +195,8 @@ void TForm1::ShowNodePage(TTreeNode* node) {
             codeBox_->SetProjectFolder(ExtractFileDir(node->Data.Project.ProjectFile));
         if (pathsPage_)
             pathsPage_->Project_UpdatePathBox(node->Data.Project.ProjectFile);
+        if (program_.state.Mode != AppMode::Open)
+            ApiMenu(node->Data.ProjectFile);
     }
     if (node->Data.IsItem())
         ShowScriptPage(*node);

@@ -22,6 +22,7 @@
 #include "ui/UiTestSupport.h"
 
 #include <QAction>
+#include <QMenu>
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
@@ -527,6 +528,43 @@ TEST_F(MainWindowJoinedTest, AScriptThatAsksForARescanGetsTheTreeReadAgain) {
     EXPECT_TRUE(ProcessEventsUntil([this] { return Item("Later") != nullptr; }, 3000)) << "the tree was not read again";
     ASSERT_TRUE(window->TreeView()->currentItem());
     EXPECT_EQ(window->TreeView()->currentItem()->text(0), "Rescanner") << "the selection stays";
+}
+
+TEST_F(MainWindowJoinedTest, TheProjectsApiFileFillsTheEditorsCommandMenu) {
+    Write("Projects/P/script.project", "[Main]\r\nTitle=Proj\r\n[Variables]\r\n%API%=" + temp.file("api.ini") +
+                                           "\r\n%APIDEF%=API\r\n%APISUBDEF%=More\r\n");
+    Write("api.ini", "[API]\r\nHello=Echo,Hello there\r\nno equals sign\r\n[More]\r\nBye=Echo,Bye\r\n");
+    Write("Projects/Q/script.project", "[Main]\r\nTitle=Other\r\n");
+    Write("Projects/Q/q.script", "[Main]\r\nTitle=Quiet\r\nLevel=1\r\nSelected=True\r\n[process]\r\n");
+    Open();
+    Select("Alpha");
+    QMenu* commands = window->Editor()->TemplateMenu();
+    const auto findMenu = [](QMenu* menu, const QString& title) -> QMenu* {
+        for (QAction* action : menu->actions())
+            if (action->menu() && action->text() == title)
+                return action->menu();
+        return nullptr;
+    };
+    QMenu* api = findMenu(commands, "API");
+    ASSERT_TRUE(api);
+    QStringList items;
+    for (QAction* action : api->actions()) items << action->text();
+    EXPECT_EQ(items, (QStringList{"Hello", "More"}));
+    QMenu* more = findMenu(api, "More");
+    ASSERT_TRUE(more);
+    ASSERT_EQ(more->actions().size(), 1);
+    EXPECT_EQ(more->actions().front()->text(), "Bye");
+
+    auto* source = window->Editor()->SourceEditor();
+    source->clear();
+    api->actions().front()->trigger();
+    EXPECT_TRUE(source->toPlainText().contains("Echo,Hello there"));
+
+    // Another project has no API: its entries go.
+    const int withApi = commands->actions().size();
+    Select("Quiet");
+    EXPECT_EQ(findMenu(commands, "API"), nullptr);
+    EXPECT_EQ(commands->actions().size(), withApi - 2);
 }
 
 }  // namespace
