@@ -6,7 +6,8 @@ build=${1:-build}
 program_folder=$(cd "$build/app" && pwd)
 log="$program_folder/log.html"
 status=0
-QUILLSTACK_HOME="$program_folder" "$program_folder/quillstack" \
+# Without a display the program builds in the console, even on a desktop.
+env -u DISPLAY -u WAYLAND_DISPLAY QUILLSTACK_HOME="$program_folder" "$program_folder/quillstack" \
   "/run=$program_folder/Projects/Demo" "/log=$log" || status=$?
 echo
 echo "Build log: $log"
