@@ -114,9 +114,15 @@ public:
 
 protected:
     void mouseReleaseEvent(QMouseEvent* event) override {
-        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
-            onClick_();
-        QLabel::mouseReleaseEvent(event);
+        // The click may run a section whose build rebuilds the interface and
+        // frees this label on the way; nothing of it may be touched then.
+        const QPointer<ClickableLabel> alive(this);
+        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) {
+            const std::function<void()> onClick = onClick_;
+            onClick();
+        }
+        if (alive)
+            QLabel::mouseReleaseEvent(event);
     }
 
 private:

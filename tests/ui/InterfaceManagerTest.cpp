@@ -6,6 +6,7 @@
 #include "engine/qsIni.h"
 
 #include <QDir>
+#include <QPointer>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QToolButton>
@@ -430,6 +431,22 @@ TEST_F(InterfaceManagerTest, ControlThatRemovesItselfWhileClickedDoesNotCrash) {
     Find<TInterfaceCheckBox>("pCheck")->Box()->click();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_NE(manager->FindControl("pButton"), nullptr);
+}
+
+TEST_F(InterfaceManagerTest, ACheckBoxTextFreedByItsOwnSectionRunIsLeftAlone) {
+    Load(kScript);
+    QPointer<QLabel> text = Find<TInterfaceCheckBox>("pCheck")->Text();
+    manager->SetRunSectionHandler([this](const SectionRun&) {
+        manager->LoadFromFile(script);
+        manager->CreateControls(true);
+        // The build lets pending deletions run while the click is still being handled.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    });
+    Click(text);
+    EXPECT_TRUE(text.isNull()) << "the old text went with its check box during the run";
+    auto* check = Find<TInterfaceCheckBox>("pCheck");
+    ASSERT_NE(check, nullptr);
+    EXPECT_FALSE(check->Box()->isChecked()) << "the new check box shows the unticked value";
 }
 
 }  // namespace
