@@ -143,6 +143,50 @@ TEST_F(DownloadPageTest, DownloadButtonFetchesAndStopButtonInterrupts) {
     EXPECT_EQ(Item("slow.bin")->checkState(0), Qt::Checked);
 }
 
+TEST_F(DownloadPageTest, OpeningThePageAgainDuringATransferLeavesTheDownloadAlone) {
+    const std::string index = "[Updates]\r\n" + FileLine("small.txt", "small.txt", "small") + "\r\n" +
+                              "slow.bin=drip," + StringMD5("x") + ",#1000000\r\n";
+    Serve({{"/updates.ini", index}, {"/small.txt", "small"}});
+    Page().Open();
+    ASSERT_TRUE(Item("slow.bin"));
+
+    // The user comes back to the page while the slow file arrives, watches
+    // the transfer go on for a moment, then presses Stop.
+    const auto pageStarted = Center().Events.FileStarted;
+    const auto pageProgress = Center().Events.FileProgress;
+    bool slowFile = false;
+    Center().Events.FileStarted = [&](const DownloadNode& node, int position, int count) {
+        pageStarted(node, position, count);
+        slowFile = node.Text.rfind("slow.bin", 0) == 0;
+    };
+    int reopenedAt = 0;
+    int calls = 0;
+    Center().Events.FileProgress = [&](std::int64_t received, std::int64_t total, const std::string& label) {
+        pageProgress(received, total, label);
+        ++calls;
+        if (slowFile && received > 0 && reopenedAt == 0) {
+            reopenedAt = calls;
+            Page().Open();
+        } else if (reopenedAt > 0 && calls == reopenedAt + 3) {
+            Center().Stop();
+        }
+    };
+    Child<QPushButton>("DownloadButton")->click();
+
+    ASSERT_GT(reopenedAt, 0);
+    EXPECT_EQ(pageFinished, std::vector<bool>{true});
+    EXPECT_FALSE(Center().Busy());
+    EXPECT_EQ(readFile(projects + "/small.txt"), "small");
+    EXPECT_EQ(std::distance(fs::directory_iterator(projects), fs::directory_iterator{}), 1);
+    int indexFetches = 0;
+    for (const std::string& request : server->requests())
+        indexFetches += request.rfind("GET /updates.ini ", 0) == 0;
+    EXPECT_EQ(indexFetches, 2) << "listed when opened and after the Stop, never during the transfer";
+    ASSERT_TRUE(Item("small.txt") && Item("slow.bin"));
+    EXPECT_EQ(Item("small.txt")->checkState(0), Qt::Unchecked);
+    EXPECT_EQ(Item("slow.bin")->checkState(0), Qt::Checked);
+}
+
 TEST_F(DownloadPageTest, TheServerListEditsThroughItsTickBoxesAndButtons) {
     Serve(Server());
     UseServers({"a.org", Entry()}, {});
