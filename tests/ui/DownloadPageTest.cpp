@@ -150,30 +150,29 @@ TEST_F(DownloadPageTest, OpeningThePageAgainDuringATransferLeavesTheDownloadAlon
     Page().Open();
     ASSERT_TRUE(Item("slow.bin"));
 
-    // The user comes back to the page while the slow file arrives, watches
-    // the transfer go on for a moment, then presses Stop.
+    // The user comes back to the page while the small file arrives, and
+    // presses Stop once the slow file shows progress.
     const auto pageStarted = Center().Events.FileStarted;
     const auto pageProgress = Center().Events.FileProgress;
-    bool slowFile = false;
+    std::string current;
     Center().Events.FileStarted = [&](const DownloadNode& node, int position, int count) {
         pageStarted(node, position, count);
-        slowFile = node.Text.rfind("slow.bin", 0) == 0;
+        current = node.Text.substr(0, node.Text.find(' '));
     };
-    int reopenedAt = 0;
-    int calls = 0;
+    int reopened = 0;
+    bool stopped = false;
     Center().Events.FileProgress = [&](std::int64_t received, std::int64_t total, const std::string& label) {
         pageProgress(received, total, label);
-        ++calls;
-        if (slowFile && received > 0 && reopenedAt == 0) {
-            reopenedAt = calls;
+        if (current == "small.txt" && received > 0 && reopened++ == 0) {
             Page().Open();
-        } else if (reopenedAt > 0 && calls == reopenedAt + 3) {
+        } else if (current == "slow.bin" && received > 0 && !stopped) {
+            stopped = true;
             Center().Stop();
         }
     };
     Child<QPushButton>("DownloadButton")->click();
 
-    ASSERT_GT(reopenedAt, 0);
+    ASSERT_GT(reopened, 0);
     EXPECT_EQ(pageFinished, std::vector<bool>{true});
     EXPECT_FALSE(Center().Busy());
     EXPECT_EQ(readFile(projects + "/small.txt"), "small");
@@ -181,7 +180,7 @@ TEST_F(DownloadPageTest, OpeningThePageAgainDuringATransferLeavesTheDownloadAlon
     int indexFetches = 0;
     for (const std::string& request : server->requests())
         indexFetches += request.rfind("GET /updates.ini ", 0) == 0;
-    EXPECT_EQ(indexFetches, 2) << "listed when opened and after the Stop, never during the transfer";
+    EXPECT_EQ(indexFetches, 2) << "listed when opened and after the Stop, never during a transfer";
     ASSERT_TRUE(Item("small.txt") && Item("slow.bin"));
     EXPECT_EQ(Item("small.txt")->checkState(0), Qt::Unchecked);
     EXPECT_EQ(Item("slow.bin")->checkState(0), Qt::Checked);
