@@ -955,6 +955,11 @@ void DownloadCenter::ReadFeedback() {
     services_.Ui.ShowInfo("You need to be online to acess " + address);
 }
 
+void DownloadCenter::OpenLink(const std::string& address) {
+    if (services_.OpenUrl)
+        services_.OpenUrl(address);
+}
+
 void DownloadCenter::SourceWizard_Clicks() { downloadRunning_ = false; }
 
 }  // namespace qs

@@ -203,6 +203,8 @@ public:
     void Web_Server_OnClickCheck(int index, bool ticked);
     /// Opens the feedback page when online.
     void ReadFeedback();
+    /// Opens a link of the information view; the caller has checked it.
+    void OpenLink(const std::string& address);
     std::string FeedbackAddress() const;
 
 private:

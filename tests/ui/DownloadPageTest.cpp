@@ -5,9 +5,12 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QListWidget>
+#include <QMouseEvent>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTextBrowser>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QTimer>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
@@ -184,6 +187,46 @@ TEST_F(DownloadPageTest, OpeningThePageAgainDuringATransferLeavesTheDownloadAlon
     ASSERT_TRUE(Item("small.txt") && Item("slow.bin"));
     EXPECT_EQ(Item("small.txt")->checkState(0), Qt::Unchecked);
     EXPECT_EQ(Item("slow.bin")->checkState(0), Qt::Checked);
+}
+
+TEST_F(DownloadPageTest, LinksOfTheInformationViewOpenOnlyWebAndMailAddresses) {
+    const std::string index =
+        "[Updates]\r\n" + ScriptLine("web.script", "web.script", kScript, "4", "1", "Web", "", "Ann",
+                                       "https://a.example/page") +
+        "\r\n" + ScriptLine("file.script", "file.script", kScript, "4", "1", "File", "", "Ann", "file:///etc/passwd") +
+        "\r\n" + ScriptLine("path.script", "path.script", kScript, "4", "1", "Path", "", "Ann", "/usr/bin/xterm") +
+        "\r\n";
+    Serve({{"/updates.ini", index}});
+    Page().resize(900, 600);
+    Page().show();
+    Page().Open();
+    auto* tree = Child<QTreeWidget>("DownloadProjectTree");
+    auto* information = Child<QTextBrowser>("DownloadInformation");
+    EXPECT_FALSE(information->openLinks());
+    EXPECT_FALSE(information->openExternalLinks());
+
+    // Clicks the link the view shows for the entry, where the user sees it.
+    auto clickLinkOf = [&](const QString& entry, const QString& link) {
+        emit tree->itemClicked(Item(entry), 0);
+        const QTextCursor found = information->document()->find(link);
+        ASSERT_FALSE(found.isNull()) << link.toStdString();
+        QTextCursor inside(information->document());
+        inside.setPosition(found.selectionStart() + 1);
+        const QPointF at = information->cursorRect(inside).center();
+        QWidget* viewport = information->viewport();
+        QMouseEvent press(QEvent::MouseButtonPress, at, viewport->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                          Qt::NoModifier);
+        QCoreApplication::sendEvent(viewport, &press);
+        QMouseEvent release(QEvent::MouseButtonRelease, at, viewport->mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
+                            Qt::NoModifier);
+        QCoreApplication::sendEvent(viewport, &release);
+    };
+    clickLinkOf("file.script", "file:///etc/passwd");
+    clickLinkOf("path.script", "/usr/bin/xterm");
+    EXPECT_TRUE(opened.empty()) << opened.front();
+    EXPECT_TRUE(Item("file.script")) << "the view still shows the page, not the file";
+    clickLinkOf("web.script", "https://a.example/page");
+    EXPECT_EQ(opened, std::vector<std::string>{"https://a.example/page"});
 }
 
 TEST_F(DownloadPageTest, TheServerListEditsThroughItsTickBoxesAndButtons) {

@@ -420,6 +420,22 @@ TEST_F(InterfaceManagerTest, AddedAndRemovedLines) {
     EXPECT_EQ(manager->FindControl("pNew"), nullptr);
 }
 
+TEST_F(InterfaceManagerTest, WebLabelsOpenOnlyWebAndMailAddresses) {
+    Load("[Interface]\r\n"
+         "pWeb=Web,1,10,0,0,100,20,https://example.org/a?b=1\r\n"
+         "pWww=Www,1,10,0,30,100,20,www.example.org\r\n"
+         "pMail=Mail,1,10,0,60,100,20,someone@example.org\r\n"
+         "pFile=File,1,10,0,90,100,20,file:///etc/passwd\r\n"
+         "pPath=Path,1,10,0,120,100,20,/usr/bin/xterm\r\n"
+         "pShell=Shell,1,10,0,150,100,20,smb://host/share\r\n");
+    std::vector<std::string> opened;
+    manager->SetOpenAddressHandler([&](const QString& address) { opened.push_back(address.toStdString()); });
+    for (const char* name : {"pFile", "pPath", "pShell", "pWeb", "pWww", "pMail"})
+        Click(manager->FindControl(name));
+    EXPECT_EQ(opened, (std::vector<std::string>{"https://example.org/a?b=1", "http://www.example.org",
+                                                "mailto:someone@example.org"}));
+}
+
 TEST_F(InterfaceManagerTest, ControlThatRemovesItselfWhileClickedDoesNotCrash) {
     Load(kScript);
     manager->SetRunSectionHandler([this](const SectionRun&) {
