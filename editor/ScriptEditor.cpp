@@ -115,7 +115,7 @@ QString TPluginEdit::Text(const char* id, const char* fallback) const {
 }
 
 QString TPluginEdit::FromScript(const std::string& bytes) const {
-    return scriptIsUtf8_ ? ToQString(bytes) : ToQString(AnsiToUtf8(bytes));
+    return ToQString(bytes, scriptIsUtf8_ ? TextForm::Utf8 : TextForm::Ansi);
 }
 
 std::string TPluginEdit::ToScript(const QString& text) const {

@@ -108,6 +108,24 @@ TEST_F(InterfaceManagerTest, TypedTextKeepsTheScriptsEncoding) {
     EXPECT_EQ(IniRead(script, "Interface", "pEdit"), "e,1,0,0,0,100,20,x\xC3\xA9\xE4\xB8\xAD");
 }
 
+TEST_F(InterfaceManagerTest, AnAnsiScriptsFieldsThatLookLikeUtf8KeepTheirBytes) {
+    // Windows-1252 throughout ("\xE9" alone is no UTF-8), yet two fields hold
+    // the bytes C3 A9, which UTF-8 would read as one character.
+    const std::string ansi = "[Main]\r\nTitle=Caf\xC3\xA9 \xE9t\xE9\r\n[Interface]\r\n"
+                             "pLabel=\xC3\xA9t\xE9,1,1,0,0,100,20\r\n"
+                             "pFile=/tmp/Caf\xC3\xA9,1,13,0,30,200,22\r\n";
+    Load(ansi);
+    ASSERT_EQ(manager->Form(), TextForm::Ansi);
+    EXPECT_EQ(Find<QLabel>("pLabel")->text(), QString::fromUtf16(u"\u00C3\u00A9t\u00E9"));
+    QLineEdit* path = Find<TInterfaceFileBox>("pFile")->Edit();
+    EXPECT_EQ(path->text(), QString::fromUtf16(u"/tmp/Caf\u00C3\u00A9"));
+
+    path->end(false);
+    Type(path, "x");
+    manager->Save();
+    EXPECT_EQ(ScriptBytes(), WithLine(ansi, "pFile", "/tmp/Caf\xC3\xA9x,1,13,0,30,200,22,file"));
+}
+
 TEST_F(InterfaceManagerTest, EveryKindOfValueFlowsBack) {
     Load(kScript);
     ui.fileAnswer = "/home/user/my file.iso";
