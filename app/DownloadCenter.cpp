@@ -11,6 +11,7 @@
 #include "platform/CommaText.h"
 #include "platform/FileOperations.h"
 #include "platform/FileSystem.h"
+#include "platform/LastError.h"
 #include "platform/Numbers.h"
 #include "platform/Path.h"
 #include "platform/Profile.h"
@@ -19,9 +20,13 @@
 #include "services/InternetUtils.h"
 #include "services/Md5.h"
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <limits>
 #include <set>
@@ -115,6 +120,38 @@ bool IsSafeIndexFile(std::string_view key) {
 
 std::string WithSlashes(std::string_view path) { return ReplaceAll(path, "\\", "/"); }
 
+/// A new, empty file of a name no other file has, beside `besides` in its
+/// folder (so it can be renamed over it), removed again when it goes out of
+/// scope unless something moved it away. Its name begins with "." and ends
+/// in random letters: it is neither listed nor the name of any real file.
+class TemporaryFile {
+public:
+    explicit TemporaryFile(const std::string& besides) {
+        const std::string folder = ResolvePath(ExtractFileDir(besides));
+        if (folder.empty())
+            return;
+        std::string pattern = IncludeTrailingPathDelimiter(folder) + "." + ExtractFileName(besides) + ".XXXXXX";
+        const int fd = ::mkstemp(pattern.data());
+        if (fd < 0) {
+            SetLastError(ErrorFromErrno(errno));
+            return;
+        }
+        ::close(fd);
+        path_ = pattern;
+    }
+    ~TemporaryFile() {
+        if (!path_.empty())
+            DeleteFile(path_);
+    }
+    TemporaryFile(const TemporaryFile&) = delete;
+    TemporaryFile& operator=(const TemporaryFile&) = delete;
+    /// Empty when no file could be made.
+    const std::string& path() const { return path_; }
+
+private:
+    std::string path_;
+};
+
 /// Replaces the target in one step, so the old file is never gone before the
 /// new one is in place.
 bool RenameOver(const std::string& source, const std::string& target) {
@@ -133,22 +170,6 @@ bool HasMainKey(const std::string& settingsFile, std::string_view key) {
 }  // namespace
 
 // --- Kinds and names ----------------------------------------------------------
-
-DownloadFileKind DownloadFileKindOf(std::string_view name) {
-    const std::string withDot = ExtractFileExt(ExtractFileName(name));
-    const std::string key = withDot.size() > 2 ? withDot.substr(1) : withDot;
-    if (key.empty())
-        return DownloadFileKind::Other;
-    static const std::pair<const char*, DownloadFileKind> kinds[] = {
-        {"script project", DownloadFileKind::Script},   {"zip rar 7z gz cab", DownloadFileKind::Archive},
-        {".txt.ini.rtf.doc", DownloadFileKind::Text},   {".html.php.mht.htm", DownloadFileKind::WebPage},
-        {".exe.com.bat", DownloadFileKind::Program},
-    };
-    for (const auto& [texts, kind] : kinds)
-        if (ContainsTextAnsi(texts, key))
-            return kind;
-    return DownloadFileKind::Other;
-}
 
 bool DownloadNode::IsServer() const { return Data.Kind == kKindWebServer; }
 bool DownloadNode::IsFolder() const { return Data.Kind == kKindFolder; }
@@ -248,6 +269,10 @@ bool DownloadCenter::DowloadCenter_Show() {
 }
 
 void DownloadCenter::Update_Start_Loop(bool fromServerList) {
+    // A running fetch or download still works on the nodes of the tree and on
+    // the client's callbacks: the tree is listed anew only once it is over.
+    if (Busy() || listing_)
+        return;
     downloadRunning_ = true;
     Emit(Events.ProgressShown, false);
     if (!services_.Online || !services_.Online()) {
@@ -255,8 +280,6 @@ void DownloadCenter::Update_Start_Loop(bool fromServerList) {
         SetControlsEnabled(false);
         return;
     }
-    if (listing_)
-        return;
     listing_ = true;
     struct ListingEnd {
         bool& flag;
@@ -422,7 +445,7 @@ void DownloadCenter::AddIndexSection(IndexWalk& walk, const std::string& section
         const std::vector<std::string> fields = IndexFields(std::string_view(line).substr(equals + 1));
         if (SameTextAscii(Field(fields, 1), "Folder"))
             AddFolderEntry(walk, key, sectionPath, parent);
-        else if (DownloadFileKindOf(key) == DownloadFileKind::Script)
+        else if (IsScriptOrProjectName(key))
             AddScriptEntry(walk, key, fields, sectionPath, parent);
         else
             AddFileEntry(walk, key, fields, sectionPath, parent);
@@ -643,6 +666,7 @@ void DownloadCenter::Download() {
     if (Busy())
         return;
     bool stopped = false;
+    bool listAnew = false;
     {
         BusyScope busy(*this);
         const std::vector<DownloadNode*> nodes = PreOrder(roots_);
@@ -655,13 +679,18 @@ void DownloadCenter::Download() {
             return;
         }
         Emit(Events.ProgressShown, true);
-        stopped = !DownloadSelected(ticked);
+        stopped = !DownloadSelected(ticked, listAnew);
         Emit(Events.ProgressShown, false);
     }
+    // The tree is read anew from the servers only now that the loop no
+    // longer holds its nodes: what was fetched so far is found in place and
+    // unticked.
+    if (listAnew)
+        Update_Start_Loop(false);
     Emit(Events.DownloadFinished, stopped);
 }
 
-bool DownloadCenter::DownloadSelected(int tickedCount) {
+bool DownloadCenter::DownloadSelected(int tickedCount, bool& listAnew) {
     downloadRunning_ = true;
     int position = 0;
     for (DownloadNode* node : PreOrder(roots_)) {
@@ -685,9 +714,7 @@ bool DownloadCenter::DownloadSelected(int tickedCount) {
         Report();
         DownloadNodeFile(*node);
         if (!downloadRunning_) {
-            // The tree is read anew from the servers: what was fetched so far
-            // is then found in place and unticked.
-            Update_Start_Loop(false);
+            listAnew = true;
             return false;
         }
     }
@@ -696,24 +723,20 @@ bool DownloadCenter::DownloadSelected(int tickedCount) {
 
 void DownloadCenter::DownloadNodeFile(DownloadNode& node) {
     const std::string address = ReplaceAll(node.DownloadAddress, " ", "%20");
-    // The temporary name adds to the whole file name, so it can never be the
-    // name of another listed file ("a.txt" and "a.web" are both allowed).
-    const std::string temp = node.Data.FileName + ".web";
-    DeleteFile(temp);
     ForceDirectories(ExtractFileDir(node.Data.FileName));
+    const TemporaryFile temp(node.Data.FileName);
     log_->Trace("Downloading project element \"" + address + "\"");
-    const bool fetched = Transfer(address, temp);
+    const bool fetched = !temp.path().empty() && Transfer(address, temp.path());
+    if (temp.path().empty())
+        log_->Error("No temporary file could be made beside " + node.Data.FileName + ": " + LastErrorText());
     if (!fetched) {
-        DeleteFile(temp);
         if (downloadRunning_ &&
             !services_.Ui.AskYesNo("An error has ocurred and " + node.DownloadAddress + " was not downloaded.\n\n" +
                                    "Continue download?"))
             downloadRunning_ = false;
         return;
     }
-    InstallDownloadedFile(node, temp);
-    if (!downloadRunning_)
-        DeleteFile(temp);
+    InstallDownloadedFile(node, temp.path());
 }
 
 void DownloadCenter::InstallDownloadedFile(DownloadNode& node, const std::string& temp) {
@@ -750,6 +773,17 @@ void DownloadCenter::MarkDone(DownloadNode& node) {
 }
 
 bool DownloadCenter::Transfer(const std::string& url, const std::string& target) {
+    // The callbacks of the transfer in progress are running further up the
+    // stack: a second transfer would move them away under it.
+    if (transferring_) {
+        log_->Error("Refused to fetch " + url + " while another transfer runs");
+        return false;
+    }
+    struct TransferScope {
+        bool& flag;
+        explicit TransferScope(bool& f) : flag(f) { flag = true; }
+        ~TransferScope() { flag = false; }
+    } scope(transferring_);
     TQSInternet& net = services_.Net;
     // The client may serve other callers too: its callbacks are ours only for this transfer.
     auto keepGoing = std::move(net.KeepGoing);
@@ -919,6 +953,11 @@ void DownloadCenter::ReadFeedback() {
         return;
     }
     services_.Ui.ShowInfo("You need to be online to acess " + address);
+}
+
+void DownloadCenter::OpenLink(const std::string& address) {
+    if (services_.OpenUrl)
+        services_.OpenUrl(address);
 }
 
 void DownloadCenter::SourceWizard_Clicks() { downloadRunning_ = false; }

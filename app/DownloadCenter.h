@@ -14,6 +14,7 @@
 // the center while one of its calls is on the stack.
 #pragma once
 
+#include "engine/DownloadFileKind.h"
 #include "engine/NodeData.h"
 #include "engine/ProjectTree.h"
 #include "platform/DateTime.h"
@@ -47,15 +48,6 @@ inline constexpr const char* kDefaultFeedbackAddress = "http://localhost/quillst
 /// The download profiles; a profile's index is its level.
 inline constexpr const char* kDownloadProfiles[] = {"Minimum", "Recommended", "Complete", "Beta"};
 inline constexpr int kProfileBeta = 3;
-
-/// What a file offered by a server is, by its extension.
-enum class DownloadFileKind { Script, Archive, Text, WebPage, Program, Other };
-
-/// The extension without its dot (with its dot when that is at most two
-/// characters long) looked up, ignoring case, as a part of "script project",
-/// "zip rar 7z gz cab", ".txt.ini.rtf.doc", ".html.php.mht.htm" and
-/// ".exe.com.bat", first match winning. No extension is an other file.
-DownloadFileKind DownloadFileKindOf(std::string_view name);
 
 /// One node of the download tree.
 struct DownloadNode {
@@ -211,6 +203,8 @@ public:
     void Web_Server_OnClickCheck(int index, bool ticked);
     /// Opens the feedback page when online.
     void ReadFeedback();
+    /// Opens a link of the information view; the caller has checked it.
+    void OpenLink(const std::string& address);
     std::string FeedbackAddress() const;
 
 private:
@@ -234,8 +228,9 @@ private:
     std::string LocalFileOf(const std::string& sectionPath, const std::string& key) const;
     void TickByProfile(DownloadNode& node);
 
-    /// False when the user stopped or declined to go on.
-    bool DownloadSelected(int tickedCount);
+    /// False when the user stopped or declined to go on; `listAnew` when
+    /// the tree must be listed again once the loop is over.
+    bool DownloadSelected(int tickedCount, bool& listAnew);
     void DownloadNodeFile(DownloadNode& node);
     void InstallDownloadedFile(DownloadNode& node, const std::string& temp);
     void MarkDone(DownloadNode& node);
@@ -260,6 +255,7 @@ private:
     int profile_ = 1;
     bool downloadRunning_ = false;
     bool listing_ = false;
+    bool transferring_ = false;
     int busyDepth_ = 0;
     bool controlsEnabled_ = false;
 };

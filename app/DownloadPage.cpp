@@ -2,6 +2,7 @@
 
 #include "app/DownloadCenter.h"
 #include "app/QtText.h"
+#include "app/WebLabel.h"
 #include "engine/ScriptFunctions.h"
 
 #include <QComboBox>
@@ -138,7 +139,9 @@ void DownloadPage::BuildLayout() {
     closeButton_->setObjectName("btnDownloadClose");
     information_ = new QTextBrowser(this);
     information_->setObjectName("DownloadInformation");
-    information_->setOpenExternalLinks(true);
+    // The links come from a server's index: they are checked before anything opens them.
+    information_->setOpenLinks(false);
+    information_->setOpenExternalLinks(false);
 
     progressPanel_ = new QWidget(this);
     progressPanel_->setObjectName("DownloadProgressPanel");
@@ -191,6 +194,11 @@ void DownloadPage::Connect() {
     connect(closeButton_, &QPushButton::clicked, this, [this] {
         center_.SourceWizard_Clicks();
         emit closeRequested();
+    });
+    connect(information_, &QTextBrowser::anchorClicked, this, [this](const QUrl& link) {
+        const QUrl address = WebLabelAddress(link.toString());
+        if (!address.isEmpty())
+            center_.OpenLink(address.toString().toStdString());
     });
     connect(tree_, &QTreeWidget::itemChanged, this, &DownloadPage::OnItemChanged);
     connect(tree_, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* item) {

@@ -114,9 +114,15 @@ public:
 
 protected:
     void mouseReleaseEvent(QMouseEvent* event) override {
-        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
-            onClick_();
-        QLabel::mouseReleaseEvent(event);
+        // The click may run a section whose build rebuilds the interface and
+        // frees this label on the way; nothing of it may be touched then.
+        const QPointer<ClickableLabel> alive(this);
+        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) {
+            const std::function<void()> onClick = onClick_;
+            onClick();
+        }
+        if (alive)
+            QLabel::mouseReleaseEvent(event);
     }
 
 private:
@@ -290,13 +296,18 @@ InterfaceComponentLink::~InterfaceComponentLink() {
 }
 
 void InterfaceComponentLink::ApplyRecord(int minimumWidth, int minimumHeight) {
-    self_->setObjectName(ToQString(data_->Name));
+    self_->setObjectName(ForUser(data_->Name));
     self_->setMinimumSize(minimumWidth, minimumHeight);
     self_->setGeometry(ClampedBounds(*data_));
-    self_->setToolTip(ToQString(data_->Tooltip));
+    self_->setToolTip(ForUser(data_->Tooltip));
 }
 
 TInterfaceComponentManager* InterfaceComponentLink::Manager() const { return data_ ? data_->Owner : nullptr; }
+
+QString InterfaceComponentLink::ForUser(std::string_view bytes) const {
+    const TInterfaceComponentManager* manager = Manager();
+    return manager ? ToQString(bytes, manager->Form()) : ToQString(bytes);
+}
 
 std::string InterfaceComponentLink::FromUser(const QString& text) const {
     return FromQString(text, Manager() ? Manager()->Form() : TextForm::Ansi);
@@ -308,7 +319,7 @@ TInterfaceLabeledEdit::TInterfaceLabeledEdit(QWidget* parent, TComponentData& re
     : QLineEdit(parent), InterfaceComponentLink(this, record), subLabel_(new QLabel(parent)) {
     subLabel_->setObjectName("SubLabel");
     subLabel_->setTextFormat(Qt::PlainText);
-    subLabel_->setText(ToQString(record.Caption));
+    subLabel_->setText(ForUser(record.Caption));
     subLabel_->adjustSize();
     ApplyRecord(100, 18);
     ShowValue();
@@ -330,7 +341,7 @@ TInterfaceLabeledEdit::~TInterfaceLabeledEdit() { delete subLabel_.data(); }
 
 void TInterfaceLabeledEdit::ShowValue() {
     if (data_)
-        setText(ToQString(data_->Option(0)));
+        setText(ForUser(data_->Option(0)));
 }
 
 void TInterfaceLabeledEdit::setVisible(bool visible) {
@@ -373,7 +384,7 @@ TInterfaceLabel::TInterfaceLabel(QWidget* parent, TComponentData& record)
 
 void TInterfaceLabel::ShowValue() {
     if (data_)
-        setText(ToQString(ExpandLineBreaks(data_->Caption)));
+        setText(ForUser(ExpandLineBreaks(data_->Caption)));
 }
 
 // ---- type 2 ---------------------------------------------------------------------
@@ -409,7 +420,7 @@ TInterfaceCheckBox::TInterfaceCheckBox(QWidget* parent, TComponentData& record)
     FillWithLight(*this);
     text_->setTextFormat(Qt::PlainText);
     text_->setWordWrap(true);
-    text_->setText(ToQString(record.Caption));
+    text_->setText(ForUser(record.Caption));
     ShowValue();
     PlaceParts();
     connect(box_, &QCheckBox::clicked, this, &TInterfaceCheckBox::Clicked);
@@ -449,7 +460,7 @@ TInterfaceComboBox::TInterfaceComboBox(QWidget* parent, TComponentData& record)
     ApplyRecord(20, 18);
     setEditable(false);
     for (const std::string& item : record.Options)
-        addItem(ToQString(item));
+        addItem(ForUser(item));
     ShowValue();
     connect(this, &QComboBox::activated, this, [this](int index) {
         Guarded(data_, [&] {
@@ -531,7 +542,7 @@ TInterfaceRichEdit::TInterfaceRichEdit(QWidget* parent, TComponentData& record)
 TInterfaceBitBtn::TInterfaceBitBtn(QWidget* parent, TComponentData& record)
     : QPushButton(parent), InterfaceComponentLink(this, record) {
     ApplyRecord(25, 25);
-    setText(ToQString(record.Caption));
+    setText(ForUser(record.Caption));
     if (record.Options.size() >= 2) {
         const std::string script = Manager() ? Manager()->ScriptFile() : std::string();
         const QPixmap glyph = PixmapOf(InterfaceAttachment(script, record.Options[1]));
@@ -559,7 +570,7 @@ TInterfaceCheckListBox::TInterfaceCheckListBox(QWidget* parent, TComponentData& 
     QSignalBlocker filling(this);
     for (const std::string& key : GetPrivateProfileKeys(script, record.Caption)) {
         const std::string value = GetPrivateProfileString(script, record.Caption, key, "False");
-        auto* item = new QListWidgetItem(ToQString(key), this);
+        auto* item = new QListWidgetItem(ForUser(key), this);
         item->setData(Qt::UserRole, QByteArray::fromStdString(key));
         item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
         item->setCheckState(SameTextAscii(value, "True") || value == "1" ? Qt::Checked : Qt::Unchecked);
@@ -593,7 +604,7 @@ TInterfaceJanWeblabel::TInterfaceJanWeblabel(QWidget* parent, TComponentData& re
     ApplyRecord(20, 18);
     FillWithLight(*this);
     setTextFormat(Qt::PlainText);
-    setText(ToQString(record.Caption));
+    setText(ForUser(record.Caption));
     QFont linkFont = font();
     linkFont.setUnderline(true);
     setFont(linkFont);
@@ -601,7 +612,7 @@ TInterfaceJanWeblabel::TInterfaceJanWeblabel(QWidget* parent, TComponentData& re
     linkPalette.setColor(QPalette::WindowText, Qt::blue);
     setPalette(linkPalette);
     setCursor(Qt::PointingHandCursor);
-    address_ = ToQString(ExpandLineBreaks(record.Option(0)));
+    address_ = ForUser(ExpandLineBreaks(record.Option(0)));
     setToolTip(address_);
 }
 
@@ -620,7 +631,7 @@ TInterfaceRadioButton::TInterfaceRadioButton(QWidget* parent, TComponentData& re
     // Which radio button is chosen is the interface's rule, not the parent's.
     setAutoExclusive(false);
     FillWithLight(*this);
-    setText(ToQString(record.Caption));
+    setText(ForUser(record.Caption));
     ShowValue();
     connect(this, &QRadioButton::clicked, this, &TInterfaceRadioButton::Clicked);
 }
@@ -687,7 +698,7 @@ TInterfaceFileBox::TInterfaceFileBox(QWidget* parent, TComponentData& record)
     boxPalette.setColor(QPalette::Window, boxPalette.color(QPalette::Base));
     setPalette(boxPalette);
 
-    const QString name = ToQString(record.Name);
+    const QString name = ForUser(record.Name);
     button_->setObjectName(name + "button");
     button_->setMinimumSize(26, 24);
     button_->setIcon(style()->standardIcon(QStyle::SP_DirOpenIcon));
@@ -716,7 +727,7 @@ TInterfaceFileBox::TInterfaceFileBox(QWidget* parent, TComponentData& record)
 void TInterfaceFileBox::ShowValue() {
     if (!data_)
         return;
-    edit_->setText(ToQString(data_->Caption));
+    edit_->setText(ForUser(data_->Caption));
     edit_->setToolTip(edit_->text());
 }
 
@@ -771,11 +782,11 @@ void TInterfaceFileBox::TakePath(const std::string& path) {
 TInterfaceRadioGroup::TInterfaceRadioGroup(QWidget* parent, TComponentData& record)
     : QGroupBox(parent), InterfaceComponentLink(this, record), group_(new QButtonGroup(this)) {
     ApplyRecord(0, 0);
-    setTitle(ToQString(record.Caption));
+    setTitle(ForUser(record.Caption));
     auto* column = new QVBoxLayout(this);
     const std::size_t items = record.Options.empty() ? 0 : record.Options.size() - 1;
     for (std::size_t i = 0; i < items; ++i) {
-        auto* button = new QRadioButton(ToQString(record.Options[i]), this);
+        auto* button = new QRadioButton(ForUser(record.Options[i]), this);
         column->addWidget(button);
         group_->addButton(button, static_cast<int>(i));
     }

@@ -144,6 +144,8 @@ protected:
     void ApplyRecord(int minimumWidth, int minimumHeight);
     /// The manager of the record, or null once detached.
     TInterfaceComponentManager* Manager() const;
+    /// Script text for the user, decoded in the form of the whole script.
+    QString ForUser(std::string_view bytes) const;
     /// Text the user typed, as bytes in the script's encoding.
     std::string FromUser(const QString& text) const;
 

@@ -1,5 +1,6 @@
 #include "app/InterfaceManager.h"
 
+#include "app/WebLabel.h"
 #include "engine/ProgramState.h"
 #include "engine/UiHost.h"
 #include "engine/VariablesManager.h"
@@ -311,10 +312,17 @@ bool TInterfaceComponentManager::OpenAttachment(const std::string& fileName) {
 }
 
 void TInterfaceComponentManager::OpenAddress(const QString& address) {
+    // The address comes from the script: only web and mail addresses go to
+    // the desktop, never a local file or program.
+    const QUrl url = WebLabelAddress(address);
+    if (url.isEmpty()) {
+        logger_.Error("Refused to open the address " + FromQString(address, form_));
+        return;
+    }
     if (openAddress_)
-        openAddress_(address);
+        openAddress_(url.toString());
     else
-        QDesktopServices::openUrl(QUrl::fromUserInput(address));
+        QDesktopServices::openUrl(url);
 }
 
 // ---- changes from the engine and the designer ---------------------------------------------

@@ -67,7 +67,8 @@ public:
     /// Opens an attached file with the desktop's program (script, folder, file name).
     using OpenAttachmentHandler =
         std::function<bool(const std::string& scriptFile, const std::string& folder, const std::string& file)>;
-    /// Opens a web label's address.
+    /// Opens a web label's address; only addresses that a web label may open
+    /// (WebLabelAddress) reach it.
     using OpenAddressHandler = std::function<void(const QString& address)>;
     /// Design mode: an input event that reached a control (or a part of it)
     /// and was kept from it. `receiver` is the widget that got it.

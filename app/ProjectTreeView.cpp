@@ -289,8 +289,17 @@ void ProjectTreeView::OnItemChanged(QTreeWidgetItem* item, int /*column*/) {
     const std::string& file = node->Data.FileName;
     const std::optional<std::string> bytes = ReadFileBytes(file);
     const std::string title = FromQString(text, TextFormOf(bytes ? *bytes : node->Text));
-    if (!IniWriteString(file, "Main", "Title", title)) {
-        ui_.ShowError("Cannot write the title into " + file);
+    // A read-only or vanished script raises here; inside a Qt slot that
+    // would end the program, so the user is told and the old title stays.
+    std::string failure;
+    try {
+        if (!IniWriteString(file, "Main", "Title", title))
+            failure = "Cannot write the title into " + file;
+    } catch (const std::exception& e) {
+        failure = e.what();
+    }
+    if (!failure.empty()) {
+        ui_.ShowError(failure);
         const QSignalBlocker blocker(this);
         item->setText(0, ToQString(node->Text));
         return;

@@ -17,6 +17,16 @@ QString ToQString(std::string_view bytes) {
     return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
 }
 
+QString ToQString(std::string_view bytes, TextForm form) {
+    if (form == TextForm::Utf8)
+        return QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
+    QString text;
+    text.reserve(static_cast<qsizetype>(bytes.size()));
+    for (char byte : bytes)
+        text += QChar(static_cast<char16_t>(AnsiCharToUnicode(byte)));
+    return text;
+}
+
 std::string FromQString(const QString& text, TextForm form) {
     const QByteArray utf8 = text.toUtf8();
     const std::string_view bytes(utf8.constData(), static_cast<size_t>(utf8.size()));

@@ -20,6 +20,11 @@ TextForm TextFormOf(std::string_view bytes);
 /// Bytes for display: valid UTF-8 as UTF-8, anything else as Windows-1252
 /// (each byte keeps a character of its own, so the text round-trips).
 QString ToQString(std::string_view bytes);
+/// Bytes in a form decided once for their whole file: UTF-8 as UTF-8, Ansi
+/// as Windows-1252 byte by byte, even where a field happens to be valid
+/// UTF-8 (such a field must not turn into other characters, or its bytes
+/// would change when written back).
+QString ToQString(std::string_view bytes, TextForm form);
 /// Text back to bytes in the given form; characters that Windows-1252 lacks
 /// become "?" in the Ansi form.
 std::string FromQString(const QString& text, TextForm form = TextForm::Ansi);

@@ -307,10 +307,13 @@ void FileEncoderWizard::EncodeFiles_Start() {
     observer.fileDone = [this](std::size_t index) { pbProgress_->setValue(ProgressValue(index)); };
     observer.stopRequested = [this] { return stopRequested_; };
 
+    BlockOwner(true);
     FileEncoderJob job(ui_, programDir_, codecName_, scriptFile_, folder_);
     const EncoderRunResult result = job.Run(snapshot, observer);
     folder_ = result.folder;
     running_ = false;
+    BlockOwner(false);
+    emit attachmentsChanged(ToQString(folder_));
     if (resetPending_) {
         resetPending_ = false;
         Reset();
@@ -339,8 +342,24 @@ void FileEncoderWizard::reject() { Program_Cancel(); }
 void FileEncoderWizard::hideEvent(QHideEvent* event) {
     QDialog::hideEvent(event);
     // A minimised window is hidden by the system and keeps its state.
-    if (!event->spontaneous())
+    if (!event->spontaneous() && !changingModality_)
         ResetOrDefer();
+}
+
+// Qt takes a new modality only when a window is shown, so a visible window
+// is shown anew; that hide is no Cancel.
+void FileEncoderWizard::BlockOwner(bool block) {
+    const Qt::WindowModality modality = block ? Qt::WindowModal : Qt::NonModal;
+    if (windowModality() == modality)
+        return;
+    const bool shown = isVisible();
+    changingModality_ = true;
+    if (shown)
+        hide();
+    setWindowModality(modality);
+    if (shown)
+        show();
+    changingModality_ = false;
 }
 
 void FileEncoderWizard::ResetOrDefer() {

@@ -47,8 +47,10 @@ public:
     bool IsRunning() const { return running_; }
 
 signals:
-    /// Ok after a run: the editor refills its folder tree, selects `folder`
-    /// (the one the files went into), and reloads its file list and source.
+    /// The end of every run, and Ok after it: the editor refills its folder
+    /// tree, selects `folder` (the one the files went into), and reloads its
+    /// file list and source, so no stale source is ever saved over the new
+    /// sections, however the window is closed.
     void attachmentsChanged(const QString& folder);
 
 public slots:
@@ -75,6 +77,9 @@ private:
     /// Back to step 1 with an empty list; put off until a running run stops.
     void ResetOrDefer();
     void Reset();
+    /// While a run rewrites the script, the windows below this one take no
+    /// input (the editor could save its stale source over the new sections).
+    void BlockOwner(bool block);
     void AddLogLine(const std::string& line);
     void AppendToLastLogLine(const std::string& text);
 
@@ -89,6 +94,7 @@ private:
     bool running_ = false;
     bool stopRequested_ = false;
     bool resetPending_ = false;
+    bool changingModality_ = false;
 
     QStackedWidget* steps_ = nullptr;
     QComboBox* cbEncode_ = nullptr;

@@ -121,7 +121,7 @@ QString TPluginEdit::Text(const char* id, const char* fallback) const {
 }
 
 QString TPluginEdit::FromScript(const std::string& bytes) const {
-    return scriptIsUtf8_ ? ToQString(bytes) : ToQString(AnsiToUtf8(bytes));
+    return ToQString(bytes, scriptIsUtf8_ ? TextForm::Utf8 : TextForm::Ansi);
 }
 
 std::string TPluginEdit::ToScript(const QString& text) const {
@@ -308,7 +308,8 @@ namespace {
 
 class StandAloneEditor : public TPluginEdit {
 public:
-    using TPluginEdit::TPluginEdit;
+    StandAloneEditor(ProgramState& state, const TLangMan& lang, const TSettingsFile& settings, UiHost& ui)
+        : TPluginEdit(state, lang, settings, ui), editorState_(state), texts_(lang), host_(ui) {}
 
 protected:
     void showEvent(QShowEvent* event) override {
@@ -316,9 +317,30 @@ protected:
         TPluginEdit::showEvent(event);
     }
     void closeEvent(QCloseEvent* event) override {
-        if (!FormCloseQuery())
+        if (!KeepSourceEdits() || !FormCloseQuery())
             event->ignore();
     }
+
+private:
+    // Leaving the Source tab does not save in this mode, but closing the
+    // window would drop the edits without a word: the user decides. False
+    // when the window must stay because the edits could not be saved.
+    bool KeepSourceEdits() {
+        if (editorState_.Mode != AppMode::Editor || ActiveTab() != EditorTab::Source || !SourceModified())
+            return true;
+        if (!host_.AskYesNo(texts_.Lang("!#1694")))
+            return true;
+        try {
+            SaveSource();
+        } catch (const std::exception& e) {
+            host_.ShowError(e.what());
+        }
+        return !SourceModified();
+    }
+
+    ProgramState& editorState_;
+    const TLangMan& texts_;
+    UiHost& host_;
 };
 
 }  // namespace

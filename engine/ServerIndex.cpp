@@ -1,6 +1,7 @@
 #include "engine/ServerIndex.h"
 
 #include "engine/DeveloperLogger.h"
+#include "engine/DownloadFileKind.h"
 #include "engine/HtmlBuildLog.h"
 #include "engine/ProgramState.h"
 #include "engine/QSGlobals.h"
@@ -40,12 +41,6 @@ std::string JoinLines(const std::vector<std::string>& lines) {
 }
 
 // ---- Names and fields ---------------------------------------------------
-
-bool IsScriptOrProject(std::string_view name) {
-    // The extension is searched as a part of this text, as the download
-    // center's peers have always classified; an empty one never matches.
-    return FindTextAnsi(".script.project", ExtractFileExt(name)) != std::string::npos;
-}
 
 /// Why no index line can carry the name; null when it can.
 const char* UnlistableReason(std::string_view name) {
@@ -255,7 +250,7 @@ private:
                 continue;
             }
             if (!entry.isDirectory())
-                (IsScriptOrProject(name) ? listing.scripts : listing.others).push_back(path);
+                (IsScriptOrProjectName(name) ? listing.scripts : listing.others).push_back(path);
             else if (EnterFolder(path, depth + 1))
                 listing.folders.push_back({path, relative.empty() ? name : relative + "\\" + name});
         }
@@ -388,7 +383,7 @@ std::string WebIndexAddFile(const std::string& file, const std::string& rootFold
     const std::string path = prefix + PathBelow(file, rootFolder);
     const std::string sizeText = SizeText(*size);
     const std::string sizeField = "#" + std::to_string(*size);
-    if (!IsScriptOrProject(name)) {
+    if (!IsScriptOrProjectName(name)) {
         htmlRows.push_back(FileRow(name, path, sizeText, options));
         return name + "=" + ExactField(path) + "," + md5 + "," + sizeField;
     }

@@ -8,7 +8,9 @@
 // and project files, then other files; each sub-folder follows, depth first,
 // as its own section [Updates\<path below Projects>]. A file line is
 //   <name>=<path>,<md5>,<version>,<title>,<description>,<author>,<website>,#<size>,<level>
-// for scripts and projects and <name>=<path>,<md5>,#<size> for other files.
+// for scripts and projects and <name>=<path>,<md5>,#<size> for other files;
+// which names are scripts and projects is the download center's own rule
+// (IsScriptOrProjectName), so the reader takes each line as it was written.
 // Every field that text can reach is escaped as one item of a script line, so
 // a comma or line break in a name or header never shifts the fields the
 // reader splits.

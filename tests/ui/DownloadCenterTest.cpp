@@ -1,12 +1,15 @@
 #include "ui/DownloadTestFixture.h"
 
 #include "engine/ScriptFunctions.h"
+#include "engine/ServerIndex.h"
 #include "platform/FileSystem.h"
 #include "platform/Profile.h"
 #include "platform/Text.h"
 
 #include <chrono>
 #include <filesystem>
+#include <map>
+#include <set>
 
 namespace qs::test {
 namespace {
@@ -209,7 +212,8 @@ TEST_F(DownloadCenterTest, AFileFailingItsDigestKeepsTheOldFileAndStaysTicked) {
 
     EXPECT_TRUE(HasEvent("warning: Warning!\nFile " + projects + "/f.txt failed the integrity check"));
     EXPECT_EQ(readFile(projects + "/f.txt"), "old");
-    EXPECT_FALSE(fs::exists(projects + "/f.txt.web"));
+    EXPECT_EQ(std::distance(fs::directory_iterator(projects), fs::directory_iterator{}), 2)
+        << "no temporary file is left beside f.txt and g.txt";
     EXPECT_TRUE(Node("f.txt")->IsTicked());
     EXPECT_EQ(readFile(projects + "/g.txt"), listed);
     EXPECT_FALSE(Node("g.txt")->IsTicked());
@@ -243,6 +247,35 @@ TEST_F(DownloadCenterTest, AFailedFileAsksWhetherToGoOn) {
         EXPECT_TRUE(encoded);
         center.reset();
     }
+}
+
+TEST_F(DownloadCenterTest, FilesNamedLikeTheTemporaryFileAreNeverTouched) {
+    // One of the names is listed by the server, the other one only kept locally.
+    const std::string index = "[Updates]\r\n" + FileLine("readme.txt", "readme.txt", "fresh") + "\r\n" +
+                              FileLine("notes.txt", "notes.txt", "notes") + "\r\n" +
+                              FileLine("notes.txt.web", "notes.txt.web", "listed web") + "\r\n" +
+                              FileLine("gone.txt", "gone.txt", "x") + "\r\n";
+    Serve({{"/updates.ini", index},
+           {"/readme.txt", "fresh"},
+           {"/notes.txt", "notes"},
+           {"/notes.txt.web", "listed web"}});
+    writeFile(projects + "/readme.txt.web", "my own file");
+    writeFile(projects + "/gone.txt.web", "mine too");
+    ui.yesNoAnswer = true;
+    Center().Update_Start_Loop(false);
+    Center().Download();
+
+    EXPECT_EQ(readFile(projects + "/readme.txt"), "fresh");
+    EXPECT_EQ(readFile(projects + "/readme.txt.web"), "my own file");
+    EXPECT_EQ(readFile(projects + "/notes.txt"), "notes");
+    EXPECT_EQ(readFile(projects + "/notes.txt.web"), "listed web");
+    EXPECT_EQ(readFile(projects + "/gone.txt.web"), "mine too") << "a failed download keeps it too";
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(projects))
+        names.insert(entry.path().filename().string());
+    EXPECT_EQ(names, (std::set<std::string>{"readme.txt", "readme.txt.web", "notes.txt", "notes.txt.web",
+                                            "gone.txt.web"}))
+        << "no temporary file is left on any path";
 }
 
 TEST_F(DownloadCenterTest, StopDuringASlowTransferLeavesNoPartialFileAndListsAnew) {
@@ -380,6 +413,44 @@ TEST_F(DownloadCenterTest, TheServerListFileReplacesTheListOnlyWhenItArrives) {
     EXPECT_FALSE(Center().Servers()[0].Ticked);
     EXPECT_TRUE(Center().Servers()[1].Ticked);
     EXPECT_FALSE(fs::exists(programFolder + "Quillstack_Updates.ini"));
+}
+
+TEST_F(DownloadCenterTest, AnIndexWrittenForAFolderIsReadBackWithEveryFieldInPlace) {
+    struct Entry {
+        const char* name;
+        bool script;
+    };
+    const Entry entries[] = {{"boot.s", false},  {"x.p", false},       {"a.pro", true},    {"a.rip", true},
+                             {"b.ect", true},    {"c.script", true},   {"d.project", true}};
+    ScopedTempDir published;
+    std::map<std::string, std::string> bodies;
+    for (const Entry& e : entries) {
+        const std::string body = "[Main]\r\nTitle=T " + std::string(e.name) + "\r\nVersion=3\r\nDownload_Level=0\r\n";
+        writeFile(published.file(e.name), body);
+        bodies["/" + std::string(e.name)] = body;
+    }
+    bodies["/updates.ini"] = MakeServerIndex(published.path().string(), {}).updatesIni;
+    Serve(bodies);
+    Center().Update_Start_Loop(false);
+
+    for (const Entry& e : entries) {
+        SCOPED_TRACE(e.name);
+        const std::string body = bodies.at("/" + std::string(e.name));
+        DownloadNode* node = Node(e.name);
+        ASSERT_NE(node, nullptr);
+        EXPECT_EQ(node->IsScript(), e.script);
+        EXPECT_EQ(node->Size, body.size()) << "the size is read from the field it was written to";
+        EXPECT_EQ(node->MD5, StringMD5(body));
+        if (e.script) {
+            EXPECT_EQ(node->Data.Version, 3);
+            EXPECT_EQ(node->Data.Title, "T " + std::string(e.name));
+        }
+        EXPECT_TRUE(node->IsTicked());
+    }
+    Center().Download();
+    for (const Entry& e : entries)
+        EXPECT_EQ(readFile(projects + "/" + e.name), bodies.at("/" + std::string(e.name))) << e.name;
+    EXPECT_TRUE(ui.events.empty()) << ui.events.front();
 }
 
 TEST(DownloadNamesTest, KindsEntriesAndBackupNames) {

@@ -5,9 +5,12 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QListWidget>
+#include <QMouseEvent>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTextBrowser>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QTimer>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
@@ -143,6 +146,89 @@ TEST_F(DownloadPageTest, DownloadButtonFetchesAndStopButtonInterrupts) {
     ASSERT_TRUE(Item("small.txt") && Item("slow.bin"));
     EXPECT_EQ(Item("small.txt")->checkState(0), Qt::Unchecked);
     EXPECT_EQ(Item("slow.bin")->checkState(0), Qt::Checked);
+}
+
+TEST_F(DownloadPageTest, OpeningThePageAgainDuringATransferLeavesTheDownloadAlone) {
+    const std::string index = "[Updates]\r\n" + FileLine("small.txt", "small.txt", "small") + "\r\n" +
+                              "slow.bin=drip," + StringMD5("x") + ",#1000000\r\n";
+    Serve({{"/updates.ini", index}, {"/small.txt", "small"}});
+    Page().Open();
+    ASSERT_TRUE(Item("slow.bin"));
+
+    // The user comes back to the page while the small file arrives, and
+    // presses Stop once the slow file shows progress.
+    const auto pageStarted = Center().Events.FileStarted;
+    const auto pageProgress = Center().Events.FileProgress;
+    std::string current;
+    Center().Events.FileStarted = [&](const DownloadNode& node, int position, int count) {
+        pageStarted(node, position, count);
+        current = node.Text.substr(0, node.Text.find(' '));
+    };
+    int reopened = 0;
+    bool stopped = false;
+    Center().Events.FileProgress = [&](std::int64_t received, std::int64_t total, const std::string& label) {
+        pageProgress(received, total, label);
+        if (current == "small.txt" && received > 0 && reopened++ == 0) {
+            Page().Open();
+        } else if (current == "slow.bin" && received > 0 && !stopped) {
+            stopped = true;
+            Center().Stop();
+        }
+    };
+    Child<QPushButton>("DownloadButton")->click();
+
+    ASSERT_GT(reopened, 0);
+    EXPECT_EQ(pageFinished, std::vector<bool>{true});
+    EXPECT_FALSE(Center().Busy());
+    EXPECT_EQ(readFile(projects + "/small.txt"), "small");
+    EXPECT_EQ(std::distance(fs::directory_iterator(projects), fs::directory_iterator{}), 1);
+    int indexFetches = 0;
+    for (const std::string& request : server->requests())
+        indexFetches += request.rfind("GET /updates.ini ", 0) == 0;
+    EXPECT_EQ(indexFetches, 2) << "listed when opened and after the Stop, never during a transfer";
+    ASSERT_TRUE(Item("small.txt") && Item("slow.bin"));
+    EXPECT_EQ(Item("small.txt")->checkState(0), Qt::Unchecked);
+    EXPECT_EQ(Item("slow.bin")->checkState(0), Qt::Checked);
+}
+
+TEST_F(DownloadPageTest, LinksOfTheInformationViewOpenOnlyWebAndMailAddresses) {
+    const std::string index =
+        "[Updates]\r\n" + ScriptLine("web.script", "web.script", kScript, "4", "1", "Web", "", "Ann",
+                                       "https://a.example/page") +
+        "\r\n" + ScriptLine("file.script", "file.script", kScript, "4", "1", "File", "", "Ann", "file:///etc/passwd") +
+        "\r\n" + ScriptLine("path.script", "path.script", kScript, "4", "1", "Path", "", "Ann", "/usr/bin/xterm") +
+        "\r\n";
+    Serve({{"/updates.ini", index}});
+    Page().resize(900, 600);
+    Page().show();
+    Page().Open();
+    auto* tree = Child<QTreeWidget>("DownloadProjectTree");
+    auto* information = Child<QTextBrowser>("DownloadInformation");
+    EXPECT_FALSE(information->openLinks());
+    EXPECT_FALSE(information->openExternalLinks());
+
+    // Clicks the link the view shows for the entry, where the user sees it.
+    auto clickLinkOf = [&](const QString& entry, const QString& link) {
+        emit tree->itemClicked(Item(entry), 0);
+        const QTextCursor found = information->document()->find(link);
+        ASSERT_FALSE(found.isNull()) << link.toStdString();
+        QTextCursor inside(information->document());
+        inside.setPosition(found.selectionStart() + 1);
+        const QPointF at = information->cursorRect(inside).center();
+        QWidget* viewport = information->viewport();
+        QMouseEvent press(QEvent::MouseButtonPress, at, viewport->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                          Qt::NoModifier);
+        QCoreApplication::sendEvent(viewport, &press);
+        QMouseEvent release(QEvent::MouseButtonRelease, at, viewport->mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
+                            Qt::NoModifier);
+        QCoreApplication::sendEvent(viewport, &release);
+    };
+    clickLinkOf("file.script", "file:///etc/passwd");
+    clickLinkOf("path.script", "/usr/bin/xterm");
+    EXPECT_TRUE(opened.empty()) << opened.front();
+    EXPECT_TRUE(Item("file.script")) << "the view still shows the page, not the file";
+    clickLinkOf("web.script", "https://a.example/page");
+    EXPECT_EQ(opened, std::vector<std::string>{"https://a.example/page"});
 }
 
 TEST_F(DownloadPageTest, TheServerListEditsThroughItsTickBoxesAndButtons) {

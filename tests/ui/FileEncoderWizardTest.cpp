@@ -398,5 +398,38 @@ TEST_F(FileEncoderWizardTest, HidingTheWindowDuringARunStopsAfterTheCurrentFile)
     EXPECT_EQ(Attached("Folder"), (std::set<std::string>{"1.txt", "2.txt"}));
 }
 
+TEST_F(FileEncoderWizardTest, TheOwnerTakesNoInputDuringARunAndReloadsHoweverTheWindowCloses) {
+    QWidget owner;
+    owner.resize(400, 300);
+    owner.show();
+    FileEncoderWizard wizard(script, {}, programDir, ui, &owner);
+    std::vector<QString> reloads;
+    QObject::connect(&wizard, &FileEncoderWizard::attachmentsChanged,
+                     [&](const QString& folder) { reloads.push_back(folder); });
+    wizard.show();
+    Drop(wizard, {Data("1.txt", "one"), Data("2.txt", "two")});
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << "the owner is usable while files are picked";
+
+    QWidget* modalDuringRun = nullptr;
+    bool runningThen = false;
+    QTimer::singleShot(0, &wizard, [&] {
+        modalDuringRun = QApplication::activeModalWidget();
+        runningThen = wizard.IsRunning();
+    });
+    Click(wizard, "btnStart");
+
+    ASSERT_TRUE(runningThen) << "looked during the run";
+    EXPECT_EQ(modalDuringRun, &wizard) << "the run blocks the owner's window";
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << "and frees it afterwards";
+    EXPECT_TRUE(wizard.isVisible());
+    EXPECT_EQ(Step(wizard), 1) << "the log of the run stays to be read";
+    EXPECT_EQ(LogLines(wizard).back(), "Finished!");
+    EXPECT_EQ(reloads, std::vector<QString>{"Folder"}) << "the editor reloads before Ok is pressed";
+
+    wizard.close();  // the window's close box instead of Ok
+    EXPECT_EQ(reloads.size(), 1u);
+    EXPECT_EQ(Attached("Folder"), (std::set<std::string>{"1.txt", "2.txt"}));
+}
+
 }  // namespace
 }  // namespace qs

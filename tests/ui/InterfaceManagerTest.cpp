@@ -6,6 +6,7 @@
 #include "engine/qsIni.h"
 
 #include <QDir>
+#include <QPointer>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QToolButton>
@@ -105,6 +106,24 @@ TEST_F(InterfaceManagerTest, TypedTextKeepsTheScriptsEncoding) {
     Type(Find<QLineEdit>("pEdit"), QString::fromUtf16(u"\u00E9\u4E2D"));
     manager->Save();
     EXPECT_EQ(IniRead(script, "Interface", "pEdit"), "e,1,0,0,0,100,20,x\xC3\xA9\xE4\xB8\xAD");
+}
+
+TEST_F(InterfaceManagerTest, AnAnsiScriptsFieldsThatLookLikeUtf8KeepTheirBytes) {
+    // Windows-1252 throughout ("\xE9" alone is no UTF-8), yet two fields hold
+    // the bytes C3 A9, which UTF-8 would read as one character.
+    const std::string ansi = "[Main]\r\nTitle=Caf\xC3\xA9 \xE9t\xE9\r\n[Interface]\r\n"
+                             "pLabel=\xC3\xA9t\xE9,1,1,0,0,100,20\r\n"
+                             "pFile=/tmp/Caf\xC3\xA9,1,13,0,30,200,22\r\n";
+    Load(ansi);
+    ASSERT_EQ(manager->Form(), TextForm::Ansi);
+    EXPECT_EQ(Find<QLabel>("pLabel")->text(), QString::fromUtf16(u"\u00C3\u00A9t\u00E9"));
+    QLineEdit* path = Find<TInterfaceFileBox>("pFile")->Edit();
+    EXPECT_EQ(path->text(), QString::fromUtf16(u"/tmp/Caf\u00C3\u00A9"));
+
+    path->end(false);
+    Type(path, "x");
+    manager->Save();
+    EXPECT_EQ(ScriptBytes(), WithLine(ansi, "pFile", "/tmp/Caf\xC3\xA9x,1,13,0,30,200,22,file"));
 }
 
 TEST_F(InterfaceManagerTest, EveryKindOfValueFlowsBack) {
@@ -419,6 +438,22 @@ TEST_F(InterfaceManagerTest, AddedAndRemovedLines) {
     EXPECT_EQ(manager->FindControl("pNew"), nullptr);
 }
 
+TEST_F(InterfaceManagerTest, WebLabelsOpenOnlyWebAndMailAddresses) {
+    Load("[Interface]\r\n"
+         "pWeb=Web,1,10,0,0,100,20,https://example.org/a?b=1\r\n"
+         "pWww=Www,1,10,0,30,100,20,www.example.org\r\n"
+         "pMail=Mail,1,10,0,60,100,20,someone@example.org\r\n"
+         "pFile=File,1,10,0,90,100,20,file:///etc/passwd\r\n"
+         "pPath=Path,1,10,0,120,100,20,/usr/bin/xterm\r\n"
+         "pShell=Shell,1,10,0,150,100,20,smb://host/share\r\n");
+    std::vector<std::string> opened;
+    manager->SetOpenAddressHandler([&](const QString& address) { opened.push_back(address.toStdString()); });
+    for (const char* name : {"pFile", "pPath", "pShell", "pWeb", "pWww", "pMail"})
+        Click(manager->FindControl(name));
+    EXPECT_EQ(opened, (std::vector<std::string>{"https://example.org/a?b=1", "http://www.example.org",
+                                                "mailto:someone@example.org"}));
+}
+
 TEST_F(InterfaceManagerTest, ControlThatRemovesItselfWhileClickedDoesNotCrash) {
     Load(kScript);
     manager->SetRunSectionHandler([this](const SectionRun&) {
@@ -430,6 +465,22 @@ TEST_F(InterfaceManagerTest, ControlThatRemovesItselfWhileClickedDoesNotCrash) {
     Find<TInterfaceCheckBox>("pCheck")->Box()->click();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_NE(manager->FindControl("pButton"), nullptr);
+}
+
+TEST_F(InterfaceManagerTest, ACheckBoxTextFreedByItsOwnSectionRunIsLeftAlone) {
+    Load(kScript);
+    QPointer<QLabel> text = Find<TInterfaceCheckBox>("pCheck")->Text();
+    manager->SetRunSectionHandler([this](const SectionRun&) {
+        manager->LoadFromFile(script);
+        manager->CreateControls(true);
+        // The build lets pending deletions run while the click is still being handled.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    });
+    Click(text);
+    EXPECT_TRUE(text.isNull()) << "the old text went with its check box during the run";
+    auto* check = Find<TInterfaceCheckBox>("pCheck");
+    ASSERT_NE(check, nullptr);
+    EXPECT_FALSE(check->Box()->isChecked()) << "the new check box shows the unticked value";
 }
 
 }  // namespace

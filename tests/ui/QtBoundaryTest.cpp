@@ -35,6 +35,21 @@ TEST(QtTextTest, BytesCrossAndComeBackInTheFormTheyWereReadIn) {
     EXPECT_EQ(FromQString(QString::fromUtf16(u"\u4E2D"), TextForm::Utf8), "\xE4\xB8\xAD");
 }
 
+TEST(QtTextTest, AFieldIsDecodedInTheFormOfItsWholeFile) {
+    // Every byte of an Ansi file is one character, even where the bytes
+    // happen to be valid UTF-8, so each comes back as the byte it was.
+    std::string everyByte;
+    for (int b = 0; b < 256; ++b)
+        everyByte += static_cast<char>(b);
+    const QString shown = ToQString(everyByte, TextForm::Ansi);
+    ASSERT_EQ(shown.size(), 256);
+    EXPECT_EQ(FromQString(shown, TextForm::Ansi), everyByte);
+    EXPECT_EQ(ToQString("\xC3\xA9", TextForm::Ansi), QString::fromUtf16(u"\u00C3\u00A9"));
+    EXPECT_EQ(ToQString("\x80", TextForm::Ansi), QString::fromUtf16(u"\u20AC"));
+    EXPECT_EQ(ToQString("\xC3\xA9", TextForm::Utf8), QString::fromUtf16(u"\u00E9"));
+    EXPECT_EQ(ToQString("", TextForm::Utf8), QString());
+}
+
 TEST(QtUiHostTest, DialogFiltersAndProgressOfAnyRange) {
     EXPECT_EQ(DialogFilter("Text files|*.txt;*.ini|All|*"), "Text files (*.txt *.ini);;All (*)");
     EXPECT_EQ(DialogFilter(""), "");

@@ -2,8 +2,10 @@
 #include "engine/StartUp.h"
 #include "engine/UiHost.h"
 #include "support/TestSupport.h"
+#include "ui/UiTestSupport.h"
 
 #include <QApplication>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabWidget>
@@ -72,6 +74,37 @@ TEST(ScriptEditorModesTest, ReadModeShowsOnlyTheSourceOfTheScript) {
 
     const Seen missing = RunMode(AppMode::Editor, dir.file("p/none.script"));
     EXPECT_EQ(missing.text, "") << "a missing file leaves the window empty";
+}
+
+TEST(ScriptEditorModesTest, ClosingTheEditModeWindowAsksToSaveSourceEdits) {
+    const std::string original = "[Process]\r\nEcho,hi\r\n";
+    for (const bool yes : {true, false}) {
+        SCOPED_TRACE(yes ? "Yes" : "No");
+        test::ScopedTempDir dir;
+        const std::string script = dir.file("a.script");
+        test::writeFile(script, original);
+        HeadlessUiHost host;
+        ProgramContext program(host);
+        program.lang.LoadDefaultLanguage();
+        QString asked;
+        QTimer::singleShot(0, [&] {
+            TPluginEdit* editor = ShownEditor();
+            ASSERT_NE(editor, nullptr);
+            editor->SourceEditor()->appendPlainText("Echo,more");
+            test::WhenDialogShows([&](QWidget* dialog) {
+                auto* box = qobject_cast<QMessageBox*>(dialog);
+                ASSERT_NE(box, nullptr);
+                asked = box->text();
+                box->button(yes ? QMessageBox::Yes : QMessageBox::No)->click();
+            });
+            editor->close();
+        });
+        char name[] = "quillstack";
+        char* argv[] = {name, nullptr};
+        EXPECT_EQ(RunScriptEditor(program, script, AppMode::Editor, 1, argv), 0);
+        EXPECT_EQ(asked, "Save source before leaving?");
+        EXPECT_EQ(test::readFile(script), yes ? original + "Echo,more\r\n" : original);
+    }
 }
 
 }  // namespace

@@ -103,6 +103,20 @@ TEST_F(ScriptEditorTest, InvalidVersionKeepsTheTabAndOnlyTheFieldsBeforeItAreWri
     EXPECT_EQ(IniRead(script, "Main", "Title"), "New title") << "written once, not again";
 }
 
+TEST_F(ScriptEditorTest, AnAnsiScriptsTitleThatLooksLikeUtf8KeepsItsBytes) {
+    // Windows-1252 throughout ("\xE9" alone is no UTF-8), yet the title holds
+    // the bytes C3 A9, which UTF-8 would read as one character.
+    const std::string script = Script("a.script", "[Main]\r\nTitle=Caf\xC3\xA9\r\nAuthor=Ren\xE9\r\n");
+    editor->ShowTab(EditorTab::Description);
+    editor->OpenScript(script, "");
+    auto* title = Child<QLineEdit>("edScriptTitle");
+    EXPECT_EQ(title->text(), QString::fromUtf16(u"Caf\u00C3\u00A9"));
+    Type(title, title->text() + "!");
+    editor->ShowTab(EditorTab::Source);
+    EXPECT_EQ(IniRead(script, "Main", "Title"), "Caf\xC3\xA9!");
+    EXPECT_EQ(IniRead(script, "Main", "Author"), "Ren\xE9");
+}
+
 TEST_F(ScriptEditorTest, DescriptionWithLineBreaksIsStoredEncoded) {
     const std::string script = Script("a.script", kHeader);
     editor->ShowTab(EditorTab::Description);

@@ -100,10 +100,14 @@ protected:
     bool RunsToTheEnd(int timeoutMs = 20000) {
         return test::ProcessEventsUntil([this] { return ended.has_value(); }, timeoutMs);
     }
-    /// Waits until the build is over and the window stays open.
+    /// Waits until the build is over and the window stays open. The window
+    /// posts the end of the program once the run is over, so with every
+    /// posted event delivered the end has either come or will not come.
     bool SettlesOpen() {
-        return test::ProcessEventsUntil([this] { return Label("xLabel") == "Done"; }, 20000) &&
-               !test::ProcessEventsUntil([this] { return ended.has_value(); }, 300);
+        if (!test::ProcessEventsUntil([this] { return Label("xLabel") == "Done" && !window->BuildRunning(); }, 20000))
+            return false;
+        QCoreApplication::sendPostedEvents();
+        return !ended.has_value() && window->isVisible();
     }
     /// The build runs inside the event loop, so the user's click comes from a
     /// timer that fires while the build waits.

@@ -1,0 +1,96 @@
+// The project tree view on its own: renaming a node whose file cannot be
+// written.
+#include "app/ProjectTreeView.h"
+#include "engine/ProgramState.h"
+#include "engine/ProjectTree.h"
+#include "engine/UiHost.h"
+#include "engine/qsIni.h"
+#include "platform/FileSystem.h"
+#include "support/TestSupport.h"
+#include "ui/UiTestSupport.h"
+
+#include <QCoreApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QTreeWidgetItemIterator>
+
+#include <gtest/gtest.h>
+
+namespace qs {
+namespace {
+
+class ProjectTreeViewTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        state.BaseDir = temp.path().string() + "/";
+        test::writeFile(temp.file("Projects/P/script.project"), "[Main]\r\nTitle=Proj\r\n");
+        test::writeFile(script, kScript);
+        tree.ListProjects();
+        view.Rebuild();
+        view.expandAll();
+        view.show();
+        QObject::connect(&view, &ProjectTreeView::titleChanged, [this](TTreeNode*) { ++titleChanges; });
+    }
+
+    QTreeWidgetItem* Item(const QString& text) {
+        for (QTreeWidgetItemIterator it(&view); *it; ++it)
+            if ((*it)->text(0) == text)
+                return *it;
+        return nullptr;
+    }
+
+    void Key(QWidget* target, int key) {
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+        QCoreApplication::sendEvent(target, &press);
+        QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier);
+        QCoreApplication::sendEvent(target, &release);
+    }
+
+    /// F2 on the item, the new text typed, Enter.
+    void Rename(const QString& from, const QString& to) {
+        QTreeWidgetItem* item = Item(from);
+        ASSERT_NE(item, nullptr) << from.toStdString();
+        view.setCurrentItem(item);
+        Key(&view, Qt::Key_F2);
+        auto* editor = view.viewport()->findChild<QLineEdit*>();
+        ASSERT_NE(editor, nullptr);
+        editor->setText(to);
+        Key(editor, Qt::Key_Return);
+        test::ProcessEventsUntil([] { return false; }, 20);
+    }
+
+    static constexpr const char* kScript = "[Main]\r\nTitle=Alpha\r\nLevel=1\r\nSelected=True\r\n";
+
+    test::ScopedTempDir temp;
+    std::string script = temp.file("Projects/P/a.script");
+    ProgramState state;
+    HeadlessUiHost ui;
+    TProjectTree tree{state, ui};
+    ProjectTreeView view{tree, ui};
+    int titleChanges = 0;
+};
+
+TEST_F(ProjectTreeViewTest, RenamingAReadOnlyScriptIsReportedAndKeepsTheOldTitle) {
+    ASSERT_TRUE(SetFileAttributes(script, FILE_ATTRIBUTE_READONLY));
+    Rename("Alpha", "New title");
+
+    ASSERT_FALSE(ui.events.empty()) << "the failure reaches the user";
+    EXPECT_EQ(ui.events.back().rfind("error: ", 0), 0u) << ui.events.back();
+    EXPECT_NE(ui.events.back().find("a.script"), std::string::npos) << ui.events.back();
+    EXPECT_NE(Item("Alpha"), nullptr) << "the item shows the old title again";
+    EXPECT_EQ(Item("New title"), nullptr);
+    EXPECT_EQ(titleChanges, 0);
+    EXPECT_EQ(test::readFile(script), kScript);
+
+    // Once the file may be written again the same rename goes through.
+    ASSERT_TRUE(SetFileAttributes(script, FILE_ATTRIBUTE_NORMAL));
+    ui.events.clear();
+    Rename("Alpha", "New title");
+    EXPECT_TRUE(ui.events.empty());
+    EXPECT_EQ(IniRead(script, "Main", "Title"), "New title");
+    EXPECT_NE(Item("New title"), nullptr);
+    EXPECT_EQ(titleChanges, 1);
+}
+
+}  // namespace
+}  // namespace qs
