@@ -199,7 +199,9 @@ QRect ProjectTreeView::TickBoxRect(const QTreeWidgetItem* item) const {
 }
 
 void ProjectTreeView::ToggleSelect(TTreeNode& node) {
-    if (!node.HasTickBox())
+    // A tick is written into the script's file, which a running build may be
+    // reading or writing itself.
+    if (!node.HasTickBox() || buildRunning_)
         return;
     {
         TickChangeGuard guard(*this, ui_);
@@ -212,7 +214,8 @@ void ProjectTreeView::keyPressEvent(QKeyEvent* event) {
     TTreeNode* node = CurrentNode();
     switch (event->key()) {
     case Qt::Key_F2:
-        if (node && node->Data.Kind != kKindFolder)
+        // A new title is written into the script's file: not under a running build.
+        if (node && node->Data.Kind != kKindFolder && !buildRunning_)
             BeginRename(currentItem());
         event->accept();
         return;

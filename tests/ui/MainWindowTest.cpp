@@ -374,16 +374,21 @@ TEST_F(MainWindowTest, InterfaceButtonSectionStaysOnPageAndCannotDisturbARunning
     Select("Alpha");
     bool nested = true;
     std::size_t linesBefore = 0;
+    std::vector<std::string> runningLog;
     ui.onPump = [&] {
-        if (!window->BuildRunning() || linesBefore != 0)
+        if (!window->BuildRunning() || linesBefore != 0 || program.log.Empty())
             return;
         linesBefore = program.log.Count();
+        for (const LogLine& line : program.log.Lines()) runningLog.push_back(line.text);
         nested = window->RunButtonSection("Fill", true);
     };
     EXPECT_TRUE(window->RunButtonSection("Fill", true));
     ui.onPump = nullptr;
     EXPECT_FALSE(nested);
-    EXPECT_GE(program.log.Count(), linesBefore);
+    // The refused run left the running build's log as it was.
+    ASSERT_GE(program.log.Count(), linesBefore);
+    ASSERT_FALSE(runningLog.empty());
+    for (std::size_t i = 0; i < runningLog.size(); ++i) EXPECT_EQ(program.log[i].text, runningLog[i]);
     bool filled = false;
     for (const LogLine& line : program.log.Lines())
         filled = filled || line.text.find("filling") != std::string::npos;

@@ -92,5 +92,18 @@ TEST_F(ProjectTreeViewTest, RenamingAReadOnlyScriptIsReportedAndKeepsTheOldTitle
     EXPECT_EQ(titleChanges, 1);
 }
 
+TEST_F(ProjectTreeViewTest, ScriptFilesAreLeftAloneWhileABuildRuns) {
+    view.SetBuildRunning(true);
+    view.setCurrentItem(Item("Alpha"));
+    Key(&view, Qt::Key_Space);
+    Key(&view, Qt::Key_F2);
+    EXPECT_EQ(view.viewport()->findChild<QLineEdit*>(), nullptr) << "no rename under a build";
+    EXPECT_EQ(test::readFile(script), kScript) << "no tick written under a build";
+
+    view.SetBuildRunning(false);
+    Key(&view, Qt::Key_Space);
+    EXPECT_EQ(IniRead(script, "Main", "Selected"), "False");
+}
+
 }  // namespace
 }  // namespace qs
