@@ -120,46 +120,6 @@ bool IsSafeIndexFile(std::string_view key) {
 
 std::string WithSlashes(std::string_view path) { return ReplaceAll(path, "\\", "/"); }
 
-/// A new, empty file of a name no other file has, beside `besides` in its
-/// folder (so it can be renamed over it), removed again when it goes out of
-/// scope unless something moved it away. Its name begins with "." and ends
-/// in random letters: it is neither listed nor the name of any real file.
-class TemporaryFile {
-public:
-    explicit TemporaryFile(const std::string& besides) {
-        const std::string folder = ResolvePath(ExtractFileDir(besides));
-        if (folder.empty())
-            return;
-        std::string pattern = IncludeTrailingPathDelimiter(folder) + "." + ExtractFileName(besides) + ".XXXXXX";
-        const int fd = ::mkstemp(pattern.data());
-        if (fd < 0) {
-            SetLastError(ErrorFromErrno(errno));
-            return;
-        }
-        ::close(fd);
-        path_ = pattern;
-    }
-    ~TemporaryFile() {
-        if (!path_.empty())
-            DeleteFile(path_);
-    }
-    TemporaryFile(const TemporaryFile&) = delete;
-    TemporaryFile& operator=(const TemporaryFile&) = delete;
-    /// Empty when no file could be made.
-    const std::string& path() const { return path_; }
-
-private:
-    std::string path_;
-};
-
-/// Replaces the target in one step, so the old file is never gone before the
-/// new one is in place.
-bool RenameOver(const std::string& source, const std::string& target) {
-    const std::string from = ResolvePath(source);
-    const std::string to = ResolvePath(target);
-    return !from.empty() && !to.empty() && std::rename(from.c_str(), to.c_str()) == 0;
-}
-
 bool HasMainKey(const std::string& settingsFile, std::string_view key) {
     for (const std::string& existing : GetPrivateProfileKeys(settingsFile, kMain))
         if (SameTextAscii(existing, key))
@@ -724,7 +684,7 @@ bool DownloadCenter::DownloadSelected(int tickedCount, bool& listAnew) {
 void DownloadCenter::DownloadNodeFile(DownloadNode& node) {
     const std::string address = ReplaceAll(node.DownloadAddress, " ", "%20");
     ForceDirectories(ExtractFileDir(node.Data.FileName));
-    const TemporaryFile temp(node.Data.FileName);
+    const TemporaryFileBeside temp(node.Data.FileName);
     log_->Trace("Downloading project element \"" + address + "\"");
     const bool fetched = !temp.path().empty() && Transfer(address, temp.path());
     if (temp.path().empty())
@@ -756,7 +716,7 @@ void DownloadCenter::InstallDownloadedFile(DownloadNode& node, const std::string
             return;
         }
     }
-    if (!RenameOver(temp, local)) {
+    if (!MoveFileOver(temp, local)) {
         log_->Error("Could not put the downloaded file in place of " + local);
         if (!backup.empty())
             MoveFile(backup, local);

@@ -213,6 +213,40 @@ bool WriteFileAtomic(std::string_view path, std::string_view bytes) {
     return true;
 }
 
+TemporaryFileBeside::TemporaryFileBeside(std::string_view besides) {
+    const std::string folder = ResolvePath(ExtractFileDir(besides));
+    if (folder.empty())
+        return;
+    std::string pattern = IncludeTrailingPathDelimiter(folder) + "." + ExtractFileName(besides) + ".XXXXXX";
+    const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
+    if (fd < 0) {
+        SetLastError(ErrorFromErrno(errno));
+        return;
+    }
+    ::close(fd);
+    path_ = pattern;
+}
+
+TemporaryFileBeside::~TemporaryFileBeside() {
+    if (!path_.empty())
+        ::unlink(path_.c_str());
+}
+
+bool MoveFileOver(std::string_view source, std::string_view target) {
+    const std::string from = ResolvePath(source);
+    const std::string to = ResolvePath(target);
+    if (from.empty() || to.empty())
+        return false;
+    struct stat st {};
+    if (::stat(to.c_str(), &st) == 0 && (S_ISDIR(st.st_mode) || IsReadOnly(st))) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return false;
+    }
+    if (::rename(from.c_str(), to.c_str()) != 0)
+        return Fail(errno, to);
+    return true;
+}
+
 bool DeleteFile(std::string_view path) {
     std::string host = ResolvePath(path);
     if (host.empty())

@@ -52,6 +52,28 @@ std::optional<std::string> ReadFileBytes(std::string_view path);
 /// read-only file or a folder.
 bool WriteFileAtomic(std::string_view path, std::string_view bytes);
 
+/// A new, empty file of a name no other file has, beside `besides` in its
+/// folder (so it can be moved over it in one step), removed again when it
+/// goes out of scope unless it was moved away. Its name begins with "." and
+/// ends in random letters: it is neither listed nor the name of a real file.
+class TemporaryFileBeside {
+public:
+    explicit TemporaryFileBeside(std::string_view besides);
+    ~TemporaryFileBeside();
+    TemporaryFileBeside(const TemporaryFileBeside&) = delete;
+    TemporaryFileBeside& operator=(const TemporaryFileBeside&) = delete;
+    /// Empty when no file could be made (the last error tells why).
+    const std::string& path() const { return path_; }
+
+private:
+    std::string path_;
+};
+
+/// Puts `source` in place of `target` in one step, so the old file is never
+/// gone before the new one is there. Fails with ERROR_ACCESS_DENIED on a
+/// read-only target or a folder.
+bool MoveFileOver(std::string_view source, std::string_view target);
+
 /// Deletes one file (or symbolic link). Fails with ERROR_FILE_NOT_FOUND when
 /// missing (ERROR_PATH_NOT_FOUND when its folder is), ERROR_ACCESS_DENIED on a
 /// read-only file or a folder.

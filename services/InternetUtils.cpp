@@ -333,11 +333,13 @@ bool TQSInternet::FTPDownload(std::string_view url, std::string_view target) {
 bool TQSInternet::Transfer(const std::string& url, const std::string& target, bool ftp) {
     aborted_ = false;
     lastError_.clear();
-    const std::string temp = target + ".tmp";
-    const std::string hostTemp = ResolvePath(temp);
-    std::unique_ptr<std::FILE, FileCloser> out(hostTemp.empty() ? nullptr : std::fopen(hostTemp.c_str(), "wb"));
+    // The transfer goes into a file of its own beside the target, so neither
+    // the target nor any other file is touched before the whole file is here.
+    const TemporaryFileBeside partial(target);
+    const std::string& temp = partial.path();
+    std::unique_ptr<std::FILE, FileCloser> out(temp.empty() ? nullptr : std::fopen(temp.c_str(), "wb"));
     if (!out) {
-        lastError_ = SysErrorMessage(ErrorFromErrno(errno)) + " (" + temp + ")";
+        lastError_ = (temp.empty() ? LastErrorText() : SysErrorMessage(ErrorFromErrno(errno))) + " (" + target + ")";
         return false;
     }
     RequestState request;
@@ -347,7 +349,6 @@ bool TQSInternet::Transfer(const std::string& url, const std::string& target, bo
     CurlHandle curl = NewRequest(request, url, ftp ? "ftp" : "http", errorBuffer);
     if (!curl) {
         out.reset();
-        DeleteFile(temp);
         lastError_ = "The network library could not be started";
         return false;
     }
@@ -377,7 +378,6 @@ bool TQSInternet::Transfer(const std::string& url, const std::string& target, bo
             lastError_ = CurlErrorText(result, errorBuffer);
         else
             lastError_ = SysErrorMessage(ERROR_DISK_FULL);
-        DeleteFile(temp);
         Log().Error("Download of " + url + " failed: " + lastError_);
         return false;
     }
@@ -385,17 +385,10 @@ bool TQSInternet::Transfer(const std::string& url, const std::string& target, bo
 }
 
 bool TQSInternet::ReplaceTarget(const std::string& temp, const std::string& target) {
-    if (FileExists(target) && !DeleteFile(target)) {
-        lastError_ = "Unable to delete existing file";
-        DeleteFile(temp);
-        return false;
-    }
-    if (!MoveFile(temp, target)) {
-        lastError_ = LastErrorText();
-        DeleteFile(temp);
-        return false;
-    }
-    return true;
+    if (MoveFileOver(temp, target))
+        return true;
+    lastError_ = FileExists(target) ? "Unable to delete existing file" : LastErrorText();
+    return false;
 }
 
 bool TQSInternet::IsOnline(std::string_view address) {

@@ -100,14 +100,22 @@ protected:
     TQSInternet client;
     std::string target = temp.file("target.txt");
 
-    bool NoTemporaryFile() const { return !std::filesystem::exists(target + ".tmp"); }
+    /// No partial download is left beside the target.
+    bool NoTemporaryFile() const {
+        for (const auto& entry : std::filesystem::directory_iterator(temp.path()))
+            if (entry.path().filename().string().rfind(".target.txt.", 0) == 0)
+                return false;
+        return true;
+    }
 };
 
 TEST_F(HttpDownloadTest, DownloadsAndReplacesTheTarget) {
     writeFile(target, "old");
+    writeFile(target + ".tmp", "a file of the user's");
     ASSERT_TRUE(client.DownloadFile(server.base() + "/new.txt", target)) << client.LastError();
     EXPECT_EQ(readFile(target), "new content");
     EXPECT_TRUE(NoTemporaryFile());
+    EXPECT_EQ(readFile(target + ".tmp"), "a file of the user's") << "no other file is used on the way";
 
     ASSERT_TRUE(client.DownloadFile(server.base() + "/a b.txt", target)) << client.LastError();
     EXPECT_EQ(readFile(target), "blank");
@@ -233,7 +241,8 @@ TEST(FtpDownloadTest, RetrievesWithTheAnonymousLogin) {
 
     EXPECT_FALSE(client.DownloadFile(base + "/sub/missing.bin", target));
     EXPECT_EQ(readFile(target), std::string("ftp\0data", 8));
-    EXPECT_FALSE(std::filesystem::exists(target + ".tmp"));
+    for (const auto& entry : std::filesystem::directory_iterator(temp.path()))
+        EXPECT_NE(entry.path().filename().string().rfind(".got.bin.", 0), 0u) << "a partial download was left";
 }
 
 }  // namespace
