@@ -10,6 +10,8 @@
 #include "app/MainWindowRules.h"
 #include "app/QtText.h"
 #include "app/ServerIndexPage.h"
+#include "engine/DefaultHostQueries.h"
+#include "app/ProxyPage.h"
 #include "engine/NodeData.h"
 #include "app/ToolsPages.h"
 #include "app/PathsPage.h"
@@ -161,7 +163,8 @@ void TForm1::ShowLogLine() {
 // ---- The download page ------------------------------------------------------------
 
 void TForm1::HostDownloads() {
-    net_ = std::make_unique<TQSInternet>();
+    // The client as configured: the browser proxy, then the [Proxy] settings.
+    net_ = std::make_unique<TQSInternet>(NetworkClientFor(program_.state.SettingsFile, program_.registry));
     DownloadCenterServices services{*net_, program_.ui, [this] { return OnlineTest && OnlineTest(); }, {},
                                     [](const std::string& address) {
                                         QDesktopServices::openUrl(QUrl(QString::fromStdString(address)));
@@ -225,6 +228,8 @@ void TForm1::HostTools() {
             OpenDocument(folder);
     });
     connect(toolsPages_, &qs::ToolsPages::closeRequested, this, &TForm1::ShowScriptsPage);
+    if (auto* tabs = toolsPages_->findChild<QTabWidget*>("pcTools"))
+        tabs->addTab(new ProxyPage(*net_, program_.state.SettingsFile), tr("Network"));
     layout->addWidget(toolsPages_, 1);
 
     auto* buttons = new QHBoxLayout;

@@ -46,6 +46,25 @@ TQSInternet NetworkClientFor(const std::string& settingsFile, Registry& registry
     return TQSInternet(std::move(login));
 }
 
+bool SaveNetworkLogin(const std::string& settingsFile, const TLoginData& login) {
+    ProxySettings p;
+    p.UseHTTPProxy = login.HTTP.Use;
+    p.HTTPHost = login.HTTP.Host;
+    p.HTTPPort = login.HTTP.Port;
+    p.HTTPUser = ScrambleText(login.HTTP.User, kSeedHTTPUser);
+    p.HTTPPassword = ScrambleText(login.HTTP.Password, kSeedHTTPPassword);
+    p.HTTPBasicAuth = login.HTTP.BasicAuth;
+    p.UseFTPProxy = login.FTP.Use;
+    p.FTPHost = login.FTP.Host;
+    p.FTPPort = login.FTP.Port;
+    p.FTPUser = ScrambleText(login.FTP.User, kSeedFTPUser);
+    p.FTPPassword = ScrambleText(login.FTP.Password, kSeedFTPPassword);
+    p.FTPBasicAuth = login.FTP.BasicAuth;
+    p.DNS = login.DNS;
+    p.PingType = login.PingType;
+    return TSettingsFile(settingsFile).WriteProxySettings(p);
+}
+
 bool DefaultHostQueries::RegistryKeyExists(const std::string& root, const std::string& key) {
     ScopedRegKey opened(registry_);
     return registry_.RegOpenKeyEx(RegRootFromName(root), KeyPath(key), 0, KEY_READ, opened.out()) == ERROR_SUCCESS;

@@ -16,6 +16,9 @@ struct ProgramState;
 /// emulated registry, then section [Proxy] of the settings file over it
 /// (stored credentials turned into clear text).
 TQSInternet NetworkClientFor(const std::string& settingsFile, Registry& registry);
+/// Writes the client's settings into section [Proxy] (user names and
+/// passwords in their stored form); false when the file could not be written.
+bool SaveNetworkLogin(const std::string& settingsFile, const TLoginData& login);
 
 class DefaultHostQueries : public HostQueries {
 public:

@@ -322,6 +322,14 @@ bool TQSInternet::DownloadFile(std::string_view url, std::string_view target) {
     return false;
 }
 
+void TQSInternet::SetFTPProxyType(std::string_view optionName) {
+    static constexpr std::string_view kTypes[] = {"optTypeNone", "optTypeUserSite", "optTypeSite",
+                                                  "optTypeOpen", "optTypeUserPass", "optTypeTransparent"};
+    for (int i = 0; i < 6; ++i)
+        if (SameTextAscii(optionName, kTypes[i]))
+            ftpProxyType_ = i;
+}
+
 bool TQSInternet::HTTPDownload(std::string_view url, std::string_view target) {
     return Transfer(WithEncodedBlanks(url), std::string(target), false);
 }

@@ -72,6 +72,12 @@ public:
     const TLoginData& Login() const { return login_; }
     void SetLogin(TLoginData login) { login_ = std::move(login); }
 
+    /// The FTP proxy's way of logging in, by the name of its option button:
+    /// "optTypeNone" 0, "optTypeUserSite" 1, "optTypeSite" 2, "optTypeOpen" 3,
+    /// "optTypeUserPass" 4, "optTypeTransparent" 5; another name leaves it.
+    void SetFTPProxyType(std::string_view optionName);
+    int FTPProxyType() const { return ftpProxyType_; }
+
     /// Called often while a request waits; false aborts the request. The
     /// window layer lets pending events run here.
     std::function<bool()> KeepGoing;
@@ -81,8 +87,8 @@ public:
     /// "http://" (any case) goes to HTTPDownload, "ftp://" to FTPDownload;
     /// any other address downloads nothing and gives false.
     bool DownloadFile(std::string_view url, std::string_view target);
-    /// GET into target + ".tmp", then the temporary file replaces the target.
-    /// Blanks of the address are sent as "%20". An answer other than success
+    /// GET into a new hidden file beside the target, which then replaces the
+    /// target in one step. Blanks of the address are sent as "%20". An answer other than success
     /// (404, 500, ...), a cut transfer or an abort gives false, keeps the
     /// target as it was and leaves no temporary file.
     bool HTTPDownload(std::string_view url, std::string_view target);
@@ -105,6 +111,7 @@ public:
 
 private:
     bool Transfer(const std::string& url, const std::string& target, bool ftp);
+    int ftpProxyType_ = 0;
     bool ReplaceTarget(const std::string& temp, const std::string& target);
     bool HttpOnline(const std::string& host);
     bool IcmpOnline(const std::string& host);
