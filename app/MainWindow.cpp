@@ -207,6 +207,7 @@ QWidget* TForm1::CreateScriptPage() {
     addButton("btnPrevScript", tr("Previous"), &TForm1::btnPrevScriptClick);
     addButton("btnNextScript", tr("Next"), &TForm1::btnNextScriptClick);
     buttons->addStretch(1);
+    addButton("tbEditDescription", tr("Edit description"), &TForm1::tbEditDescriptionClick);
     addButton("btnEditScript", tr("Edit"), &TForm1::EditScript);
     addButton("btnPlayScript", tr("Play"), &TForm1::btnPlayScriptClick);
     layout->addLayout(buttons);

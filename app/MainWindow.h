@@ -108,6 +108,8 @@ public:
     void btnPrevScriptClick();
     void btnNextScriptClick();
     void EditScript();
+    /// The shown script's title, description and logo in the editor's Description tab.
+    void tbEditDescriptionClick();
     /// Shows one of the main pages (tools, download); "back" shows the scripts page.
     void Program_OpenProject(QWidget* page);
     void ShowScriptsPage();

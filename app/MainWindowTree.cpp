@@ -2,6 +2,7 @@
 // each node shows, and the moves of the script page.
 #include "app/MainWindow.h"
 #include "app/PathsPage.h"
+#include "editor/ScriptEditor.h"
 #include "platform/Path.h"
 #include "app/CodeBox.h"
 
@@ -277,6 +278,12 @@ void TForm1::btnNextScriptClick() {
     if (TTreeNode* node = SelectedNode())
         if (TTreeNode* next = NeighbourScript(tree_, *node, true, program_.state.LanguageName))
             SelectNode(next);
+}
+
+void TForm1::tbEditDescriptionClick() {
+    EditScript();
+    if (editor_ && pcMain_->currentWidget() == tshEditor_)
+        editor_->ShowTab(EditorTab::Description);
 }
 
 void TForm1::EditScript() {

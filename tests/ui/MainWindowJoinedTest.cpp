@@ -567,5 +567,14 @@ TEST_F(MainWindowJoinedTest, TheProjectsApiFileFillsTheEditorsCommandMenu) {
     EXPECT_EQ(commands->actions().size(), withApi - 2);
 }
 
+TEST_F(MainWindowJoinedTest, EditDescriptionOpensTheEditorOnTheDescriptionTab) {
+    Open();
+    Select("Beta");
+    Child<QPushButton>("tbEditDescription")->click();
+    ASSERT_EQ(CurrentPage(), "tshEditor");
+    EXPECT_EQ(window->Editor()->ActiveTab(), EditorTab::Description);
+    EXPECT_EQ(Child<QLineEdit>("edScriptTitle")->text(), "Beta");
+}
+
 }  // namespace
 }  // namespace qs::test
