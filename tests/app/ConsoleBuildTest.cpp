@@ -2,6 +2,7 @@
 // temporary program folder.
 #include "support/HiveTools.h"
 #include "support/LoopbackHttpServer.h"
+#include "ProgramRunFixture.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -23,75 +24,13 @@
 namespace qs::test {
 namespace {
 
-struct ProgramRun {
-    int status = -1;
-    std::string out;
-    std::string err;
-
-    std::vector<std::string> OutLines() const {
-        std::vector<std::string> lines;
-        std::istringstream in(out);
-        for (std::string line; std::getline(in, line);)
-            lines.push_back(line);
-        return lines;
-    }
-    bool Printed(const std::string& line) const {
-        const std::vector<std::string> lines = OutLines();
-        return std::find(lines.begin(), lines.end(), line) != lines.end();
-    }
-};
-
-class ConsoleBuildTest : public ::testing::Test {
+class ConsoleBuildTest : public ProgramRunFixture {
 protected:
-    std::string Home() const { return temp.path().string(); }
-    std::string Write(const std::string& name, const std::string& text) {
-        const std::string path = temp.file(name);
-        writeFile(path, text);
-        return path;
-    }
-    /// A script with a [Main] of the given keys and a [process] of the lines.
-    std::string Script(const std::string& name, const std::string& main, const std::vector<std::string>& lines) {
-        std::string text = "[Main]\r\n" + main + "\r\n[process]\r\n";
-        for (const std::string& line : lines)
-            text += line + "\r\n";
-        return Write(name, text);
-    }
-
     /// Starts the program with the arguments; `whileRunning` is called with
     /// its process id once it runs (to interrupt it). Waits for its end.
     ProgramRun Run(const std::vector<std::string>& args, const std::function<void(pid_t)>& whileRunning = {}) {
-        const std::string outFile = temp.file("stdout.txt");
-        const std::string errFile = temp.file("stderr.txt");
-        const std::string home = "QUILLSTACK_HOME=" + Home();
-        const pid_t pid = fork();
-        if (pid == 0) {
-            int out = open(outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-            int err = open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-            int in = open("/dev/null", O_RDONLY);
-            dup2(out, 1);
-            dup2(err, 2);
-            dup2(in, 0);
-            std::vector<char*> argv{const_cast<char*>(QS_TEST_PROGRAM)};
-            for (const std::string& arg : args)
-                argv.push_back(const_cast<char*>(arg.c_str()));
-            argv.push_back(nullptr);
-            std::vector<char*> env{const_cast<char*>(home.c_str()), const_cast<char*>("PATH=/usr/bin:/bin"),
-                                   nullptr};
-            execve(QS_TEST_PROGRAM, argv.data(), env.data());
-            _exit(127);
-        }
-        if (whileRunning)
-            whileRunning(pid);
-        int status = 0;
-        waitpid(pid, &status, 0);
-        ProgramRun run;
-        run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-        run.out = readFile(outFile);
-        run.err = readFile(errFile);
-        return run;
+        return Start(args, {}, std::chrono::minutes(5), whileRunning);
     }
-
-    ScopedTempDir temp;
 };
 
 TEST_F(ConsoleBuildTest, WholeProjectRunsTheTickedScriptsInTreeOrder) {

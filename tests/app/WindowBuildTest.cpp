@@ -1,6 +1,7 @@
 // The real program on a desktop: "/run=" opens the build window instead of
 // the console build. The tests give it Qt's offscreen platform and a display
 // name, so it chooses the window without needing a screen.
+#include "ProgramRunFixture.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -19,73 +20,16 @@
 namespace qs::test {
 namespace {
 
-struct ProgramRun {
-    int status = -1;
-    bool timedOut = false;
-    std::string out;
-    std::string err;
-};
-
-class WindowBuildTest : public ::testing::Test {
+class WindowBuildTest : public ProgramRunFixture {
 protected:
-    std::string Home() const { return temp.path().string(); }
-    std::string Write(const std::string& name, const std::string& text) {
-        writeFile(temp.file(name), text);
-        return temp.file(name);
-    }
-    std::string Script(const std::string& name, const std::string& main, const std::vector<std::string>& lines) {
-        std::string text = "[Main]\r\n" + main + "\r\n[process]\r\n";
-        for (const std::string& line : lines)
-            text += line + "\r\n";
-        return Write(name, text);
-    }
-
     /// Starts the program as a desktop session would; a program that does not
     /// end by itself within the time is killed and reported as timed out.
     ProgramRun Run(const std::vector<std::string>& args, std::chrono::seconds limit = std::chrono::seconds(60)) {
-        const std::string outFile = temp.file("stdout.txt");
-        const std::string errFile = temp.file("stderr.txt");
-        const std::string home = "QUILLSTACK_HOME=" + Home();
-        const std::string runtime = "XDG_RUNTIME_DIR=" + temp.file("runtime");
         std::filesystem::create_directories(temp.file("runtime"));
         std::filesystem::permissions(temp.file("runtime"), std::filesystem::perms::owner_all);
-        const pid_t pid = fork();
-        if (pid == 0) {
-            int out = open(outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-            int err = open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-            int in = open("/dev/null", O_RDONLY);
-            dup2(out, 1);
-            dup2(err, 2);
-            dup2(in, 0);
-            std::vector<char*> argv{const_cast<char*>(QS_TEST_PROGRAM)};
-            for (const std::string& arg : args)
-                argv.push_back(const_cast<char*>(arg.c_str()));
-            argv.push_back(nullptr);
-            std::vector<char*> env{const_cast<char*>(home.c_str()), const_cast<char*>("PATH=/usr/bin:/bin"),
-                                   const_cast<char*>("DISPLAY=:97"), const_cast<char*>("QT_QPA_PLATFORM=offscreen"),
-                                   const_cast<char*>(runtime.c_str()), nullptr};
-            execve(QS_TEST_PROGRAM, argv.data(), env.data());
-            _exit(127);
-        }
-        ProgramRun run;
-        const auto deadline = std::chrono::steady_clock::now() + limit;
-        int status = 0;
-        while (waitpid(pid, &status, WNOHANG) == 0) {
-            if (std::chrono::steady_clock::now() > deadline) {
-                kill(pid, SIGKILL);
-                waitpid(pid, &status, 0);
-                run.timedOut = true;
-                break;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-        run.out = readFile(outFile);
-        run.err = readFile(errFile);
-        return run;
+        return Start(args, {"DISPLAY=:97", "QT_QPA_PLATFORM=offscreen", "XDG_RUNTIME_DIR=" + temp.file("runtime")},
+                     limit);
     }
-
-    ScopedTempDir temp;
 };
 
 TEST_F(WindowBuildTest, ProjectBuildsInTheWindowWritesItsLogAndEnds) {
