@@ -114,7 +114,12 @@ TForm1::TForm1(ProgramContext& program, QWidget* parent)
     CreateHostedPieces();
 }
 
-TForm1::~TForm1() { DestroyHostedPieces(); }
+TForm1::~TForm1() {
+    // Hidden first: the pages that save when they are left do it while
+    // everything they use is still there.
+    hide();
+    DestroyHostedPieces();
+}
 
 void TForm1::CreatePages() {
     pcMain_ = new QStackedWidget(this);
@@ -403,12 +408,14 @@ void TForm1::Initial_Settings() {
     }
     if (window.SP > 0)
         splitter_->setSizes({window.SP, std::max(width() - window.SP, 100)});
-    auto showTool = [](QToolButton* button, bool shown) {
-        if (auto* action = button->property("toolBarAction").value<QAction*>())
-            action->setVisible(shown);
-    };
-    showTool(toolButton19_, program_.state.options.EnableRefreshButton);
-    showTool(toolButton13_, program_.state.options.NetworkEnabled);
+    ShowToolButton(toolButton19_, program_.state.options.EnableRefreshButton);
+    ShowToolButton(toolButton13_, program_.state.options.NetworkEnabled);
+}
+
+// A button on a tool bar shows and hides through its action.
+void TForm1::ShowToolButton(QToolButton* button, bool shown) {
+    if (auto* action = button->property("toolBarAction").value<QAction*>())
+        action->setVisible(shown);
 }
 
 void TForm1::Program_OpenProject(QWidget* page) {
@@ -445,7 +452,7 @@ void TForm1::closeEvent(QCloseEvent* event) {
         event->ignore();
         return;
     }
-    if (pcMain_->currentWidget() == tshEditor_ && editor_ && !editor_->FormCloseQuery()) {
+    if (editor_ && !editor_->ScriptFile().empty() && !editor_->FormCloseQuery()) {
         event->ignore();
         return;
     }

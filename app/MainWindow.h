@@ -10,6 +10,7 @@
 #include "engine/ProjectTree.h"
 
 #include <QMainWindow>
+#include <QPointer>
 
 #include <functional>
 #include <memory>
@@ -215,6 +216,9 @@ private:
     void ShowLogLine();
     void AfterDownload(bool stopped);
     void LeaveEditMode();
+    /// The editor's page was left by other means than its own buttons.
+    void SaveEditorOnLeave();
+    static void ShowToolButton(QToolButton* button, bool shown);
     void PlayFromEditor(const std::string& scriptFile);
     void SearchInEditor(SearchKind kind);
     void ShowEncoderWizard();
@@ -281,7 +285,9 @@ private:
     qs::PathsPage* pathsPage_ = nullptr;
     qs::SourcePage* sourcePage_ = nullptr;
     std::string codeBoxFile_;  ///< the file a code-box build runs
-    std::vector<QAction*> apiActions_;  ///< what ApiMenu added to the editor's menu
+    QAction* apiSeparator_ = nullptr;   ///< what ApiMenu added to the editor's menu
+    QPointer<QMenu> apiMenu_;
+    QWidget* lastPage_ = nullptr;       ///< the main page shown before the current one
     TPluginEdit* editor_ = nullptr;
     std::shared_ptr<TSynQuillstackSyn> highlighter_;
     EditorSearch* editorSearch_ = nullptr;

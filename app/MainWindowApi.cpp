@@ -35,11 +35,15 @@ void TForm1::ApiMenu(const std::string& projectFile) {
     QMenu* menu = editor_ ? editor_->TemplateMenu() : nullptr;
     if (!menu)
         return;
-    for (QAction* action : apiActions_) {
-        menu->removeAction(action);
-        delete action;
+    if (apiSeparator_) {
+        menu->removeAction(apiSeparator_);
+        delete apiSeparator_;
+        apiSeparator_ = nullptr;
     }
-    apiActions_.clear();
+    if (apiMenu_) {
+        menu->removeAction(apiMenu_->menuAction());
+        delete apiMenu_.data();
+    }
     if (projectFile.empty() || !FileExists(projectFile))
         return;
 
@@ -58,7 +62,7 @@ void TForm1::ApiMenu(const std::string& projectFile) {
         return;
     const std::optional<std::string> subMenus = Defined("%APISUBDEF%", runner.Vars);
 
-    apiActions_.push_back(menu->addSeparator());
+    apiSeparator_ = menu->addSeparator();
     auto* top = new QMenu(ToQString(*definitions), menu);
     FillApiMenu(*top, *api, *definitions);
     if (subMenus) {
@@ -68,7 +72,8 @@ void TForm1::ApiMenu(const std::string& projectFile) {
             FillApiMenu(*top->addMenu(ToQString(section)), *api, section);
         }
     }
-    apiActions_.push_back(menu->addMenu(top));
+    menu->addMenu(top);
+    apiMenu_ = top;
 }
 
 // Every "name=text" line of the section inserts its text into the editor.

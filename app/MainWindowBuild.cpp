@@ -74,8 +74,9 @@ bool TForm1::RunButtonSection(const std::string& section, bool stayOnPage) {
 }
 
 bool TForm1::RunScript(BuildMode mode, const std::string& section, bool stayOnPage, TTreeNode* node) {
-    // A build asked for while one runs must not touch the running one.
-    if (driver_.Running())
+    // A build asked for while one runs must not touch the running one; nor
+    // may one run inside a transfer's progress calls.
+    if (driver_.Running() || (downloadCenter_ && downloadCenter_->Busy()))
         return false;
     if (!node)
         node = SelectedNode();

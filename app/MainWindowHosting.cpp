@@ -38,6 +38,7 @@
 #include <QScrollArea>
 #include <QStackedWidget>
 #include <QTabWidget>
+#include <QTimer>
 #include <QToolButton>
 #include <QTreeView>
 #include <QUrl>
@@ -84,6 +85,15 @@ void TForm1::CreateHostedPieces() {
 // The pieces hold references into each other and into the window's members:
 // they go before the members do, the page that draws the download center first.
 void TForm1::DestroyHostedPieces() {
+    delete toolsPages_;  // its network page holds the network client
+    toolsPages_ = nullptr;
+    serverIndexPage_ = nullptr;
+    delete codeBox_;
+    codeBox_ = nullptr;
+    delete pathsPage_;
+    pathsPage_ = nullptr;
+    delete sourcePage_;
+    sourcePage_ = nullptr;
     delete encoderWizard_;
     encoderWizard_ = nullptr;
     delete editor_;
@@ -214,8 +224,8 @@ void TForm1::HostTools() {
     ToolsHost host;
     host.setCaption = [this](const QString& caption) { setWindowTitle(caption); };
     host.showCodeBox = [this](bool shown) { SetTabShown(tshProjectCodeBox_, shown); };
-    host.showRefreshButton = [this](bool shown) { toolButton19_->setVisible(shown); };
-    host.networkEnabledChanged = [this](bool enabled) { toolButton13_->setVisible(enabled); };
+    host.showRefreshButton = [this](bool shown) { ShowToolButton(toolButton19_, shown); };
+    host.networkEnabledChanged = [this](bool enabled) { ShowToolButton(toolButton13_, enabled); };
     host.registerFileTypes = [this](const FileTypeChoice& choice) {
         FileTypes = choice;
         return RegisterKnowFiletypes();
@@ -290,6 +300,15 @@ void TForm1::HostEditor() {
     // show the size of the interface panel of the scripts page.
     if (InterfaceDesigner* designer = editor_->Designer())
         designer->SetGuideSize(scrInterface_->viewport()->size());
+    // Leaving the editor's page by the toolbar saves the editor's work as
+    // leaving its tab would; a tab that refuses to be left keeps the page.
+    lastPage_ = pcMain_->currentWidget();
+    connect(pcMain_, &QStackedWidget::currentChanged, this, [this](int index) {
+        QWidget* left = lastPage_;
+        lastPage_ = pcMain_->widget(index);
+        if (left == tshEditor_ && lastPage_ != tshEditor_)
+            SaveEditorOnLeave();
+    });
     ScriptEditorHooks& hooks = editor_->hooks;
     hooks.onLeaveEditMode = [this] { LeaveEditMode(); };
     hooks.onPlay = [this](const std::string& scriptFile) { PlayFromEditor(scriptFile); };
@@ -321,6 +340,22 @@ void TForm1::EditInDockedEditor(const std::string& scriptFile) {
     } catch (const std::exception& e) {
         program_.ui.ShowError(e.what());
         ShowScriptsPage();
+    }
+}
+
+void TForm1::SaveEditorOnLeave() {
+    if (!editor_ || editor_->ScriptFile().empty())
+        return;
+    program_.state.EditorActive = false;
+    try {
+        if (editor_->hooks.onInterfaceSave)
+            editor_->hooks.onInterfaceSave();
+        editor_->SaveActiveTab();
+    } catch (const TabChangeAbortException& refused) {
+        program_.ui.ShowError(refused.what());
+        QTimer::singleShot(0, this, [this] { pcMain_->setCurrentWidget(tshEditor_); });
+    } catch (const std::exception& e) {
+        program_.ui.ShowError(e.what());
     }
 }
 

@@ -5,6 +5,7 @@
 #include "editor/ScriptEditor.h"
 #include "platform/Path.h"
 #include "app/CodeBox.h"
+#include "app/DownloadCenter.h"
 
 #include "app/MainWindowRules.h"
 #include "app/ProjectTreeView.h"
@@ -90,7 +91,7 @@ void TForm1::SelectNode(TTreeNode* node) { treeView_->SelectNode(node); }
 
 void TForm1::Program_Start() {
     // The tree's items point into the model: no refill under a running build.
-    if (driver_.Running() || pcMain_->currentWidget() == tshTools_)
+    if (driver_.Running() || pcMain_->currentWidget() == tshTools_ || (downloadCenter_ && downloadCenter_->Busy()))
         return;
     filled_ = true;
     std::optional<NodeIdentity> remembered;
@@ -259,11 +260,16 @@ void TForm1::ShowProjectTab(QWidget* tab) {
 }
 
 void TForm1::SaveInterface() {
+    // A script deleted meanwhile is not made again by its interface.
+    if (!shownFile_.empty() && !FileExists(shownFile_))
+        return;
     if (interfaceHost_.save)
         interfaceHost_.save();
 }
 
 void TForm1::ClearInterface() {
+    // What the user typed is written before the controls go.
+    SaveInterface();
     if (interfaceHost_.clear)
         interfaceHost_.clear();
 }

@@ -214,7 +214,9 @@ bool WriteFileAtomic(std::string_view path, std::string_view bytes) {
 }
 
 TemporaryFileBeside::TemporaryFileBeside(std::string_view besides) {
-    const std::string folder = ResolvePath(ExtractFileDir(besides));
+    // A bare file name lies in the working folder.
+    const std::string written = ExtractFileDir(besides);
+    const std::string folder = ResolvePath(written.empty() ? std::string(".") : written);
     if (folder.empty())
         return;
     std::string pattern = IncludeTrailingPathDelimiter(folder) + "." + ExtractFileName(besides) + ".XXXXXX";
@@ -223,6 +225,12 @@ TemporaryFileBeside::TemporaryFileBeside(std::string_view besides) {
         SetLastError(ErrorFromErrno(errno));
         return;
     }
+    // Once moved over its target the file has the mode the target had, or
+    // that of any new file.
+    struct stat target {};
+    const std::string host = ResolvePath(besides);
+    const bool exists = !host.empty() && ::stat(host.c_str(), &target) == 0 && S_ISREG(target.st_mode);
+    ::fchmod(fd, exists ? ((target.st_mode & 07777) | S_IWUSR) : (0666 & ~ProcessUmask()));
     ::close(fd);
     path_ = pattern;
 }

@@ -254,5 +254,44 @@ TEST_F(FileSystemTest, ListFolderErrors) {
     EXPECT_EQ(GetLastError(), ERROR_PATH_NOT_FOUND);
 }
 
+TEST_F(FileSystemTest, AFileMadeBesideATargetReplacesItInOneStepAndKeepsItsMode) {
+    writeFile(at("target.bin"), "old");
+    fs::permissions(at("target.bin"), fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                                          fs::perms::others_read);
+    std::string made;
+    {
+        const TemporaryFileBeside temp(at("target.bin"));
+        ASSERT_FALSE(temp.path().empty());
+        made = temp.path();
+        EXPECT_EQ(ExtractFileName(made).rfind(".target.bin.", 0), 0u) << "hidden, beside the target";
+        writeFile(made, "new");
+        ASSERT_TRUE(MoveFileOver(made, at("target.bin")));
+    }
+    EXPECT_EQ(readFile(at("target.bin")), "new");
+    EXPECT_EQ(ModeOf(at("target.bin")), 0644u);
+    EXPECT_EQ(Names(dir.path()), std::vector<std::string>{"target.bin"});
+
+    // Not moved: the file goes with its owner; a read-only target stays.
+    {
+        const TemporaryFileBeside temp(at("target.bin"));
+        made = temp.path();
+        MakeReadOnly(at("target.bin"));
+        EXPECT_FALSE(MoveFileOver(made, at("target.bin")));
+        EXPECT_EQ(GetLastError(), static_cast<unsigned>(ERROR_ACCESS_DENIED));
+    }
+    EXPECT_FALSE(fs::exists(made));
+    EXPECT_EQ(readFile(at("target.bin")), "new");
+
+    // A bare name lies in the working folder.
+    const fs::path before = fs::current_path();
+    fs::current_path(dir.path());
+    {
+        const TemporaryFileBeside temp("bare.bin");
+        ASSERT_FALSE(temp.path().empty());
+        EXPECT_EQ(fs::canonical(fs::path(temp.path()).parent_path()), fs::canonical(dir.path()));
+    }
+    fs::current_path(before);
+}
+
 }  // namespace
 }  // namespace qs

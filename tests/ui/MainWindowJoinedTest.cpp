@@ -576,5 +576,53 @@ TEST_F(MainWindowJoinedTest, EditDescriptionOpensTheEditorOnTheDescriptionTab) {
     EXPECT_EQ(Child<QLineEdit>("edScriptTitle")->text(), "Beta");
 }
 
+TEST_F(MainWindowJoinedTest, AWindowDestroyedOnItsNetworkPageLeavesNothingBehind) {
+    Open();
+    Child<QToolButton>("ToolButton18")->click();
+    Child<QTabWidget>("pcTools")->setCurrentWidget(Child<QWidget>("tshProxy"));
+    ASSERT_TRUE(Child<QWidget>("tshProxy")->isVisible());
+    window.reset();  // under the sanitizers, a page saving into freed parts would show here
+}
+
+TEST_F(MainWindowJoinedTest, ToolsAndBackKeepWhatWasTypedIntoTheInterface) {
+    Open();
+    Select("Alpha");
+    auto* edit = Control<QLineEdit>("pEdit");
+    ASSERT_TRUE(edit);
+    edit->setCursorPosition(edit->text().size());
+    Type(edit, "Q");
+    Child<QToolButton>("ToolButton18")->click();
+    Child<QPushButton>("btnToolsBack")->click();
+    auto* again = Control<QLineEdit>("pEdit");
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->text(), "initialQ");
+    EXPECT_EQ(IniRead(scriptA, "Interface", "pEdit"), "Name,1,0,10,40,150,21,initialQ");
+}
+
+TEST_F(MainWindowJoinedTest, TheToolsOptionsShowAndHideTheToolbarButtons) {
+    Open();
+    auto* refresh = Child<QToolButton>("ToolButton19");
+    auto* action = refresh->property("toolBarAction").value<QAction*>();
+    ASSERT_TRUE(action);
+    const bool before = action->isVisible();
+    Child<QToolButton>("ToolButton18")->click();
+    Child<QCheckBox>("chkRefreshButton")->click();
+    EXPECT_NE(action->isVisible(), before);
+}
+
+TEST_F(MainWindowJoinedTest, LeavingTheEditorByTheToolbarSavesAsLeavingItsTabWould) {
+    program.state.options.AutoSave = 2;  // ask
+    ui.yesNoAnswer = true;
+    Open();
+    OpenEditorOn("Alpha");
+    TPluginEdit* editor = window->Editor();
+    editor->ShowTab(EditorTab::Source);
+    editor->SourceEditor()->appendPlainText("; my edit");
+    ASSERT_TRUE(editor->SourceModified());
+    Child<QToolButton>("ToolButton18")->click();
+    EXPECT_EQ(CurrentPage(), "tshTools");
+    EXPECT_NE(readFile(scriptA).find("; my edit"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace qs::test
