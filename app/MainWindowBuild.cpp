@@ -82,7 +82,8 @@ bool TForm1::RunScript(BuildMode mode, const std::string& section, bool stayOnPa
         node = SelectedNode();
     if (!node)
         return false;
-    if (mode != BuildMode::All && !node->Data.IsItem())
+    // The code box belongs to the project, whatever node of it is selected.
+    if (mode != BuildMode::All && mode != BuildMode::CodeBox && !node->Data.IsItem())
         return false;
     ProgramState& state = program_.state;
     const ProjectConfig& project = node->Data.Project;

@@ -514,6 +514,13 @@ TEST_F(MainWindowJoinedTest, TheCodeBoxRunsItsOwnFileAsABuildOfTheProject) {
     Child<QPushButton>("btnCodeBoxRun")->click();
     EXPECT_TRUE(recorder.Has("from the code box"));
     EXPECT_FALSE(recorder.Has("running gamma")) << "the selected script is not what the code box runs";
+
+    // With the project's own node selected the code box runs all the same.
+    recorder.lines.clear();
+    Select("Proj");
+    pages->setCurrentWidget(Child<QWidget>("tshProjectCodeBox"));
+    Child<QPushButton>("btnCodeBoxRun")->click();
+    EXPECT_TRUE(recorder.Has("from the code box"));
 }
 
 TEST_F(MainWindowJoinedTest, AScriptThatAsksForARescanGetsTheTreeReadAgain) {
