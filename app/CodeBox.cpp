@@ -5,7 +5,9 @@
 #include "editor/ScriptTemplates.h"
 #include "engine/NodeData.h"
 #include "engine/StartUp.h"
+#include "engine/UiHost.h"
 #include "platform/FileSystem.h"
+#include "platform/LastError.h"
 #include "platform/Path.h"
 
 #include <QCursor>
@@ -113,14 +115,23 @@ void CodeBox::OnCodeBox_Show() {
     loading_ = true;
     editor_->clear();
     form_ = TextForm::Ansi;
-    if (!file_.empty() && FileExists(file_)) {
+    unreadable_ = false;
+    editor_->setReadOnly(false);
+    if (!file_.empty() && GetFileAttributes(file_) != INVALID_FILE_ATTRIBUTES) {
         const std::optional<std::string> bytes = ReadFileBytes(file_);
-        if (bytes) {
-            form_ = TextFormOf(*bytes);
-            QString text = ToQString(*bytes);
-            text.replace("\r\n", "\n");
-            editor_->setPlainText(text);
+        if (!bytes) {
+            // The default text in its place would be saved over the user's file on leaving.
+            unreadable_ = true;
+            editor_->setReadOnly(true);
+            loading_ = false;
+            changed_ = false;
+            program_.ui.ShowError(UnreadableText());
+            return;
         }
+        form_ = TextFormOf(*bytes);
+        QString text = ToQString(*bytes);
+        text.replace("\r\n", "\n");
+        editor_->setPlainText(text);
     }
     if (editor_->toPlainText().isEmpty()) {
         QString text = ToQString(JoinLinesCrLf(DefaultCodeBoxLines()));
@@ -133,8 +144,10 @@ void CodeBox::OnCodeBox_Show() {
     changed_ = false;
 }
 
+std::string CodeBox::UnreadableText() const { return "Could not read " + file_ + ": " + LastErrorText(); }
+
 bool CodeBox::Save() {
-    if (file_.empty())
+    if (file_.empty() || unreadable_)
         return false;
     QString text = editor_->toPlainText();
     text.replace('\n', "\r\n");
@@ -147,11 +160,28 @@ void CodeBox::OnCodeBox_Hide() {
 }
 
 bool CodeBox::CodeBox_RunScript() {
+    // The build pumps messages, so Run can be clicked again while it runs.
+    if (running_) {
+        const std::string text = program_.lang.Lang("!#2021");
+        program_.ui.ShowInfo(text.empty() ? "This project is running, please wait until it is completed." : text);
+        return false;
+    }
+    if (unreadable_) {
+        program_.ui.ShowError("Could not read " + file_);
+        return false;
+    }
     if (file_.empty() || !Save())
         return false;
     changed_ = false;
     program_.state.WarningsSuppressed = false;
-    return runBuild_ && runBuild_(file_);
+    if (!runBuild_)
+        return false;
+    struct RunningFlag {
+        bool& flag;
+        explicit RunningFlag(bool& f) : flag(f) { flag = true; }
+        ~RunningFlag() { flag = false; }
+    } running(running_);
+    return runBuild_(file_);
 }
 
 void CodeBox::CodeBox_AddNewCommand() { commandMenu_->popup(QCursor::pos()); }

@@ -45,11 +45,13 @@ public:
     bool Changed() const { return changed_; }
 
     /// Loads the file (the default text when there is none or it is empty).
+    /// A file that is there but cannot be read is reported and left alone:
+    /// the editor stays empty and read-only, nothing is saved and Run is refused.
     void OnCodeBox_Show();
     /// Saves a changed text.
     void OnCodeBox_Hide();
     void CodeBox_MakeMeDirty() { changed_ = true; }
-    /// Saves the text and runs it.
+    /// Saves the text and runs it; refused (and said so) while its build runs.
     bool CodeBox_RunScript();
     /// The command menu at the mouse position; its items insert at the caret.
     void CodeBox_AddNewCommand();
@@ -63,6 +65,7 @@ protected:
 private:
     void BuildCommandMenu();
     bool Save();
+    std::string UnreadableText() const;
 
     ProgramContext& program_;
     RunBuild runBuild_;
@@ -70,6 +73,8 @@ private:
     TextForm form_ = TextForm::Ansi;
     bool changed_ = false;
     bool loading_ = false;
+    bool unreadable_ = false;
+    bool running_ = false;
 
     QPlainTextEdit* editor_ = nullptr;
     QMenu* commandMenu_ = nullptr;

@@ -5,6 +5,7 @@
 #include "engine/StartUp.h"
 #include "engine/UiHost.h"
 #include "engine/qsIni.h"
+#include "platform/FileSystem.h"
 #include "platform/Path.h"
 
 #include <QCheckBox>
@@ -27,6 +28,15 @@ namespace {
 
 constexpr const char* kSelectFolder = "Select folder..";
 constexpr int kProjectFileRole = Qt::UserRole;
+/// A source entry as the bytes the project file holds.
+constexpr int kEntryRole = Qt::UserRole;
+
+QByteArray BytesOf(const std::string& text) { return QByteArray(text.data(), static_cast<qsizetype>(text.size())); }
+
+std::string StringOf(const QVariant& bytes) {
+    const QByteArray array = bytes.toByteArray();
+    return std::string(array.constData(), static_cast<size_t>(array.size()));
+}
 
 QPushButton* NamedButton(const char* name, const QString& text, QWidget* parent) {
     auto* button = new QPushButton(text, parent);
@@ -34,20 +44,20 @@ QPushButton* NamedButton(const char* name, const QString& text, QWidget* parent)
     return button;
 }
 
-std::vector<std::string> LinesOf(const QPlainTextEdit* edit) {
+std::vector<std::string> LinesOf(const QPlainTextEdit* edit, TextForm form) {
     std::vector<std::string> lines;
     for (const QString& line : edit->toPlainText().split('\n')) {
         const QString trimmed = line.trimmed();
         if (!trimmed.isEmpty())
-            lines.push_back(FromQString(trimmed, TextForm::Utf8));
+            lines.push_back(FromQString(trimmed, form));
     }
     return lines;
 }
 
-QString TextOfLines(const std::vector<std::string>& lines) {
+QString TextOfLines(const std::vector<std::string>& lines, TextForm form) {
     QStringList list;
     for (const std::string& line : lines)
-        list << ToQString(line);
+        list << ToQString(line, form);
     return list.join('\n');
 }
 
@@ -124,7 +134,7 @@ void PathsPage::BuildLayout() {
     connect(targetBrowse, &QPushButton::clicked, this, &PathsPage::BrowseTarget);
     connect(targetClear, &QPushButton::clicked, this, &PathsPage::ClearTarget);
     connect(target_, &QLineEdit::textEdited, this,
-            [this](const QString& text) { WriteMain("TargetDir", FromQString(text, TextForm::Utf8)); });
+            [this](const QString& text) { WriteMain("TargetDir", FromQString(text, form_)); });
 
     iso_ = new QLineEdit(this);
     iso_->setObjectName("edtIso");
@@ -134,7 +144,7 @@ void PathsPage::BuildLayout() {
     connect(isoBrowse, &QPushButton::clicked, this, &PathsPage::BrowseIso);
     connect(isoClear, &QPushButton::clicked, this, &PathsPage::ClearIso);
     connect(iso_, &QLineEdit::textEdited, this,
-            [this](const QString& text) { WriteMain("IsoFile", FromQString(text, TextForm::Utf8)); });
+            [this](const QString& text) { WriteMain("IsoFile", FromQString(text, form_)); });
 
     checkRules_ = new QCheckBox(tr("Check the source folder before a build"), this);
     checkRules_->setObjectName("chkCheckRules");
@@ -158,38 +168,62 @@ void PathsPage::BuildLayout() {
 void PathsPage::SetProjects(const std::vector<std::pair<std::string, std::string>>& titleAndProjectFile) {
     filling_ = true;
     tvPaths_->clear();
+    QTreeWidgetItem* shown = nullptr;
     for (const auto& [title, file] : titleAndProjectFile) {
         auto* item = new QTreeWidgetItem(tvPaths_, QStringList(ToQString(title)));
-        item->setData(0, kProjectFileRole, QString::fromStdString(file));
+        item->setData(0, kProjectFileRole, BytesOf(file));
+        if (!shown && !projectFile_.empty() && file == projectFile_)
+            shown = item;
     }
+    tvPaths_->setCurrentItem(shown);
     filling_ = false;
+    // The boxes must not go on writing into a project that is no longer listed.
+    if (!shown)
+        ClearBoxes();
 }
 
 void PathsPage::OnProjectItem(QTreeWidgetItem* item) {
     if (filling_ || !item)
         return;
-    Project_UpdatePathBox(item->data(0, kProjectFileRole).toString().toStdString());
+    Project_UpdatePathBox(StringOf(item->data(0, kProjectFileRole)));
 }
 
 void PathsPage::Project_UpdatePathBox(const std::string& projectFile) {
     projectFile_ = projectFile;
+    // Values are shown and written in the project file's own encoding, so an edit keeps its other bytes.
+    form_ = TextFormOf(ReadFileBytes(projectFile).value_or(std::string()));
     filling_ = true;
     FillSources(ReadSourceList(projectFile));
-    target_->setText(ToQString(IniRead(projectFile, "main", "TargetDir")));
-    iso_->setText(ToQString(IniRead(projectFile, "main", "IsoFile")));
+    target_->setText(ToQString(IniRead(projectFile, "main", "TargetDir"), form_));
+    iso_->setText(ToQString(IniRead(projectFile, "main", "IsoFile"), form_));
     const SourceRules rules = ReadSourceRules(projectFile);
     checkRules_->setChecked(rules.CheckRules);
-    needFiles1_->setPlainText(TextOfLines(rules.NeedFiles1));
-    needFiles2_->setPlainText(TextOfLines(rules.NeedFiles2));
-    rulesText_->setPlainText(ToQString(rules.Text));
-    description_->setText(ToQString(ReadDescription(projectFile)));
+    needFiles1_->setPlainText(TextOfLines(rules.NeedFiles1, form_));
+    needFiles2_->setPlainText(TextOfLines(rules.NeedFiles2, form_));
+    rulesText_->setPlainText(ToQString(rules.Text, form_));
+    description_->setText(ToQString(ReadDescription(projectFile), form_));
+    filling_ = false;
+}
+
+void PathsPage::ClearBoxes() {
+    projectFile_.clear();
+    form_ = TextForm::Ansi;
+    filling_ = true;
+    FillSources({});
+    target_->clear();
+    iso_->clear();
+    checkRules_->setChecked(false);
+    needFiles1_->clear();
+    needFiles2_->clear();
+    rulesText_->clear();
+    description_->clear();
     filling_ = false;
 }
 
 std::string PathsPage::ProjectDir() const { return ExtractFileDir(projectFile_); }
 
 std::string PathsPage::Expanded(const QString& text) const {
-    return ExpandProjectPath(FromQString(text, TextForm::Utf8), program_.state.BaseDir, ProjectDir());
+    return ExpandProjectPath(FromQString(text, form_), program_.state.BaseDir, ProjectDir());
 }
 
 std::string PathsPage::Stored(const std::string& folder) const {
@@ -215,7 +249,7 @@ void PathsPage::FillSources(const std::vector<std::string>& list) {
     filling_ = true;
     source_->clear();
     for (const std::string& entry : list)
-        source_->addItem(ToQString(entry));
+        source_->addItem(ToQString(entry, form_), BytesOf(entry));
     source_->setCurrentIndex(list.empty() ? -1 : 0);
     filling_ = wasFilling;
 }
@@ -223,7 +257,7 @@ void PathsPage::FillSources(const std::vector<std::string>& list) {
 std::vector<std::string> PathsPage::Sources() const {
     std::vector<std::string> list;
     for (int i = 0; i < source_->count(); ++i)
-        list.push_back(FromQString(source_->itemText(i), TextForm::Utf8));
+        list.push_back(StringOf(source_->itemData(i, kEntryRole)));
     return list;
 }
 
@@ -245,7 +279,7 @@ void PathsPage::BrowseTarget() {
     if (!folder)
         return;
     const std::string stored = Stored(*folder);
-    target_->setText(ToQString(stored));
+    target_->setText(ToQString(stored, form_));
     WriteMain("TargetDir", stored);
 }
 
@@ -255,8 +289,8 @@ void PathsPage::BrowseIso() {
     const auto folder = program_.ui.PickFolder(kSelectFolder, ExtractFileDir(Expanded(iso_->text())));
     if (!folder)
         return;
-    const std::string stored = IsoFileInFolder(Stored(*folder), FromQString(iso_->text(), TextForm::Utf8));
-    iso_->setText(ToQString(stored));
+    const std::string stored = IsoFileInFolder(Stored(*folder), FromQString(iso_->text(), form_));
+    iso_->setText(ToQString(stored, form_));
     WriteMain("IsoFile", stored);
 }
 
@@ -291,12 +325,13 @@ void PathsPage::Path_Combo_SourceChange(const QString& text) {
     if (filling_ || projectFile_.empty())
         return;
     std::vector<std::string> list = Sources();
-    const std::string typed = FromQString(text, TextForm::Utf8);
+    const std::string typed = FromQString(text, form_);
     const int index = source_->currentIndex();
     if (index >= 0 && index < static_cast<int>(list.size())) {
         list[index] = typed;
         filling_ = true;
         source_->setItemText(index, text);
+        source_->setItemData(index, BytesOf(typed), kEntryRole);
         filling_ = false;
     } else {
         list.insert(list.begin(), typed);
@@ -309,9 +344,9 @@ void PathsPage::Path_Save_Rules() {
         return;
     SourceRules rules;
     rules.CheckRules = checkRules_->isChecked();
-    rules.NeedFiles1 = LinesOf(needFiles1_);
-    rules.NeedFiles2 = LinesOf(needFiles2_);
-    rules.Text = FromQString(rulesText_->toPlainText().replace('\n', "\r\n"), TextForm::Utf8);
+    rules.NeedFiles1 = LinesOf(needFiles1_, form_);
+    rules.NeedFiles2 = LinesOf(needFiles2_, form_);
+    rules.Text = FromQString(rulesText_->toPlainText().replace('\n', "\r\n"), form_);
     WriteSourceRules(projectFile_, rules);
     emit pathsChanged(QString::fromStdString(projectFile_));
     program_.ui.ShowInfo("Sucessfully saved rules for this source!");

@@ -4,6 +4,8 @@
 // file at once; the decisions live in app/ToolsPageRules.h.
 #pragma once
 
+#include "app/QtText.h"
+
 #include <QWidget>
 
 #include <string>
@@ -34,7 +36,9 @@ public:
     /// its program folder where they can be.
     explicit PathsPage(ProgramContext& program, QWidget* parent = nullptr);
 
-    /// The projects of the tree: title and project file, in tree order.
+    /// The projects of the tree: title and project file, in tree order. The
+    /// shown project stays chosen when it is still listed; otherwise the boxes
+    /// are emptied and write nowhere until a project is chosen.
     void SetProjects(const std::vector<std::pair<std::string, std::string>>& titleAndProjectFile);
     /// Shows the paths, rules and description of a project.
     void Project_UpdatePathBox(const std::string& projectFile);
@@ -52,6 +56,7 @@ public:
 
 signals:
     /// A key of the project file changed; the window re-reads the project.
+    /// The text is for display: ProjectFile() holds the file name's bytes.
     void pathsChanged(const QString& projectFile);
 
 private:
@@ -65,9 +70,11 @@ private:
     std::vector<std::string> Sources() const;
     void Path_Combo_SourceChange(const QString& text);
     void OnProjectItem(QTreeWidgetItem* item);
+    void ClearBoxes();
 
     ProgramContext& program_;
     std::string projectFile_;
+    TextForm form_ = TextForm::Ansi;
     bool filling_ = false;
 
     QTreeWidget* tvPaths_ = nullptr;

@@ -27,6 +27,15 @@ const char* const kFtpTypes[][2] = {
     {"optTypeTransparent", "Transparent"},
 };
 
+bool SameProxy(const TProxyValues& a, const TProxyValues& b) {
+    return a.Use == b.Use && a.Host == b.Host && a.Port == b.Port && a.User == b.User && a.Password == b.Password &&
+           a.BasicAuth == b.BasicAuth;
+}
+
+bool SameLogin(const TLoginData& a, const TLoginData& b) {
+    return SameProxy(a.HTTP, b.HTTP) && SameProxy(a.FTP, b.FTP) && a.DNS == b.DNS && a.PingType == b.PingType;
+}
+
 }  // namespace
 
 ProxyPage::ProxyPage(TQSInternet& net, std::string settingsFile, QWidget* parent)
@@ -119,26 +128,33 @@ void ProxyPage::ProxySettingsToControls() {
     pingType_->setCurrentIndex(login.PingType == 1 ? 1 : 0);
 }
 
-void ProxyPage::ProxySettingsFromControls() {
+TLoginData ProxyPage::LoginFromControls() const {
     TLoginData login;
     login.HTTP = FromControls(http_);
     login.FTP = FromControls(ftp_);
     login.DNS = FromQString(dns_->text().trimmed());
     login.PingType = pingType_->currentIndex();
-    net_.SetLogin(std::move(login));
+    return login;
 }
+
+void ProxyPage::ProxySettingsFromControls() { net_.SetLogin(LoginFromControls()); }
 
 void ProxyPage::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
-    if (!event->spontaneous())
+    if (!event->spontaneous()) {
         ProxySettingsToControls();
+        shown_ = LoginFromControls();
+    }
 }
 
 void ProxyPage::hideEvent(QHideEvent* event) {
-    if (!event->spontaneous()) {
+    // Saving untouched controls would freeze the browser's proxy into the settings file.
+    if (!event->spontaneous() && shown_ && !SameLogin(LoginFromControls(), *shown_)) {
         ProxySettingsFromControls();
         SaveNetworkLogin(settingsFile_, net_.Login());
     }
+    if (!event->spontaneous())
+        shown_.reset();
     QWidget::hideEvent(event);
 }
 

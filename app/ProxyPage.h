@@ -1,12 +1,13 @@
 // The network page of the options: the HTTP and FTP proxies, the name server
 // and the kind of online test. Shown, it holds the network client's settings;
-// left, it gives them back to the client and saves them.
+// left after an edit, it gives them back to the client and saves them.
 #pragma once
 
 #include "services/InternetUtils.h"
 
 #include <QWidget>
 
+#include <optional>
 #include <string>
 
 class QCheckBox;
@@ -43,12 +44,15 @@ private:
     QWidget* MakeProxyBox(const QString& title, const QString& prefix, ProxyControls& controls);
     static void ToControls(const TProxyValues& values, ProxyControls& controls);
     static TProxyValues FromControls(const ProxyControls& controls);
+    TLoginData LoginFromControls() const;
 
     TQSInternet& net_;
     std::string settingsFile_;
     ProxyControls http_, ftp_;
     QLineEdit* dns_ = nullptr;
     QComboBox* pingType_ = nullptr;
+    /// What the controls held when the page was shown: leaving it unchanged saves nothing.
+    std::optional<TLoginData> shown_;
 };
 
 }  // namespace qs

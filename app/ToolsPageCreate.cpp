@@ -223,6 +223,9 @@ void CreateScriptPage::Template_OnMouseUp(QTreeWidgetItem* item) {
             BlinkWidget(name_, 4);
             return;
         }
+        // The templates folder may hold downloads: a program starts only when the user says so.
+        if (!program_.ui.AskYesNo("Start the program " + file + "?"))
+            return;
         // The wizard gets its arguments as they are, never through a shell.
         host_.startProgram(file, {program_.state.BaseDir, NewScriptFile()});
         return;

@@ -22,6 +22,19 @@ namespace {
 constexpr const char* kDefaultLanguage = "_default";
 /// Marks a row that had no "=" (kept as it was, never matched by a lookup).
 constexpr int kHasValueRole = Qt::UserRole;
+/// A listed language's file name as the bytes it has on disk.
+constexpr int kLanguageNameRole = Qt::UserRole;
+
+std::string LanguageOf(const QListWidgetItem* item) {
+    const QByteArray name = item->data(kLanguageNameRole).toByteArray();
+    return std::string(name.constData(), static_cast<size_t>(name.size()));
+}
+
+QListWidgetItem* NewLanguageItem(const std::string& language) {
+    auto* item = new QListWidgetItem(ToQString(language));
+    item->setData(kLanguageNameRole, QByteArray(language.data(), static_cast<qsizetype>(language.size())));
+    return item;
+}
 
 }  // namespace
 
@@ -46,9 +59,9 @@ LanguagePage::LanguagePage(ProgramContext& program, ToolsHost& host, QWidget* pa
     grid_->horizontalHeader()->setStretchLastSection(true);
     layout->addWidget(grid_, 1);
 
-    connect(languages_, &QListWidget::currentTextChanged, this, [this](const QString& name) {
-        if (!filling_ && !name.isEmpty())
-            Language_Click(FromQString(name, TextForm::Utf8));
+    connect(languages_, &QListWidget::currentItemChanged, this, [this](QListWidgetItem* current) {
+        if (!filling_ && current)
+            Language_Click(LanguageOf(current));
     });
     connect(save, &QPushButton::clicked, this, &LanguagePage::Language_Save);
     connect(create, &QPushButton::clicked, this, &LanguagePage::Language_New);
@@ -63,14 +76,15 @@ void LanguagePage::showEvent(QShowEvent* event) {
 void LanguagePage::Language_FindFiles() {
     const std::string& baseDir = program_.state.BaseDir;
     const std::string folder = LanguageFolder(baseDir);
-    // "_default.txt" always holds the program's own texts, even after a hand edit.
-    if (ForceDirectories(folder))
-        TLangMan::ExportDefaultLanguage(LanguageFilePath(baseDir, kDefaultLanguage));
+    // Written only when missing: the user may have saved edits of "_default" there.
+    const std::string defaultFile = LanguageFilePath(baseDir, kDefaultLanguage);
+    if (!FileExists(defaultFile) && ForceDirectories(folder))
+        TLangMan::ExportDefaultLanguage(defaultFile);
     const std::vector<std::string> names = ListLanguageFiles(folder);
     filling_ = true;
     languages_->clear();
     for (const std::string& name : names)
-        languages_->addItem(ToQString(name));
+        languages_->addItem(NewLanguageItem(name));
     filling_ = false;
 
     std::string language = program_.settings.ReadLanguage();
@@ -83,9 +97,15 @@ void LanguagePage::Language_FindFiles() {
 
 void LanguagePage::SelectListed(const std::string& language) {
     filling_ = true;
-    const auto found = languages_->findItems(ToQString(language), Qt::MatchExactly);
-    languages_->setCurrentItem(found.isEmpty() ? nullptr : found.front());
+    languages_->setCurrentItem(FindListed(language));
     filling_ = false;
+}
+
+QListWidgetItem* LanguagePage::FindListed(const std::string& language) const {
+    for (int i = 0; i < languages_->count(); ++i)
+        if (LanguageOf(languages_->item(i)) == language)
+            return languages_->item(i);
+    return nullptr;
 }
 
 bool LanguagePage::Language_Click(const std::string& language) {
@@ -93,6 +113,8 @@ bool LanguagePage::Language_Click(const std::string& language) {
     if (!FileExists(file))
         return false;
     program_.state.LanguageName = language;
+    // The grid shows and saves the rows in the file's own form, so a save keeps its encoding.
+    form_ = TextFormOf(ReadFileBytes(file).value_or(std::string()));
     program_.lang.LoadCompletedLanguage(file);
     FillGrid();
     if (host_.languageChanged)
@@ -108,12 +130,12 @@ void LanguagePage::FillGrid() {
     for (int i = 0; i < static_cast<int>(rows.size()); ++i) {
         const std::string& row = rows[static_cast<size_t>(i)];
         const size_t equals = row.find('=');
-        auto* name = new QTableWidgetItem(ToQString(row.substr(0, equals)));
+        auto* name = new QTableWidgetItem(ToQString(row.substr(0, equals), form_));
         name->setFlags(name->flags() & ~Qt::ItemIsEditable);
         name->setData(kHasValueRole, equals != std::string::npos);
         grid_->setItem(i, 0, name);
         grid_->setItem(i, 1,
-                       new QTableWidgetItem(ToQString(equals == std::string::npos ? "" : row.substr(equals + 1))));
+                       new QTableWidgetItem(ToQString(equals == std::string::npos ? "" : row.substr(equals + 1), form_)));
     }
 }
 
@@ -124,10 +146,9 @@ std::vector<std::string> LanguagePage::GridRows() const {
         const QTableWidgetItem* text = grid_->item(i, 1);
         if (!name)
             continue;
-        // Language files are Windows-1252 text.
-        std::string row = FromQString(name->text(), TextForm::Ansi);
+        std::string row = FromQString(name->text(), form_);
         if (name->data(kHasValueRole).toBool())
-            row += "=" + FromQString(text ? text->text() : QString(), TextForm::Ansi);
+            row += "=" + FromQString(text ? text->text() : QString(), form_);
         rows.push_back(row);
     }
     return rows;
@@ -151,7 +172,7 @@ bool LanguagePage::SaveRowsAs(const std::string& language) {
 
 void LanguagePage::Language_Save() {
     const QListWidgetItem* current = languages_->currentItem();
-    const std::string language = current ? FromQString(current->text(), TextForm::Utf8) : kDefaultLanguage;
+    const std::string language = current ? LanguageOf(current) : kDefaultLanguage;
     if (!SaveRowsAs(language))
         return;
     Language_Click(language);
@@ -170,8 +191,8 @@ void LanguagePage::Language_New() {
     }
     if (!SaveRowsAs(language))
         return;
-    if (languages_->findItems(ToQString(language), Qt::MatchExactly).isEmpty())
-        languages_->addItem(ToQString(language));
+    if (!FindListed(language))
+        languages_->addItem(NewLanguageItem(language));
     SelectListed(language);
     Language_Click(language);
 }

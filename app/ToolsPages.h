@@ -190,7 +190,7 @@ public:
     LanguagePage(ProgramContext& program, ToolsHost& host, QWidget* parent = nullptr);
 
     /// Lists the language files, writes "_default.txt" from the built-in
-    /// texts, and chooses the settings' language.
+    /// texts when it is missing, and chooses the settings' language.
     void Language_FindFiles();
     /// Applies a language and remembers it in the settings.
     bool Language_Click(const std::string& language);
@@ -207,12 +207,15 @@ private:
     std::vector<std::string> GridRows() const;
     bool SaveRowsAs(const std::string& language);
     void SelectListed(const std::string& language);
+    QListWidgetItem* FindListed(const std::string& language) const;
 
     ProgramContext& program_;
     ToolsHost& host_;
     QListWidget* languages_ = nullptr;
     QTableWidget* grid_ = nullptr;
     bool filling_ = false;
+    /// The form of the applied language's file; its rows are shown and saved in it.
+    TextForm form_ = TextForm::Ansi;
 };
 
 // --- The tabs together -------------------------------------------------------------

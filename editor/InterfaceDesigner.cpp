@@ -476,7 +476,8 @@ void InterfaceDesigner::RemoveComponent() {
 
 // ---- helpers ---------------------------------------------------------------------------------
 
-QString InterfaceDesigner::ToText(const std::string& bytes) const { return ToQString(bytes); }
+// Each field is read in the form of the whole file, the form FromText writes it back in.
+QString InterfaceDesigner::ToText(const std::string& bytes) const { return ToQString(bytes, manager_->Form()); }
 
 std::string InterfaceDesigner::FromText(const QString& text) const { return FromQString(text, manager_->Form()); }
 

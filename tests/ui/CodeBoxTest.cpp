@@ -99,6 +99,53 @@ TEST_F(CodeBoxTest, RunSavesTheTextAndRunsItThroughTheBuildDriver) {
     EXPECT_FALSE(box->Changed());
 }
 
+TEST_F(CodeBoxTest, AFileThatCannotBeReadIsReportedAndNeverReplaced) {
+    // A folder in the file's place cannot be read, even by root.
+    const std::string file = projectDir + "/CodeBox.txt";
+    Write("Projects/P/CodeBox.txt/keep", "mine");
+    int runs = 0;
+    Open([&runs](const std::string&) { return ++runs > 0; });
+    ASSERT_EQ(ui.events.size(), 1u);
+    EXPECT_EQ(ui.events[0].rfind("error: Could not read " + file, 0), 0u) << ui.events[0];
+    EXPECT_EQ(Shown(), "") << "no default text that a leave would save";
+    EXPECT_TRUE(box->Editor()->isReadOnly());
+
+    box->CodeBox_MakeMeDirty();
+    EXPECT_FALSE(box->CodeBox_RunScript());
+    EXPECT_EQ(runs, 0);
+    EXPECT_TRUE(ui.Has("error: Could not read " + file));
+    box->hide();
+    EXPECT_TRUE(std::filesystem::is_directory(file));
+    EXPECT_EQ(readFile(file + "/keep"), "mine");
+
+    // Readable again: loaded and editable as usual.
+    std::filesystem::remove_all(file);
+    Write("Projects/P/CodeBox.txt", "[process]\r\nEcho,back\r\n");
+    box->show();
+    EXPECT_EQ(Shown(), "[process]\nEcho,back\n");
+    EXPECT_FALSE(box->Editor()->isReadOnly());
+    EXPECT_TRUE(box->CodeBox_RunScript());
+    EXPECT_EQ(runs, 1);
+}
+
+TEST_F(CodeBoxTest, RunWhileItsBuildRunsIsRefusedAndSaidSo) {
+    int runs = 0;
+    bool again = true;
+    Open([&](const std::string&) {
+        // A click on Run while the first build pumps the window's messages.
+        if (++runs == 1)
+            again = box->CodeBox_RunScript();
+        return true;
+    });
+    EXPECT_TRUE(box->CodeBox_RunScript());
+    EXPECT_EQ(runs, 1);
+    EXPECT_FALSE(again);
+    EXPECT_TRUE(ui.Has("info: This project is running, please wait until it is completed."));
+    ui.events.clear();
+    EXPECT_TRUE(box->CodeBox_RunScript()) << "the next run after the build is not refused";
+    EXPECT_EQ(runs, 2);
+}
+
 TEST_F(CodeBoxTest, TheCommandMenuInsertsItsTemplateAtTheCaret) {
     Open();
     box->Editor()->moveCursor(QTextCursor::End);

@@ -379,6 +379,23 @@ TEST_F(InterfaceDesignerTest, PropertyChangesWriteExactlyTheirLine) {
                      "pScrollBox1=b,1,4,20,280,150,18,a,b,\"c d\"\r\n", "pFileBox1=,1,13,20,320,200,50,dir\r\n"}));
 }
 
+TEST_F(InterfaceDesignerTest, AWindows1252ScriptKeepsItsBytesWhereAFieldLooksLikeUtf8) {
+    // "\xE9t\xE9" makes the file Windows-1252; "\xC3\xA9" is two characters of it, not one.
+    constexpr const char* kLabel = "pTextLabel1=\xE9t\xE9,1,1,20,200,230,18,8,Normal\r\n";
+    Open(Lines({"pCheckBox1=\xC3\xA9,1,3,20,80,200,18,True\r\n", kLabel,
+                "pScrollBox1=b,1,4,20,280,150,18,\xC3\xA9,b\r\n"}));
+
+    Designer().SelectByName("pCheckBox1");
+    EXPECT_EQ(Field<QLineEdit>("edCheckBoxTitle")->text(), QString::fromUtf8("\xC3\x83\xC2\xA9"));
+    Type(Field<QLineEdit>("edCheckBoxTitle"), Field<QLineEdit>("edCheckBoxTitle")->text() + "x");
+    Designer().SelectByName("pScrollBox1");
+    Field<QPlainTextEdit>("memComboItems")->setPlainText(Field<QPlainTextEdit>("memComboItems")->toPlainText() + "\nc");
+
+    LeaveTab();
+    EXPECT_EQ(readFile(script), Lines({"pCheckBox1=\xC3\xA9x,1,3,20,80,200,18,True\r\n", kLabel,
+                                       "pScrollBox1=b,1,4,20,280,150,18,\xC3\xA9,b,c\r\n"}));
+}
+
 TEST_F(InterfaceDesignerTest, EveryTemplateAddsItsLineWithAFreeName) {
     Open(Lines({kTextBox}));
     std::string expected = std::string(kHead) + kTextBox;

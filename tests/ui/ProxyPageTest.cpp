@@ -1,5 +1,6 @@
 #include "app/ProxyPage.h"
 #include "engine/DefaultHostQueries.h"
+#include "platform/LastError.h"
 #include "platform/Profile.h"
 #include "platform/Registry.h"
 #include "support/TestSupport.h"
@@ -58,6 +59,42 @@ TEST(ProxyPageTest, ShowsTheClientsSettingsAndSavesWhatWasTypedWhenLeft) {
     EXPECT_EQ(reread.HTTP.Password, "n3w");
     EXPECT_EQ(reread.HTTP.Host, "proxy.lan");
     EXPECT_EQ(reread.PingType, 1);
+}
+
+TEST(ProxyPageTest, LeavingThePageUneditedSavesNothingAndAnEditIsSaved) {
+    ScopedTempDir temp;
+    const std::string settings = temp.file("quillstack.ini");
+    const std::string before = "[Main]\r\nLanguage=German\r\n[Proxy]\r\nDNS=127.0.0.53\r\n";
+    writeFile(settings, before);
+    Registry registry{MakeMemoryRegistryBackend()};
+    {
+        ScopedRegKey key(registry);
+        ASSERT_EQ(registry.RegCreateKeyEx(HKEY_CURRENT_USER,
+                                          "Software\\Microsoft\\Windows\\CurrentVersion\\Internet Settings", 0,
+                                          KEY_ALL_ACCESS, key.out()),
+                  ERROR_SUCCESS);
+        const std::uint32_t enable = 1;
+        registry.RegSetValueEx(key.get(), "ProxyEnable", REG_DWORD,
+                               std::string(reinterpret_cast<const char*>(&enable), 4));
+        registry.RegSetValueEx(key.get(), "ProxyServer", REG_SZ, "http=browser.proxy:8080");
+    }
+    TQSInternet net = NetworkClientFor(settings, registry);
+    ProxyPage page(net, settings);
+    page.show();
+    ASSERT_EQ(page.findChild<QLineEdit*>("edHTTPHost")->text(), "browser.proxy");
+    page.hide();
+    page.show();
+    page.hide();
+    EXPECT_EQ(test::readFile(settings), before) << "the browser's proxy is not frozen into the settings file";
+
+    page.show();
+    auto* dns = page.findChild<QLineEdit*>("edDNS");
+    dns->setText("127.0.0.54");
+    emit dns->textEdited(dns->text());
+    page.hide();
+    EXPECT_EQ(net.Login().DNS, "127.0.0.54");
+    EXPECT_EQ(GetPrivateProfileString(settings, "Proxy", "DNS", ""), "127.0.0.54");
+    EXPECT_EQ(GetPrivateProfileString(settings, "Main", "Language", ""), "German");
 }
 
 }  // namespace

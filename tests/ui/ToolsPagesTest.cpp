@@ -299,6 +299,26 @@ TEST_F(ToolsPagesTest, TemplatesArePreviewedInsertedOrStartedAsWizards) {
                                                  projectDir + "/made.script"}));
 }
 
+TEST_F(ToolsPagesTest, AProgramTemplateStartsOnlyWhenTheUserSaysYes) {
+    const std::string wizard = Write("Projects/Tools/Templates/Sub/wizard.exe", "binary");
+    Open();
+    ShowTab(pages->CreateScript());
+    Type(Find<QLineEdit>(*pages, "edtScriptName"), "made");
+    QTreeWidgetItem* item = Find<QTreeWidget>(*pages, "tvTemplates")
+                                ->findItems("wizard.exe", Qt::MatchExactly | Qt::MatchRecursive)
+                                .value(0);
+    ASSERT_TRUE(item);
+
+    ui.yesNoAnswer = false;
+    pages->CreateScript()->Template_OnMouseUp(item);
+    EXPECT_TRUE(ui.Has("yesno: Start the program " + wizard + "?"));
+    EXPECT_TRUE(started.empty());
+
+    ui.yesNoAnswer = true;
+    pages->CreateScript()->Template_OnMouseUp(item);
+    EXPECT_EQ(started, (std::vector<std::string>{wizard, base, projectDir + "/made.script"}));
+}
+
 TEST_F(ToolsPagesTest, TheTemplatesTabIsHiddenWithoutATemplatesFolder) {
     Open();
     ShowTab(pages->CreateScript());
