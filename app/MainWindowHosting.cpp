@@ -261,8 +261,8 @@ void TForm1::HostProjectPages() {
     pathsPage_ = new qs::PathsPage(program_);
     PageLayout(tshProjectPaths_)->addWidget(pathsPage_);
     // The tree's nodes hold the project's paths: they are read again.
-    connect(pathsPage_, &qs::PathsPage::pathsChanged, this, [this](const QString& projectFile) {
-        const std::string file = projectFile.toStdString();
+    connect(pathsPage_, &qs::PathsPage::pathsChanged, this, [this](const QString&) {
+        const std::string file = pathsPage_->ProjectFile();
         tree_.ForEachNode([this, &file](TTreeNode& node) {
             if (node.Data.Project.ProjectFile == file)
                 ReadProjectConfig(node.Data.Project, file, program_.state);
