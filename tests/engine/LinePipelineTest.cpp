@@ -1,9 +1,13 @@
 #include "engine/LinePipeline.h"
+#include "engine/SplitSub.h"
+#include "engine/LineExpansion.h"
 
 #include "MemoryExpansionScope.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -138,6 +142,34 @@ TEST_F(LinePipelineTest, HandlesMegabyteLines) {
     EXPECT_EQ(result.items[1].size(), 100'000u * 9);
     EXPECT_EQ(result.items[1].substr(0, 11), "x ,x $046x ");
     EXPECT_EQ(result.items[2], "end");
+}
+
+// A line whose expansion changes nothing is split once: its expanded items
+// must be what splitting the joined items again would give. Random lines of
+// the characters that matter (quotes, commas, blanks, escapes, control and
+// high bytes) check that the shortcut never differs from the long way.
+TEST_F(LinePipelineTest, ALineSplitOnceGivesWhatSplittingItAgainWould) {
+    const std::string alphabet = "ab,\" \t#$@%qcs\x01\xE9=";
+    // Macros bring items that hold what a split never leaves: blanks, quotes,
+    // control characters at either end.
+    scope.scriptMacros = {{"Blank", "Echo#$c a b "}, {"Quote", "Echo#$cx\"y"}, {"Ctl", "Echo#$c\x01z\x02"}};
+    const char* const starts[] = {"Echo,", "Blank,", "Quote,", "Ctl,", "Blank", "Quote", "Ctl"};
+    std::uint32_t seed = 12345;
+    const auto next = [&seed] {
+        seed = seed * 1103515245u + 12345u;
+        return seed >> 16;
+    };
+    for (int round = 0; round < 3000; ++round) {
+        std::string line = starts[next() % std::size(starts)];
+        const std::size_t length = next() % 24;
+        for (std::size_t i = 0; i < length; ++i) line += alphabet[next() % alphabet.size()];
+        const LineItems parts = BuildLineItems(line, scope);
+        if (parts.ignored)
+            continue;
+        Items expanded;
+        SplitParameters(ExpandParameter(parts.writtenText, scope), ',', expanded);
+        EXPECT_EQ(parts.expandedItems, expanded) << line;
+    }
 }
 
 }  // namespace
