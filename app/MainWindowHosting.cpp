@@ -241,14 +241,6 @@ void TForm1::HostTools() {
     if (auto* tabs = toolsPages_->findChild<QTabWidget*>("pcTools"))
         tabs->addTab(new ProxyPage(*net_, program_.state.SettingsFile), tr("Network"));
     layout->addWidget(toolsPages_, 1);
-
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    auto* back = new QPushButton(tr("Back"), tshTools_);
-    back->setObjectName("btnToolsBack");
-    connect(back, &QPushButton::clicked, this, &TForm1::ShowScriptsPage);
-    buttons->addWidget(back);
-    layout->addLayout(buttons);
 }
 
 // ---- The code box, paths and source pages ----------------------------------------

@@ -498,7 +498,7 @@ TEST_F(MainWindowJoinedTest, TheToolsPageHoldsTheServerIndexInItsTabs) {
     window->ServerIndex()->Tools_Create_Updates();
     EXPECT_TRUE(std::filesystem::exists(program.state.BaseDir + "Projects/updates.ini"));
 
-    Child<QPushButton>("btnToolsBack")->click();
+    Child<QPushButton>("btnToolsClose")->click();
     EXPECT_EQ(CurrentPage(), "tshScripts");
 }
 
@@ -599,7 +599,7 @@ TEST_F(MainWindowJoinedTest, ToolsAndBackKeepWhatWasTypedIntoTheInterface) {
     edit->setCursorPosition(edit->text().size());
     Type(edit, "Q");
     Child<QToolButton>("ToolButton18")->click();
-    Child<QPushButton>("btnToolsBack")->click();
+    Child<QPushButton>("btnToolsClose")->click();
     auto* again = Control<QLineEdit>("pEdit");
     ASSERT_TRUE(again);
     EXPECT_EQ(again->text(), "initialQ");
