@@ -120,6 +120,12 @@ bool IsSafeIndexFile(std::string_view key) {
 
 std::string WithSlashes(std::string_view path) { return ReplaceAll(path, "\\", "/"); }
 
+/// A ticked node is downloaded with every folder above it.
+void TickWithAncestors(DownloadNode& node) {
+    for (DownloadNode* n = &node; n; n = n->Parent)
+        n->State = TickState::Ticked;
+}
+
 bool HasMainKey(const std::string& settingsFile, std::string_view key) {
     for (const std::string& existing : GetPrivateProfileKeys(settingsFile, kMain))
         if (SameTextAscii(existing, key))
@@ -431,10 +437,8 @@ void DownloadCenter::AddFolderEntry(IndexWalk& walk, const std::string& key, con
     node->Data.Title = node->Text;
     node->Data.FileName = projectsFolder_ + "/" + WithSlashes(key);
     DownloadNode& folder = parent.Add(std::move(node));
-    if (!DirectoryExists(folder.Data.FileName)) {
-        for (DownloadNode* n = &folder; n; n = n->Parent)
-            n->State = TickState::Ticked;
-    }
+    if (!DirectoryExists(folder.Data.FileName))
+        TickWithAncestors(folder);
     AddIndexSection(walk, key, folder);
 }
 
@@ -442,16 +446,27 @@ std::string DownloadCenter::LocalFileOf(const std::string& sectionPath, const st
     return projectsFolder_ + (sectionPath.empty() ? std::string() : "/" + WithSlashes(sectionPath)) + "/" + key;
 }
 
-void DownloadCenter::AddFileEntry(const IndexWalk& walk, const std::string& key,
-                                  const std::vector<std::string>& fields, const std::string& sectionPath,
-                                  DownloadNode& parent) {
+// What a file and a script line of the index share: the checked name, the
+// address and the digest; nothing when the name is refused.
+std::unique_ptr<DownloadNode> DownloadCenter::NewIndexEntry(const IndexWalk& walk, const std::string& key,
+                                                            const std::vector<std::string>& fields,
+                                                            const char* what) {
     if (!IsSafeIndexFile(key)) {
-        log_->Error("Refused the file \"" + key + "\" of the index of " + walk.base);
-        return;
+        log_->Error(std::string("Refused the ") + what + " \"" + key + "\" of the index of " + walk.base);
+        return nullptr;
     }
     auto node = std::make_unique<DownloadNode>();
     node->DownloadAddress = walk.base + "/" + Field(fields, 1);
     node->MD5 = Field(fields, 2);
+    return node;
+}
+
+void DownloadCenter::AddFileEntry(const IndexWalk& walk, const std::string& key,
+                                  const std::vector<std::string>& fields, const std::string& sectionPath,
+                                  DownloadNode& parent) {
+    std::unique_ptr<DownloadNode> node = NewIndexEntry(walk, key, fields, "file");
+    if (!node)
+        return;
     node->Size = ParseSize(Field(fields, 3));
     node->Text = key + " (" + SizeText(node->Size) + ")";
     node->Data.Kind = ExtractFileExt(key).empty() ? std::string() : ExtractFileExt(key).substr(1);
@@ -460,22 +475,16 @@ void DownloadCenter::AddFileEntry(const IndexWalk& walk, const std::string& key,
     node->FileKind = DownloadFileKindOf(key);
     DownloadNode& file = parent.Add(std::move(node));
     const std::optional<std::uint64_t> localSize = FileSizeOf(file.Data.FileName);
-    if (!localSize || *localSize != file.Size) {
-        for (DownloadNode* n = &file; n; n = n->Parent)
-            n->State = TickState::Ticked;
-    }
+    if (!localSize || *localSize != file.Size)
+        TickWithAncestors(file);
 }
 
 void DownloadCenter::AddScriptEntry(const IndexWalk& walk, const std::string& key,
                                     const std::vector<std::string>& fields, const std::string& sectionPath,
                                     DownloadNode& parent) {
-    if (!IsSafeIndexFile(key)) {
-        log_->Error("Refused the script \"" + key + "\" of the index of " + walk.base);
+    std::unique_ptr<DownloadNode> node = NewIndexEntry(walk, key, fields, "script");
+    if (!node)
         return;
-    }
-    auto node = std::make_unique<DownloadNode>();
-    node->DownloadAddress = walk.base + "/" + Field(fields, 1);
-    node->MD5 = Field(fields, 2);
     node->Data.Version = StrToIntDef(Trim(Field(fields, 3)), 0);
     node->Data.Title = Field(fields, 4);
     node->Data.Description = Field(fields, 5);
@@ -497,8 +506,7 @@ void DownloadCenter::TickByProfile(DownloadNode& node) {
         return;
     }
     if (profile_ >= node.Data.Download_Level) {
-        for (DownloadNode* n = &node; n; n = n->Parent)
-            n->State = TickState::Ticked;
+        TickWithAncestors(node);
     } else {
         node.State = TickState::Unticked;
     }

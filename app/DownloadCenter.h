@@ -225,6 +225,8 @@ private:
                         const std::string& sectionPath, DownloadNode& parent);
     void AddFileEntry(const IndexWalk& walk, const std::string& key, const std::vector<std::string>& fields,
                       const std::string& sectionPath, DownloadNode& parent);
+    std::unique_ptr<DownloadNode> NewIndexEntry(const IndexWalk& walk, const std::string& key,
+                                                const std::vector<std::string>& fields, const char* what);
     std::string LocalFileOf(const std::string& sectionPath, const std::string& key) const;
     void TickByProfile(DownloadNode& node);
 

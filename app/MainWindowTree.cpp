@@ -159,8 +159,7 @@ void TForm1::Program_Start() {
 void TForm1::OnNodeChanged(TTreeNode* previous, TTreeNode* node) {
     if (previous) {
         RunNodeSection(previous, "On_Exit");
-        SaveInterface();
-        ClearInterface();
+        ClearInterface();  // writes what was typed first
         shownFile_.clear();
     }
     if (!node)
