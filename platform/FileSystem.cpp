@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <dirent.h>
 #include <fcntl.h>
+#include <filesystem>
 #include <fstream>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -170,47 +171,123 @@ std::optional<std::string> ReadFileBytes(std::string_view path) {
     return data;
 }
 
-bool WriteFileAtomic(std::string_view path, std::string_view bytes) {
-    std::string host = ResolvePath(path);
-    if (host.empty())
-        return false;
-    const std::string target = WriteTarget(host);
+namespace {
+
+// Longest part of the target's name that goes into the temporary file's
+// name, so that the temporary name stays below the system's limit of 255.
+constexpr std::size_t kNameInTemporary = 200;
+
+// Whether a file may be put in place of `target` (absent is fine): a folder
+// or a read-only file under the name is refused.
+unsigned ReplaceableError(const std::string& target, struct stat& st, bool& exists) {
+    exists = ::stat(target.c_str(), &st) == 0;
+    if (exists && (S_ISDIR(st.st_mode) || IsReadOnly(st)))
+        return ERROR_ACCESS_DENIED;
+    return ERROR_SUCCESS;
+}
+
+}  // namespace
+
+FileReplacement::FileReplacement(std::string_view path) {
+    const std::string host = ResolvePath(path);
+    if (host.empty()) {
+        error_ = GetLastError() ? GetLastError() : ERROR_INVALID_NAME;
+        return;
+    }
+    target_ = WriteTarget(host);
     struct stat st {};
-    const bool exists = ::stat(target.c_str(), &st) == 0;
-    if (exists && (S_ISDIR(st.st_mode) || IsReadOnly(st))) {
-        SetLastError(ERROR_ACCESS_DENIED);
-        return false;
+    bool exists = false;
+    if (const unsigned refused = ReplaceableError(target_, st, exists)) {
+        Failed(refused);
+        return;
     }
-    if (!exists && IsPathDelimiter(target.back())) {
-        SetLastError(ERROR_INVALID_NAME);
-        return false;
+    if (!exists && IsPathDelimiter(target_.back())) {
+        Failed(ERROR_INVALID_NAME);
+        return;
     }
-    // The temporary file is hidden and short-named, so a name near the length
-    // limit still gets one and a listing during the write does not show it.
-    std::string folder = ExtractFilePath(target);
-    std::string temp = folder + ".qs-XXXXXX";
-    int fd = ::mkostemp(temp.data(), O_CLOEXEC);
-    if (fd < 0)
-        return Fail(errno, target);
-    if (exists && ::fchown(fd, st.st_uid, st.st_gid) != 0) {
+    temp_ = ExtractFilePath(target_) + "." + ExtractFileName(target_).substr(0, kNameInTemporary) + ".XXXXXX";
+    fd_ = ::mkostemp(temp_.data(), O_CLOEXEC);
+    if (fd_ < 0) {
+        temp_.clear();
+        Failed(SetLastErrorForPath(errno, target_));
+        return;
+    }
+    if (exists && ::fchown(fd_, st.st_uid, st.st_gid) != 0) {
         // Only root may give a file away; anyone else already owns what they replace.
     }
-    ::fchmod(fd, exists ? (st.st_mode & 07777) : (0666 & ~ProcessUmask()));
-    bool ok = WriteAll(fd, bytes);
-    int err = errno;
-    if (::close(fd) != 0 && ok) {
-        ok = false;
-        err = errno;
-    }
-    if (ok && ::rename(temp.c_str(), target.c_str()) != 0) {
-        ok = false;
-        err = errno;
-    }
-    if (!ok) {
-        ::unlink(temp.c_str());
-        return Fail(err, target);
-    }
+    ::fchmod(fd_, exists ? (st.st_mode & 07777) : (0666 & ~ProcessUmask()));
+}
+
+FileReplacement::~FileReplacement() { Discard(); }
+
+void FileReplacement::Discard() {
+    if (fd_ >= 0)
+        ::close(fd_);
+    fd_ = -1;
+    if (!temp_.empty())
+        ::unlink(temp_.c_str());
+    temp_.clear();
+}
+
+bool FileReplacement::Failed(unsigned error) {
+    if (error_ == 0)
+        error_ = error;
+    SetLastError(error_);
+    return false;
+}
+
+bool FileReplacement::Write(std::string_view bytes) {
+    if (!ok())
+        return Failed(error_ ? error_ : ERROR_INVALID_HANDLE);
+    if (!WriteAll(fd_, bytes))
+        return Failed(ErrorFromErrno(errno));
+    size_ += bytes.size();
     return true;
+}
+
+bool FileReplacement::Truncate(std::uint64_t size) {
+    if (!ok())
+        return Failed(error_ ? error_ : ERROR_INVALID_HANDLE);
+    if (::ftruncate(fd_, static_cast<off_t>(size)) != 0 || ::lseek(fd_, static_cast<off_t>(size), SEEK_SET) < 0)
+        return Failed(ErrorFromErrno(errno));
+    size_ = size;
+    return true;
+}
+
+bool FileReplacement::Commit() {
+    if (!ok()) {
+        Discard();
+        return Failed(error_ ? error_ : ERROR_INVALID_HANDLE);
+    }
+    // The target may have changed while the content was written.
+    struct stat st {};
+    bool exists = false;
+    if (const unsigned refused = ReplaceableError(target_, st, exists)) {
+        Discard();
+        return Failed(refused);
+    }
+    if (exists)
+        ::fchmod(fd_, st.st_mode & 07777);
+    // Some file systems report a full disk only when the file is closed.
+    const int closed = ::close(fd_);
+    fd_ = -1;
+    if (closed != 0 && errno != EINTR) {
+        const unsigned error = ErrorFromErrno(errno);
+        Discard();
+        return Failed(error);
+    }
+    if (::rename(temp_.c_str(), target_.c_str()) != 0) {
+        const int err = errno;
+        Discard();
+        return Failed(SetLastErrorForPath(err, target_));
+    }
+    temp_.clear();
+    return true;
+}
+
+bool WriteFileAtomic(std::string_view path, std::string_view bytes) {
+    FileReplacement replacement(path);
+    return replacement.Write(bytes) && replacement.Commit();
 }
 
 TemporaryFileBeside::TemporaryFileBeside(std::string_view besides) {
@@ -252,6 +329,53 @@ bool MoveFileOver(std::string_view source, std::string_view target) {
     }
     if (::rename(from.c_str(), to.c_str()) != 0)
         return Fail(errno, to);
+    return true;
+}
+
+bool SetExecutable(std::string_view path) {
+    const std::string host = ResolvePath(path);
+    if (host.empty())
+        return false;
+    struct stat st {};
+    if (::stat(host.c_str(), &st) != 0)
+        return Fail(errno, host);
+    if (::chmod(host.c_str(), (st.st_mode & 07777) | S_IXUSR) != 0)
+        return Fail(errno, host);
+    return true;
+}
+
+std::string CreatePrivateFolder(std::string_view parent, std::string_view prefix) {
+    const std::string host = ResolvePath(parent);
+    if (host.empty())
+        return {};
+    std::string pattern = IncludeTrailingPathDelimiter(host);
+    pattern.append(prefix).append("XXXXXX");
+    if (!::mkdtemp(pattern.data())) {
+        SetLastErrorForPath(errno, pattern);
+        return {};
+    }
+    return pattern;
+}
+
+bool RemovePrivateTree(std::string_view folder) {
+    namespace fs = std::filesystem;
+    const std::string root(folder);
+    std::error_code ec;
+    // Folders left without their write bit (read-only folders copied from
+    // media) are opened up first, so that a user without root rights can
+    // empty them too.
+    for (auto it = fs::recursive_directory_iterator(root, fs::directory_options::skip_permission_denied, ec);
+         !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
+        std::error_code ignored;
+        if (it->is_directory(ignored) && !it->is_symlink(ignored))
+            fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ignored);
+    }
+    ec.clear();
+    fs::remove_all(root, ec);
+    if (ec) {
+        SetLastErrorFromErrno(ec.value());
+        return false;
+    }
     return true;
 }
 

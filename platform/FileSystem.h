@@ -44,12 +44,63 @@ int OpenFileForReading(std::string_view path);
 
 /// The whole file; nothing (and the last error set) when it cannot be read.
 std::optional<std::string> ReadFileBytes(std::string_view path);
-/// Replaces the file's contents through a temporary file beside it and a
-/// rename, so a failed write never leaves a truncated file and no temporary
-/// file stays behind. An existing file keeps its mode and owner; a new one
-/// gets 0666 less the umask. A symbolic link is written through (its target
-/// is replaced, the link stays). Fails with ERROR_ACCESS_DENIED on a
-/// read-only file or a folder.
+
+/// The one way to create or replace a whole file. The new content goes into a
+/// hidden temporary file beside the target ("." + its name + random letters)
+/// and takes the target's place in one rename on Commit(), so the target holds
+/// its old or its new content at every moment, also when the program is
+/// killed half-way.
+///
+/// The name is resolved as for every other access: an existing file whose
+/// name differs only in letter case is the file meant, and it is replaced
+/// under its own name, never joined by a second file. A symbolic link is
+/// written through (its target is replaced, the link stays). A read-only
+/// file or a folder under the name is refused with ERROR_ACCESS_DENIED and
+/// left as it was, before anything is written. A replaced file keeps its mode
+/// and owner; a new one gets 0666 less the umask.
+///
+/// Every write is checked; the first failure (a full disk: ERROR_DISK_FULL)
+/// sticks, and Commit() then fails. Unless committed, the temporary file is
+/// removed when the object goes, after a failure too. Failures set the last
+/// error.
+class FileReplacement {
+public:
+    explicit FileReplacement(std::string_view path);
+    ~FileReplacement();
+    FileReplacement(const FileReplacement&) = delete;
+    FileReplacement& operator=(const FileReplacement&) = delete;
+
+    /// Begun, not yet committed, and nothing has failed so far; error() tells
+    /// why not.
+    bool ok() const { return error_ == 0 && fd_ >= 0; }
+    unsigned error() const { return error_; }
+    /// The host path of the file that Commit() replaces.
+    const std::string& target() const { return target_; }
+
+    bool Write(std::string_view bytes);
+    bool Write(const void* data, std::size_t size) { return Write(std::string_view(static_cast<const char*>(data), size)); }
+    /// Cuts the new content back to its first `size` bytes; writing goes on there.
+    bool Truncate(std::uint64_t size);
+    /// Bytes of new content so far.
+    std::uint64_t size() const { return size_; }
+
+    /// Puts the new content in place. Fails (and removes the temporary file)
+    /// when a write failed, when the file cannot be closed, or when the
+    /// target became read-only or a folder meanwhile.
+    bool Commit();
+
+private:
+    bool Failed(unsigned error);
+    void Discard();
+
+    std::string target_;
+    std::string temp_;
+    int fd_ = -1;
+    std::uint64_t size_ = 0;
+    unsigned error_ = 0;
+};
+
+/// Replaces the file's contents with `bytes` (see FileReplacement).
 bool WriteFileAtomic(std::string_view path, std::string_view bytes);
 
 /// A new, empty file of a name no other file has, beside `besides` in its
@@ -73,6 +124,21 @@ private:
 /// gone before the new one is there. Fails with ERROR_ACCESS_DENIED on a
 /// read-only target or a folder.
 bool MoveFileOver(std::string_view source, std::string_view target);
+
+/// Adds the owner's execute permission to a file (a program extracted to run).
+bool SetExecutable(std::string_view path);
+
+/// A new, empty folder of a name no other entry has, inside `parent`:
+/// `prefix` and random letters, mode 0700 (only this user can read it or
+/// plant files in it). The host path without a trailing separator; empty
+/// (and the last error set) when it cannot be made.
+std::string CreatePrivateFolder(std::string_view parent, std::string_view prefix);
+/// Removes a folder the program made for itself (CreatePrivateFolder) with
+/// everything in it, read-only entries too, never following a link out of
+/// it. For the program's own scratch folders only: a user's files and
+/// folders are deleted with DeleteFile, RemoveDir and DeletePath, which keep
+/// read-only entries.
+bool RemovePrivateTree(std::string_view folder);
 
 /// Deletes one file (or symbolic link). Fails with ERROR_FILE_NOT_FOUND when
 /// missing (ERROR_PATH_NOT_FOUND when its folder is), ERROR_ACCESS_DENIED on a

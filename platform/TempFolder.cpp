@@ -1,10 +1,10 @@
 #include "platform/TempFolder.h"
 
+#include "platform/FileSystem.h"
 #include "platform/LastError.h"
 
 #include <cerrno>
 #include <cstdlib>
-#include <filesystem>
 #include <mutex>
 #include <unistd.h>
 
@@ -33,23 +33,9 @@ std::string SystemTempFolder() {
     return folder;
 }
 
-// Removes a tree without following links; folders left without their write
-// bit (read-only folders copied from media) are opened up first so that a
-// process without root rights can still empty them.
-void RemoveTree(const std::string& root) {
-    namespace fs = std::filesystem;
-    std::error_code ec;
-    for (auto it = fs::recursive_directory_iterator(root, fs::directory_options::skip_permission_denied, ec);
-         !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
-        if (it->is_directory(ec) && !it->is_symlink(ec))
-            fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ec);
-    }
-    fs::remove_all(root, ec);
-}
-
 void RemoveLocked(TempFolderState& s) {
     if (!s.path.empty() && s.owner == ::getpid())
-        RemoveTree(s.path);
+        RemovePrivateTree(s.path);
     s.path.clear();
     s.owner = 0;
 }
@@ -67,12 +53,10 @@ std::string ProgramTempFolder() {
     std::lock_guard lock(s.mutex);
     if (!s.path.empty() && s.owner == ::getpid())
         return s.path;
-    std::string pattern = SystemTempFolder() + "quillstack-XXXXXX";
-    if (!::mkdtemp(pattern.data())) {
-        SetLastErrorFromErrno(errno);
+    const std::string made = CreatePrivateFolder(SystemTempFolder(), "quillstack-");
+    if (made.empty())
         return {};
-    }
-    s.path = pattern + "/";
+    s.path = made + "/";
     s.owner = ::getpid();
     if (!s.exitHookSet)
         s.exitHookSet = std::atexit(RemoveAtExit) == 0;
@@ -83,6 +67,17 @@ void RemoveProgramTempFolder() {
     TempFolderState& s = State();
     std::lock_guard lock(s.mutex);
     RemoveLocked(s);
+}
+
+ScratchFolder::ScratchFolder(std::string_view prefix) {
+    const std::string base = ProgramTempFolder();
+    if (!base.empty())
+        path_ = CreatePrivateFolder(base, prefix);
+}
+
+ScratchFolder::~ScratchFolder() {
+    if (!path_.empty())
+        RemovePrivateTree(path_);
 }
 
 }  // namespace qs

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace qs {
 
@@ -17,5 +18,24 @@ std::string ProgramTempFolder();
 /// Removes the folder and everything in it now (the exit handler does the
 /// same); the next ProgramTempFolder() call makes a fresh one.
 void RemoveProgramTempFolder();
+
+/// A folder of its own inside the private folder (prefix + random letters,
+/// mode 0700) for one piece of work, so that work done at the same time never
+/// shares (and then deletes) another's files; removed with everything in it
+/// when it goes out of scope unless kept.
+class ScratchFolder {
+public:
+    explicit ScratchFolder(std::string_view prefix);
+    ~ScratchFolder();
+    ScratchFolder(const ScratchFolder&) = delete;
+    ScratchFolder& operator=(const ScratchFolder&) = delete;
+    /// Without a trailing "/"; empty (and the last error set) when none could be made.
+    const std::string& path() const { return path_; }
+    /// Leaves the folder for the private folder's own removal at exit.
+    void Keep() { path_.clear(); }
+
+private:
+    std::string path_;
+};
 
 }  // namespace qs

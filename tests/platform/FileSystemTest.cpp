@@ -1,6 +1,7 @@
 #include "platform/FileSystem.h"
 #include "platform/LastError.h"
 #include "platform/Path.h"
+#include "support/SmallFileSystem.h"
 #include "support/TestSupport.h"
 
 #include <algorithm>
@@ -180,6 +181,118 @@ TEST_F(FileSystemTest, AtomicWriteFailures) {
     EXPECT_EQ(GetLastError(), ERROR_PATH_NOT_FOUND);
     EXPECT_EQ(Names(dir.path()), std::vector<std::string>{"folder"});
     EXPECT_TRUE(fs::is_empty(at("folder")));
+}
+
+// The gate every whole-file writer goes through: the name as the platform
+// resolves it, read-only kept, one rename, nothing left behind.
+TEST_F(FileSystemTest, AReplacementReplacesTheFileOfAnyLetterCaseUnderItsOwnName) {
+    writeFile(at("DATA.TXT"), "old");
+    fs::permissions(at("DATA.TXT"), fs::perms(0604), fs::perm_options::replace);
+    FileReplacement replacement(at("data.txt"));
+    ASSERT_TRUE(replacement.ok());
+    ASSERT_TRUE(replacement.Write("new content"));
+    EXPECT_EQ(readFile(at("DATA.TXT")), "old") << "nothing changes before the commit";
+    ASSERT_TRUE(replacement.Commit());
+    EXPECT_EQ(Names(dir.path()), std::vector<std::string>{"DATA.TXT"});
+    EXPECT_EQ(readFile(at("DATA.TXT")), "new content");
+    EXPECT_EQ(ModeOf(at("DATA.TXT")), 0604u);
+    EXPECT_FALSE(replacement.Write("more")) << "a committed replacement takes no more writes";
+}
+
+TEST_F(FileSystemTest, AReplacementRefusesReadOnlyFilesAndFoldersBeforeWriting) {
+    writeFile(at("ro.txt"), "keep");
+    fs::permissions(at("ro.txt"), fs::perms(0444), fs::perm_options::replace);
+    fs::create_directory(at("Folder"));
+    for (const char* name : {"RO.TXT", "folder"}) {
+        SCOPED_TRACE(name);
+        FileReplacement replacement(at(name));
+        EXPECT_FALSE(replacement.ok());
+        EXPECT_EQ(replacement.error(), static_cast<unsigned>(ERROR_ACCESS_DENIED));
+        EXPECT_FALSE(replacement.Write("x"));
+        EXPECT_FALSE(replacement.Commit());
+        EXPECT_EQ(GetLastError(), static_cast<unsigned>(ERROR_ACCESS_DENIED));
+    }
+    EXPECT_EQ(readFile(at("ro.txt")), "keep");
+    EXPECT_EQ(ModeOf(at("ro.txt")), 0444u);
+    EXPECT_TRUE(fs::is_empty(at("Folder")));
+    EXPECT_EQ(Names(dir.path()), (std::vector<std::string>{"Folder", "ro.txt"}));
+
+    // A file made read-only while the new content was written is kept too.
+    writeFile(at("late.txt"), "late");
+    FileReplacement replacement(at("late.txt"));
+    ASSERT_TRUE(replacement.Write("new"));
+    MakeReadOnly(at("late.txt"));
+    EXPECT_FALSE(replacement.Commit());
+    EXPECT_EQ(GetLastError(), static_cast<unsigned>(ERROR_ACCESS_DENIED));
+    EXPECT_EQ(readFile(at("late.txt")), "late");
+    EXPECT_EQ(Names(dir.path()), (std::vector<std::string>{"Folder", "late.txt", "ro.txt"}));
+}
+
+TEST_F(FileSystemTest, AReplacementNotCommittedLeavesTheOldFileAndNoTemporaryFile) {
+    writeFile(at("a.bin"), "old");
+    {
+        FileReplacement replacement(at("a.bin"));
+        ASSERT_TRUE(replacement.Write("partial"));
+        EXPECT_EQ(Names(dir.path()).size(), 2u) << "the hidden temporary file lies beside the target";
+        EXPECT_EQ(ExtractFileName(Names(dir.path())[0]).rfind(".a.bin.", 0), 0u);
+    }
+    EXPECT_EQ(readFile(at("a.bin")), "old");
+    EXPECT_EQ(Names(dir.path()), std::vector<std::string>{"a.bin"});
+
+    // Cutting back drops what was written after the cut.
+    FileReplacement replacement(at("a.bin"));
+    ASSERT_TRUE(replacement.Write("0123456789"));
+    ASSERT_TRUE(replacement.Truncate(4));
+    ASSERT_TRUE(replacement.Write("ab"));
+    EXPECT_EQ(replacement.size(), 6u);
+    ASSERT_TRUE(replacement.Commit());
+    EXPECT_EQ(readFile(at("a.bin")), "0123ab");
+}
+
+TEST_F(FileSystemTest, AReplacementOnAFullDiskFailsAndKeepsTheOldFile) {
+    test::SmallFileSystem small(at("small"), 64 * 1024);
+    if (!small.mounted())
+        GTEST_SKIP() << small.reason();
+    const std::string file = small.folder() + "/Big.dat";
+    writeFile(file, "old content");
+    small.Fill(4096);
+    {
+        FileReplacement replacement(file);
+        ASSERT_TRUE(replacement.ok());
+        EXPECT_FALSE(replacement.Write(std::string(256 * 1024, 'n')));
+        EXPECT_EQ(replacement.error(), static_cast<unsigned>(ERROR_DISK_FULL));
+        EXPECT_FALSE(replacement.Write("x")) << "the first failure sticks";
+        EXPECT_FALSE(replacement.Commit());
+        EXPECT_EQ(GetLastError(), static_cast<unsigned>(ERROR_DISK_FULL));
+    }
+    EXPECT_FALSE(WriteFileAtomic(file, std::string(256 * 1024, 'w')));
+    EXPECT_EQ(GetLastError(), static_cast<unsigned>(ERROR_DISK_FULL));
+    EXPECT_EQ(readFile(file), "old content");
+    EXPECT_EQ(Names(small.folder()), (std::vector<std::string>{".filler", "Big.dat"}));
+}
+
+TEST_F(FileSystemTest, PrivateFoldersAreTheUsersOwnAndGoWithEverythingInThem) {
+    const std::string made = CreatePrivateFolder(dir.path().string(), "work-");
+    ASSERT_FALSE(made.empty());
+    EXPECT_EQ(ExtractFileName(made).rfind("work-", 0), 0u);
+    EXPECT_EQ(ModeOf(made), 0700u);
+    EXPECT_NE(CreatePrivateFolder(dir.path().string(), "work-"), made);
+    EXPECT_TRUE(CreatePrivateFolder(at("missing"), "x").empty());
+    EXPECT_EQ(GetLastError(), ERROR_PATH_NOT_FOUND);
+
+    writeFile(made + "/sub/ro.txt", "x");
+    MakeReadOnly(made + "/sub/ro.txt");
+    fs::permissions(made + "/sub", fs::perms(0555), fs::perm_options::replace);
+    writeFile(at("outside.txt"), "stays");
+    fs::create_symlink(at("outside.txt"), made + "/link");
+    EXPECT_TRUE(RemovePrivateTree(made));
+    EXPECT_FALSE(fs::exists(made));
+    EXPECT_EQ(readFile(at("outside.txt")), "stays");
+
+    writeFile(at("tool"), "#!/bin/sh\n");
+    fs::permissions(at("tool"), fs::perms(0644), fs::perm_options::replace);
+    EXPECT_TRUE(SetExecutable(at("TOOL")));
+    EXPECT_EQ(ModeOf(at("tool")), 0744u);
 }
 
 TEST_F(FileSystemTest, CreatesFolders) {
