@@ -23,7 +23,6 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <filesystem>
 #include <functional>
 #include <utility>
 
@@ -59,30 +58,6 @@ void FillWithLight(QWidget& widget) {
     widget.setPalette(palette);
 }
 
-/// A private folder for one extraction, removed with its content on leaving.
-class ScratchFolder {
-public:
-    ScratchFolder() {
-        const std::string base = ProgramTempFolder();
-        if (base.empty())
-            return;
-        std::string pattern = base + "ifc-XXXXXX";
-        if (::mkdtemp(pattern.data()))
-            path_ = pattern;
-    }
-    ~ScratchFolder() {
-        std::error_code ignored;
-        if (!path_.empty())
-            std::filesystem::remove_all(path_, ignored);
-    }
-    ScratchFolder(const ScratchFolder&) = delete;
-    ScratchFolder& operator=(const ScratchFolder&) = delete;
-    const std::string& path() const { return path_; }
-
-private:
-    std::string path_;
-};
-
 /// The bytes of a file attached to the script's interface folder; nothing for
 /// "none", a name that is no plain file name, or a missing or damaged file.
 std::optional<std::string> InterfaceAttachment(const std::string& scriptFile, const std::string& name) {
@@ -91,7 +66,7 @@ std::optional<std::string> InterfaceAttachment(const std::string& scriptFile, co
     try {
         if (!AttachedFileExists(scriptFile, kInterfaceAttachmentFolder, name))
             return std::nullopt;
-        ScratchFolder folder;
+        const ScratchFolder folder("ifc-");
         if (folder.path().empty() || !ExtractFile(scriptFile, kInterfaceAttachmentFolder, name, folder.path()))
             return std::nullopt;
         return ReadFileBytes(folder.path() + "/" + name);

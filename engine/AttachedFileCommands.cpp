@@ -10,7 +10,6 @@
 #include "engine/ScriptRunner.h"
 #include "engine/UiHost.h"
 #include "engine/qsIni.h"
-#include "platform/FileOperations.h"
 #include "platform/FileSystem.h"
 #include "platform/LastError.h"
 #include "platform/Path.h"
@@ -20,11 +19,8 @@
 #include "services/CodecQSZip.h"
 #include "services/FindFile.h"
 
-#include <cerrno>
 #include <cstdlib>
-#include <optional>
 #include <string>
-#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -111,15 +107,24 @@ std::string ExpandedAgain(TScriptRunner& run, const std::vector<std::string>& U,
 
 /// A damaged attachment (bad Base64, a broken archive) or a name the codec
 /// refuses is a failed extraction like any other: the command logs its
-/// failure line and the build goes on.
+/// failure line and the build goes on. A failure of the file system (a
+/// read-only target, a full disk) leaves its error code, so the line can say
+/// why.
 template <typename Extraction>
-bool Extracted(const Extraction& extract) {
+bool Extracted(const Extraction& extract, unsigned& error) {
+    error = ERROR_SUCCESS;
     try {
         return extract();
+    } catch (const EInOutError& e) {
+        error = e.code();
+        return false;
     } catch (const std::exception&) {
         return false;
     }
 }
+
+/// ": " and the system's text of the error, or nothing.
+std::string Reason(unsigned error) { return error == ERROR_SUCCESS ? std::string() : ": " + SysErrorMessage(error); }
 
 /// Refuses folder and file names that could lead outside the target folder;
 /// the line names the command, the name and why. True when all are plain.
@@ -154,10 +159,11 @@ void CmdExtractFile(CommandCall& call) {
     const std::string operands = Op(ItemAt(U, 3)) + " " + run.LangLog("!#2051") + " " + Op(target);
     if (!NamesArePlain(run, "ExtractFile", {ItemAt(U, 2), ItemAt(U, 3)}))
         return;
-    if (Extracted([&] { return ExtractFile(ItemAt(U, 1), ItemAt(U, 2), ItemAt(U, 3), target); }))
+    unsigned error = ERROR_SUCCESS;
+    if (Extracted([&] { return ExtractFile(ItemAt(U, 1), ItemAt(U, 2), ItemAt(U, 3), target); }, error))
         run.Log("ExtractFile -  " + operands, LogKind::Success);
     else
-        run.Log("ExtractFile - " + run.LangLog("!#2196") + " " + operands, LogKind::Error);
+        run.Log("ExtractFile - " + run.LangLog("!#2196") + " " + operands + Reason(error), LogKind::Error);
 }
 
 /// ExtractAllFiles and ExtractAllFilesIfNotExist: the same line, a different worker.
@@ -168,35 +174,24 @@ void ExtractFolder(CommandCall& call, std::string_view command, bool skipExistin
                                  run.LangLog("!#2051") + " " + Op(ItemAt(U, 3));
     if (!NamesArePlain(run, command, {ItemAt(U, 2)}))
         return;
-    const bool done = Extracted([&] {
-        return skipExisting ? ExtractAllFilesIfNotExist(ItemAt(U, 1), ItemAt(U, 2), ItemAt(U, 3))
-                            : ExtractAllFiles(ItemAt(U, 1), ItemAt(U, 2), ItemAt(U, 3));
-    });
+    unsigned error = ERROR_SUCCESS;
+    const bool done = Extracted(
+        [&] {
+            return skipExisting ? ExtractAllFilesIfNotExist(ItemAt(U, 1), ItemAt(U, 2), ItemAt(U, 3))
+                                : ExtractAllFiles(ItemAt(U, 1), ItemAt(U, 2), ItemAt(U, 3));
+        },
+        error);
     const std::string head(command);
     if (done)
         run.Log(head + " -  " + operands, LogKind::Success);
     else if (skipExisting)
-        run.Log(head + " - " + run.LangLog("!#2197") + " " + operands, LogKind::Done);
+        run.Log(head + " - " + run.LangLog("!#2197") + " " + operands + Reason(error), LogKind::Done);
     else
-        run.Log(head + " - " + run.LangLog("!#2196") + " " + operands, LogKind::Error);
+        run.Log(head + " - " + run.LangLog("!#2196") + " " + operands + Reason(error), LogKind::Error);
 }
 
 void CmdExtractAllFiles(CommandCall& call) { ExtractFolder(call, "ExtractAllFiles", false); }
 void CmdExtractAllFilesIfNotExist(CommandCall& call) { ExtractFolder(call, "ExtractAllFilesIfNotExist", true); }
-
-/// A fresh folder of its own in the program's private temporary folder, so a
-/// nested or parallel run never shares (and then deletes) another's files.
-std::optional<std::string> MakeRunFolder() {
-    const std::string base = ProgramTempFolder();
-    if (base.empty())
-        return std::nullopt;
-    std::string pattern = base + "qs-XXXXXX";
-    if (!mkdtemp(pattern.data())) {
-        SetLastErrorFromErrno(errno);
-        return std::nullopt;
-    }
-    return pattern;
-}
 
 /// Extraction keeps no file modes. A program (an ELF file or a script with
 /// "#!") must be executable to run rather than open as a document.
@@ -208,11 +203,8 @@ void MarkRunnable(const std::string& file) {
     const ssize_t count = read(fd, bytes, sizeof bytes);
     close(fd);
     const std::string_view head(bytes, count > 0 ? static_cast<std::size_t>(count) : 0);
-    if (!head.starts_with("\x7f" "ELF") && !head.starts_with("#!"))
-        return;
-    struct stat info {};
-    if (stat(file.c_str(), &info) == 0)
-        chmod(file.c_str(), info.st_mode | S_IXUSR);
+    if (head.starts_with("\x7f" "ELF") || head.starts_with("#!"))
+        SetExecutable(file);
 }
 
 void CmdExtractAndRun(CommandCall& call) {
@@ -221,28 +213,28 @@ void CmdExtractAndRun(CommandCall& call) {
     const std::string operands = Op(ItemAt(U, 1) + " " + ItemAt(U, 2));
     if (!NamesArePlain(run, "ExtractAndRun", {ItemAt(U, 2), ItemAt(U, 3)}))
         return;
-    const std::optional<std::string> folder = MakeRunFolder();
-    if (!folder || !Extracted([&] { return ExtractFile(ItemAt(U, 1), ItemAt(U, 2), ItemAt(U, 3), *folder); })) {
-        if (folder)
-            DeletePath(*folder, false);
+    // A fresh folder of its own, so a nested or parallel run never shares
+    // (and then deletes) another's files; it goes with everything in it when
+    // the line ends.
+    const ScratchFolder folder("qs-");
+    unsigned error = ERROR_SUCCESS;
+    if (folder.path().empty() ||
+        !Extracted([&] { return ExtractFile(ItemAt(U, 1), ItemAt(U, 2), ItemAt(U, 3), folder.path()); }, error)) {
         run.Log("ExtractAndRun - " + run.LangLog("!#2149") + " " + operands, LogKind::Error);
         return;
     }
-    const std::string file = JoinPath(*folder, ItemAt(U, 3));
+    const std::string file = JoinPath(folder.path(), ItemAt(U, 3));
     MarkRunnable(file);
     const std::string parameters = U.size() > 4 ? ExpandedAgain(run, U, 4) : std::string();
     StartedProcess process;
     if (!StartProcess(file, parameters, {}, process)) {
-        const unsigned error = GetLastError();
-        DeletePath(*folder, false);
-        run.Log("ExtractAndRun - " + operands + ": " + SysErrorMessage(error), LogKind::Error);
+        run.Log("ExtractAndRun - " + operands + ": " + SysErrorMessage(GetLastError()), LogKind::Error);
         return;
     }
     WaitForProcess(process, std::chrono::milliseconds(500), [&run] {
         run.Ui().PumpMessages();
         return !run.State().StopRequested;
     });
-    DeletePath(*folder, false);
     run.Log("ExtractAndRun: " + operands, LogKind::Success);
 }
 

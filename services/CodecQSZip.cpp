@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
-#include <filesystem>
 #include <map>
 #include <memory>
 
@@ -19,7 +18,6 @@
 #include "platform/Text.h"
 #include "services/Base64.h"
 #include "services/LineOutputStream.h"
-#include "services/TempFile.h"
 #include "services/WindowsUtils.h"
 #include "services/ZLIBArchive2.h"
 
@@ -113,10 +111,15 @@ std::int64_t IntOrDefault(std::string_view text, std::int64_t fallback) {
     return ec == std::errc() && end == trimmed.data() + trimmed.size() ? value : fallback;
 }
 
-/// Appends bytes to a file through a buffer; errors raise EInOutError.
+/// Writes a new file through a buffer; errors (a full disk) raise EInOutError
+/// naming the file as the user wrote it.
 class BufferedFileWriter {
 public:
-    BufferedFileWriter(int fd, std::string name) : fd_(fd), name_(std::move(name)) { buffer_.reserve(kWriteBuffer); }
+    BufferedFileWriter(FileReplacement& out, std::string name) : out_(out), name_(std::move(name)) {
+        if (!out_.ok())
+            Failed();
+        buffer_.reserve(kWriteBuffer);
+    }
 
     void Write(std::string_view bytes) {
         if (buffer_.size() + bytes.size() > kWriteBuffer)
@@ -130,27 +133,25 @@ public:
         WriteRaw(buffer_);
         buffer_.clear();
     }
-    std::uint64_t Written() const { return written_ + buffer_.size(); }
+    /// Flushes and puts the file in place.
+    void Commit() {
+        Flush();
+        if (!out_.Commit())
+            Failed();
+    }
 
 private:
     void WriteRaw(std::string_view bytes) {
-        while (!bytes.empty()) {
-            ssize_t put = ::write(fd_, bytes.data(), bytes.size());
-            if (put < 0 && errno == EINTR)
-                continue;
-            if (put <= 0) {
-                unsigned code = ErrorFromErrno(errno);
-                throw EInOutError("Cannot write " + name_ + ": " + SysErrorMessage(code), code);
-            }
-            bytes.remove_prefix(static_cast<std::size_t>(put));
-            written_ += static_cast<std::uint64_t>(put);
-        }
+        if (!bytes.empty() && !out_.Write(bytes))
+            Failed();
+    }
+    [[noreturn]] void Failed() const {
+        throw EInOutError("Cannot write " + name_ + ": " + SysErrorMessage(out_.error()), out_.error());
     }
 
-    int fd_;
+    FileReplacement& out_;
     std::string name_;
     std::string buffer_;
-    std::uint64_t written_ = 0;
 };
 
 /// Decodes the Base64 lines of an attachment's section into a file, one line
@@ -226,34 +227,36 @@ private:
     std::string encoding_;
 };
 
-std::string PrivateTempFolder() {
-    std::string folder = ProgramTempFolder();
-    if (folder.empty())
-        throw EInOutError("Cannot create the temporary folder: " + LastErrorText(), GetLastError());
+/// A folder of its own in the private temporary folder for one archive.
+std::unique_ptr<ScratchFolder> NewScratchFolder(std::string_view prefix) {
+    auto folder = std::make_unique<ScratchFolder>(prefix);
+    if (folder->path().empty())
+        throw EInOutError("Cannot create a temporary folder: " + LastErrorText(), GetLastError());
     return folder;
 }
 
 /// Reads the attachment's section into a new temporary archive. Nothing when
 /// the section is missing.
 struct DecodedSection {
-    std::unique_ptr<TTempFile> archive;
+    std::unique_ptr<ScratchFolder> folder;
+    std::string archive;
     std::string encoding;
 };
 
 std::optional<DecodedSection> DecodeSectionToArchive(std::string_view script, std::string_view folder,
                                                      std::string_view fileName) {
     DecodedSection result;
-    result.archive = std::make_unique<TTempFile>(PrivateTempFolder(), "att");
-    if (!result.archive->ok())
-        throw EInOutError("Cannot create a temporary file", ErrorFromErrno(errno));
-    BufferedFileWriter out(result.archive->fd(), result.archive->path());
+    result.folder = NewScratchFolder("att");
+    result.archive = JoinPath(result.folder->path(), ChangeFileExt(fileName, ".arc"));
+    FileReplacement archive(result.archive);
+    BufferedFileWriter out(archive, result.archive);
     SectionDecoder decoder(out);
     ScanResult scan = ScanSection(script, EncodedFileSection(folder, fileName),
                                   [&](std::string_view line) { decoder.Line(line); });
     if (scan != ScanResult::Found)
         return std::nullopt;
     decoder.Finish();
-    result.archive->close();
+    out.Commit();
     result.encoding = decoder.Encoding();
     return result;
 }
@@ -328,34 +331,20 @@ void StreamArchiveLines(const std::string& archivePath, BufferedFileWriter& out)
     ::close(fd);
 }
 
-/// Archives waiting to be streamed into their sections, by lower-cased section name.
-using PendingArchives = std::map<std::string, std::shared_ptr<TTempFile>>;
+/// A packed file waiting to be streamed into its section, in a folder of its
+/// own that goes with it.
+struct PackedArchive {
+    std::unique_ptr<ScratchFolder> folder;
+    std::string path;
+};
 
-/// The script's real file: a symbolic link is written through, as other writers do.
-std::string ScriptHostPath(std::string_view script) {
-    std::string host = ResolvePath(script);
-    std::error_code ec;
-    if (std::filesystem::is_symlink(host, ec)) {
-        auto target = std::filesystem::canonical(host, ec);
-        if (!ec)
-            return target.string();
-    }
-    return host;
-}
+/// Archives waiting to be streamed into their sections, by lower-cased section name.
+using PendingArchives = std::map<std::string, std::shared_ptr<PackedArchive>>;
 
 void SaveScript(std::string_view script, const MemIni& ini, const PendingArchives& pending) {
-    std::string host = ScriptHostPath(script);
-    struct stat info {};
-    bool exists = ::stat(host.c_str(), &info) == 0;
-    if (exists && (info.st_mode & S_IWUSR) == 0)
-        throw EInOutError("Cannot write " + std::string(script) + ": " + SysErrorMessage(5), 5);
-    std::string folder = ExtractFileDir(host);
-    TTempFile temp(folder.empty() ? std::string(".") : folder, "." + ExtractFileName(host) + ".");
-    if (!temp.ok()) {
-        unsigned code = ErrorFromErrno(errno);
-        throw EInOutError("Cannot write " + std::string(script) + ": " + SysErrorMessage(code), code);
-    }
-    BufferedFileWriter out(temp.fd(), std::string(script));
+    // The whole script is written anew beside it and replaces it in one step.
+    FileReplacement replacement(script);
+    BufferedFileWriter out(replacement, std::string(script));
     for (const MemIni::Section& section : ini.sections()) {
         out.Write("[");
         out.Write(section.name);
@@ -366,19 +355,10 @@ void SaveScript(std::string_view script, const MemIni& ini, const PendingArchive
         }
         auto archive = pending.find(AnsiLowerCase(section.name));
         if (archive != pending.end())
-            StreamArchiveLines(archive->second->path(), out);
+            StreamArchiveLines(archive->second->path, out);
         out.Write("\r\n");
     }
-    out.Flush();
-    if (::fsync(temp.fd()) != 0)
-        throw EInOutError("Cannot write " + std::string(script), ErrorFromErrno(errno));
-    ::fchmod(temp.fd(), exists ? (info.st_mode & 07777) : 0644);
-    temp.close();
-    if (::rename(temp.path().c_str(), host.c_str()) != 0) {
-        unsigned code = ErrorFromErrno(errno);
-        throw EInOutError("Cannot write " + std::string(script) + ": " + SysErrorMessage(code), code);
-    }
-    temp.release();
+    out.Commit();
 }
 
 MemIni::Section* FindSection(MemIni& ini, std::string_view name) {
@@ -404,24 +384,20 @@ bool AddLineOnce(MemIni& ini, std::string_view section, std::string_view line) {
     return true;
 }
 
-/// Packs one file into a new archive in the private temporary folder.
-std::shared_ptr<TTempFile> PackFile(std::string_view file, std::uint64_t& archiveSize) {
-    // The temporary file owns the unique name, so the archive goes whatever
-    // happens; the folder is private, so freeing the name for a moment is safe.
-    auto owner = std::make_shared<TTempFile>(PrivateTempFolder(), "arc");
-    if (!owner->ok())
-        throw EInOutError("Cannot create a temporary file", ErrorFromErrno(errno));
-    owner->close();
-    ::unlink(owner->path().c_str());
+/// Packs one file into a new archive in a folder of its own.
+std::shared_ptr<PackedArchive> PackFile(std::string_view file, std::uint64_t& archiveSize) {
+    auto packed = std::make_shared<PackedArchive>();
+    packed->folder = NewScratchFolder("arc");
+    packed->path = JoinPath(packed->folder->path(), ChangeFileExt(ExtractFileName(file), ".arc"));
     TZLBArc2 archive;
-    archive.CreateNew(owner->path());
+    archive.CreateNew(packed->path);
     archive.AddFile(file);
     archive.Close();
     struct stat info {};
-    if (::stat(owner->path().c_str(), &info) != 0)
-        throw EInOutError("Cannot read " + owner->path(), ErrorFromErrno(errno));
+    if (::stat(packed->path.c_str(), &info) != 0)
+        throw EInOutError("Cannot read " + packed->path, ErrorFromErrno(errno));
     archiveSize = static_cast<std::uint64_t>(info.st_size);
-    return owner;
+    return packed;
 }
 
 /// Loads the script as the in-memory ini does, leaving out the named sections.
@@ -521,7 +497,7 @@ bool DecodeFile(std::string_view scriptFile, std::string_view folder, std::strin
     auto decoded = DecodeSectionToArchive(scriptFile, folder, fileName);
     if (!decoded)
         return false;
-    return ExtractArchive(decoded->archive->path(), targetFolder, fileName);
+    return ExtractArchive(decoded->archive, targetFolder, fileName);
 }
 
 std::string ResolveLinkScript(std::string_view scriptFile) {
@@ -551,7 +527,7 @@ bool ExtractFile(std::string_view scriptFile, std::string_view folder, std::stri
         return false;
     if (!ForceDirectories(targetFolder) || !DirectoryExists(targetFolder))
         return false;
-    return ExtractArchive(decoded->archive->path(), targetFolder, fileName);
+    return ExtractArchive(decoded->archive, targetFolder, fileName);
 }
 
 namespace {
@@ -646,20 +622,14 @@ bool DeleteAttachmentFolder(std::string_view scriptFile, std::string_view folder
     });
 }
 
-namespace {
-/// A new folder of its own inside the private temporary folder.
-std::string NewPrivateFolder() {
-    std::string pattern = PrivateTempFolder() + "openXXXXXX";
-    if (!::mkdtemp(pattern.data()))
-        throw EInOutError("Cannot create a temporary folder", ErrorFromErrno(errno));
-    return pattern;
-}
-}  // namespace
-
 bool OpenAttachedFile(std::string_view scriptFile, std::string_view folder, std::string_view fileName) {
-    std::string target = NewPrivateFolder();
+    ScratchFolder scratch("open");
+    if (scratch.path().empty())
+        throw EInOutError("Cannot create a temporary folder: " + LastErrorText(), GetLastError());
+    const std::string target = scratch.path();
     if (!ExtractFile(scriptFile, folder, fileName, target))
         return false;
+    scratch.Keep();
     // The desktop's opener may hand the file to a program that is already
     // running and return at once, so the copy cannot be deleted when the wait
     // ends; it goes with the private temporary folder when the program exits.
@@ -672,13 +642,10 @@ std::optional<std::string> AuthorLogoBytes(std::string_view scriptFile) {
         ScanSection(scriptFile, EncodedFileSection(kAuthorFolder, name), [](std::string_view) {}) != ScanResult::Found)
         name = "authorlogo.jpg";
     try {
-        std::string target = NewPrivateFolder();
-        if (!DecodeFile(scriptFile, kAuthorFolder, name, target))
+        const auto scratch = NewScratchFolder("logo");
+        if (!DecodeFile(scriptFile, kAuthorFolder, name, scratch->path()))
             return std::nullopt;
-        auto bytes = ReadFileBytes(JoinPath(target, name));
-        std::error_code ignored;
-        std::filesystem::remove_all(target, ignored);
-        return bytes;
+        return ReadFileBytes(JoinPath(scratch->path(), name));
     } catch (const std::exception&) {
         // A damaged logo is no reason to fail showing the script.
         return std::nullopt;

@@ -7,6 +7,8 @@
 #include <mspack.h>
 
 #include <cerrno>
+#include <cstdlib>
+#include <cstring>
 #include <cstdio>
 #include <fcntl.h>
 #include <memory>
@@ -50,35 +52,111 @@ unsigned ErrorOfMspack(int error, int savedErrno) {
     }
 }
 
-/// Where the data goes before it replaces the target: beside it, so the
-/// final rename stays on one file system.
-std::string ScratchNameBeside(const std::string& hostTarget) {
-    return hostTarget + ".~qsx" + std::to_string(::getpid());
-}
+/// The library's file access, routed through the platform layer: sources are
+/// read as any file is read, and the one output of an extraction goes into
+/// the replacement of its target (the target resolved and checked there, the
+/// data beside it until complete). The library never opens a file for
+/// writing by itself.
+struct GateFile {
+    int fd = -1;                            ///< a source open for reading
+    FileReplacement* output = nullptr;      ///< or the extraction's output
+};
 
-/// A read-only file or a folder under the target name cannot be replaced.
-bool TargetReplaceable(const std::string& hostTarget) {
-    const unsigned attributes = GetFileAttributes(hostTarget);
-    if (attributes == INVALID_FILE_ATTRIBUTES)
-        return true;
-    if (attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY)) {
-        SetLastError(ERROR_ACCESS_DENIED);
-        return false;
+struct GateSystem : mspack_system {
+    FileReplacement* output = nullptr;  ///< where the next extraction writes
+    int lastErrno = 0;                  ///< the system's reason of the last failed open or read
+};
+
+mspack_file* GateOpen(mspack_system* self, const char* filename, int mode) {
+    auto* system = static_cast<GateSystem*>(self);
+    auto* file = new GateFile;
+    if (mode == MSPACK_SYS_OPEN_READ) {
+        file->fd = OpenFileForReading(filename);
+        if (file->fd < 0) {
+            system->lastErrno = errno ? errno : EACCES;
+            delete file;
+            return nullptr;
+        }
+    } else if (mode == MSPACK_SYS_OPEN_WRITE && system->output && system->output->ok()) {
+        file->output = system->output;
+    } else {
+        delete file;
+        return nullptr;
     }
-    return true;
+    return reinterpret_cast<mspack_file*>(file);
 }
 
-bool MoveScratchOverTarget(const std::string& scratch, const std::string& hostTarget) {
-    if (::rename(scratch.c_str(), hostTarget.c_str()) == 0)
-        return true;
-    SetLastErrorForPath(errno, hostTarget);
-    ::unlink(scratch.c_str());
-    return false;
+GateFile* AsGate(mspack_file* file) { return reinterpret_cast<GateFile*>(file); }
+
+void GateClose(mspack_file* file) {
+    if (GateFile* gate = AsGate(file)) {
+        if (gate->fd >= 0)
+            ::close(gate->fd);
+        delete gate;
+    }
 }
 
-std::size_t HostFileSize(const std::string& host) {
-    struct stat info {};
-    return ::stat(host.c_str(), &info) == 0 ? static_cast<std::size_t>(info.st_size) : 0;
+int GateRead(mspack_file* file, void* buffer, int bytes) {
+    GateFile* gate = AsGate(file);
+    if (!gate || gate->fd < 0 || bytes < 0)
+        return -1;
+    for (;;) {
+        const ssize_t got = ::read(gate->fd, buffer, static_cast<std::size_t>(bytes));
+        if (got < 0 && errno == EINTR)
+            continue;
+        return static_cast<int>(got);
+    }
+}
+
+int GateWrite(mspack_file* file, void* buffer, int bytes) {
+    GateFile* gate = AsGate(file);
+    if (!gate || !gate->output || bytes < 0)
+        return -1;
+    return gate->output->Write(buffer, static_cast<std::size_t>(bytes)) ? bytes : -1;
+}
+
+int GateSeek(mspack_file* file, off_t offset, int mode) {
+    GateFile* gate = AsGate(file);
+    if (!gate || gate->fd < 0)
+        return -1;
+    const int whence = mode == MSPACK_SYS_SEEK_START ? SEEK_SET : mode == MSPACK_SYS_SEEK_CUR ? SEEK_CUR : SEEK_END;
+    return ::lseek(gate->fd, offset, whence) < 0 ? -1 : 0;
+}
+
+off_t GateTell(mspack_file* file) {
+    GateFile* gate = AsGate(file);
+    if (!gate)
+        return -1;
+    return gate->fd >= 0 ? ::lseek(gate->fd, 0, SEEK_CUR) : static_cast<off_t>(gate->output->size());
+}
+
+void GateMessage(mspack_file*, const char*, ...) {}
+void* GateAlloc(mspack_system*, std::size_t bytes) { return std::malloc(bytes); }
+void GateFree(void* pointer) { std::free(pointer); }
+void GateCopy(void* source, void* destination, std::size_t bytes) { std::memmove(destination, source, bytes); }
+
+GateSystem NewGateSystem() {
+    GateSystem system{};
+    system.open = GateOpen;
+    system.close = GateClose;
+    system.read = GateRead;
+    system.write = GateWrite;
+    system.seek = GateSeek;
+    system.tell = GateTell;
+    system.message = GateMessage;
+    system.alloc = GateAlloc;
+    system.free = GateFree;
+    system.copy = GateCopy;
+    system.null_ptr = nullptr;
+    return system;
+}
+
+/// The Windows error of a failed extraction: the output's own failure (a
+/// read-only target, a full disk) first, then the library's.
+unsigned ErrorOfExtraction(const GateSystem& system, const FileReplacement& output, int error) {
+    if (output.error() != ERROR_SUCCESS)
+        return output.error();
+    return ErrorOfMspack(error, system.lastErrno);
 }
 
 struct SzddDeleter {
@@ -91,55 +169,55 @@ struct CabDeleter {
     void operator()(mscab_decompressor* d) const { mspack_destroy_cab_decompressor(d); }
 };
 
-bool ExpandSzdd(const std::string& source, const std::string& scratch) {
-    std::unique_ptr<msszdd_decompressor, SzddDeleter> szdd(mspack_create_szdd_decompressor(nullptr));
+bool ExpandSzdd(const std::string& source, FileReplacement& output) {
+    GateSystem system = NewGateSystem();
+    system.output = &output;
+    std::unique_ptr<msszdd_decompressor, SzddDeleter> szdd(mspack_create_szdd_decompressor(&system));
     if (!szdd) {
         SetLastError(ERROR_NOT_ENOUGH_MEMORY);
         return false;
     }
     msszddd_header* header = szdd->open(szdd.get(), source.c_str());
     if (!header) {
-        SetLastError(ErrorOfMspack(szdd->last_error(szdd.get()), errno));
+        SetLastError(ErrorOfMspack(szdd->last_error(szdd.get()), system.lastErrno));
         return false;
     }
     const off_t expected = header->length;
-    errno = 0;
-    const int error = szdd->extract(szdd.get(), header, scratch.c_str());
-    const int savedErrno = errno;
+    const int error = szdd->extract(szdd.get(), header, source.c_str());
     szdd->close(szdd.get(), header);
     if (error != MSPACK_ERR_OK) {
-        SetLastError(ErrorOfMspack(error, savedErrno));
+        SetLastError(ErrorOfExtraction(system, output, error));
         return false;
     }
     // The decoder stops wherever the data ends; a short result means a damaged file.
-    if (static_cast<off_t>(HostFileSize(scratch)) != expected) {
+    if (static_cast<off_t>(output.size()) != expected) {
         SetLastError(ERROR_INVALID_DATA);
         return false;
     }
     return true;
 }
 
-bool ExpandKwaj(const std::string& source, const std::string& scratch) {
-    std::unique_ptr<mskwaj_decompressor, KwajDeleter> kwaj(mspack_create_kwaj_decompressor(nullptr));
+bool ExpandKwaj(const std::string& source, FileReplacement& output) {
+    GateSystem system = NewGateSystem();
+    system.output = &output;
+    std::unique_ptr<mskwaj_decompressor, KwajDeleter> kwaj(mspack_create_kwaj_decompressor(&system));
     if (!kwaj) {
         SetLastError(ERROR_NOT_ENOUGH_MEMORY);
         return false;
     }
     mskwajd_header* header = kwaj->open(kwaj.get(), source.c_str());
     if (!header) {
-        SetLastError(ErrorOfMspack(kwaj->last_error(kwaj.get()), errno));
+        SetLastError(ErrorOfMspack(kwaj->last_error(kwaj.get()), system.lastErrno));
         return false;
     }
     const off_t expected = header->length;
-    errno = 0;
-    const int error = kwaj->extract(kwaj.get(), header, scratch.c_str());
-    const int savedErrno = errno;
+    const int error = kwaj->extract(kwaj.get(), header, source.c_str());
     kwaj->close(kwaj.get(), header);
     if (error != MSPACK_ERR_OK) {
-        SetLastError(ErrorOfMspack(error, savedErrno));
+        SetLastError(ErrorOfExtraction(system, output, error));
         return false;
     }
-    if (expected > 0 && static_cast<off_t>(HostFileSize(scratch)) != expected) {
+    if (expected > 0 && static_cast<off_t>(output.size()) != expected) {
         SetLastError(ERROR_INVALID_DATA);
         return false;
     }
@@ -147,7 +225,8 @@ bool ExpandKwaj(const std::string& source, const std::string& scratch) {
 }
 
 std::string KwajStoredName(const std::string& host) {
-    std::unique_ptr<mskwaj_decompressor, KwajDeleter> kwaj(mspack_create_kwaj_decompressor(nullptr));
+    GateSystem system = NewGateSystem();
+    std::unique_ptr<mskwaj_decompressor, KwajDeleter> kwaj(mspack_create_kwaj_decompressor(&system));
     if (!kwaj)
         return {};
     mskwajd_header* header = kwaj->open(kwaj.get(), host.c_str());
@@ -159,7 +238,8 @@ std::string KwajStoredName(const std::string& host) {
 }
 
 char SzddMissingChar(const std::string& host) {
-    std::unique_ptr<msszdd_decompressor, SzddDeleter> szdd(mspack_create_szdd_decompressor(nullptr));
+    GateSystem system = NewGateSystem();
+    std::unique_ptr<msszdd_decompressor, SzddDeleter> szdd(mspack_create_szdd_decompressor(&system));
     if (!szdd)
         return 0;
     msszddd_header* header = szdd->open(szdd.get(), host.c_str());
@@ -181,22 +261,23 @@ bool MemberMatches(const std::string& name, std::string_view mask) {
     return MatchesMask(name, mask) || MatchesMask(ExtractFileName(name), mask);
 }
 
-/// Writes one member through a scratch file beside its place; false with the last error set.
-bool ExtractMember(mscab_decompressor* cab, mscabd_file* file, const std::string& hostFolder,
+/// Writes one member in place of its target; false with the last error set.
+bool ExtractMember(mscab_decompressor* cab, GateSystem& system, mscabd_file* file, const std::string& hostFolder,
                    const std::string& relative) {
-    const std::string hostTarget = JoinPath(hostFolder, relative);
-    const std::string folder = ExtractFileDir(hostTarget);
-    if (!ForceDirectories(folder) || !TargetReplaceable(hostTarget))
+    const std::string target = JoinPath(hostFolder, relative);
+    if (!ForceDirectories(ExtractFileDir(target)))
         return false;
-    const std::string scratch = ScratchNameBeside(hostTarget);
-    errno = 0;
-    const int error = cab->extract(cab, file, scratch.c_str());
+    FileReplacement output(target);
+    if (!output.ok())
+        return false;
+    system.output = &output;
+    const int error = cab->extract(cab, file, target.c_str());
+    system.output = nullptr;
     if (error != MSPACK_ERR_OK) {
-        SetLastError(ErrorOfMspack(error, errno));
-        ::unlink(scratch.c_str());
+        SetLastError(ErrorOfExtraction(system, output, error));
         return false;
     }
-    return MoveScratchOverTarget(scratch, hostTarget);
+    return output.Commit();
 }
 
 }  // namespace
@@ -255,17 +336,11 @@ bool ExpandCompressedFile(std::string_view file, std::string_view target) {
         SetLastError(ERROR_PATH_NOT_FOUND);
         return false;
     }
-    if (!TargetReplaceable(hostTarget))
+    FileReplacement output(hostTarget);
+    if (!output.ok())
         return false;
-    const std::string scratch = ScratchNameBeside(hostTarget);
-    const bool expanded = kind == CompressedKind::Szdd ? ExpandSzdd(source, scratch) : ExpandKwaj(source, scratch);
-    if (!expanded) {
-        const unsigned error = GetLastError();
-        ::unlink(scratch.c_str());
-        SetLastError(error);
-        return false;
-    }
-    return MoveScratchOverTarget(scratch, hostTarget);
+    const bool expanded = kind == CompressedKind::Szdd ? ExpandSzdd(source, output) : ExpandKwaj(source, output);
+    return expanded && output.Commit();
 }
 
 CabinetExpansion ExpandCabinet(std::string_view cabinet, std::string_view targetFolder,
@@ -283,13 +358,13 @@ CabinetExpansion ExpandCabinet(std::string_view cabinet, std::string_view target
     if (!FileExists(source))
         return fail(GetLastError() == ERROR_SUCCESS ? ERROR_FILE_NOT_FOUND : GetLastError());
 
-    std::unique_ptr<mscab_decompressor, CabDeleter> cab(mspack_create_cab_decompressor(nullptr));
+    GateSystem system = NewGateSystem();
+    std::unique_ptr<mscab_decompressor, CabDeleter> cab(mspack_create_cab_decompressor(&system));
     if (!cab)
         return fail(ERROR_NOT_ENOUGH_MEMORY);
-    errno = 0;
     mscabd_cabinet* opened = cab->open(cab.get(), source.c_str());
     if (!opened)
-        return fail(ErrorOfMspack(cab->last_error(cab.get()), errno));
+        return fail(ErrorOfMspack(cab->last_error(cab.get()), system.lastErrno));
 
     for (mscabd_file* file = opened->files; file; file = file->next) {
         const std::string stored = file->filename ? file->filename : "";
@@ -302,7 +377,7 @@ CabinetExpansion ExpandCabinet(std::string_view cabinet, std::string_view target
                 result.errorCode = ERROR_INVALID_NAME;
             continue;
         }
-        if (ExtractMember(cab.get(), file, hostFolder, relative)) {
+        if (ExtractMember(cab.get(), system, file, hostFolder, relative)) {
             result.written.push_back(relative);
         } else {
             result.failed.push_back(stored);

@@ -79,14 +79,10 @@ struct CurlDeleter {
 };
 using CurlHandle = std::unique_ptr<CURL, CurlDeleter>;
 
-struct FileCloser {
-    void operator()(std::FILE* file) const { std::fclose(file); }
-};
-
 /// What the callbacks of one request share.
 struct RequestState {
     TQSInternet* client = nullptr;
-    std::FILE* out = nullptr;
+    FileReplacement* out = nullptr;
     bool aborted = false;
     bool writeFailed = false;
     /// The status line of the last HTTP answer ("HTTP/1.1 404 Not Found").
@@ -98,7 +94,7 @@ size_t WriteToFile(char* data, size_t size, size_t count, void* user) {
     const size_t bytes = size * count;
     if (!request->out)
         return bytes;  // the answer's body is not wanted
-    if (std::fwrite(data, 1, bytes, request->out) != bytes) {
+    if (!request->out->Write(data, bytes)) {
         request->writeFailed = true;
         return 0;
     }
@@ -338,25 +334,31 @@ bool TQSInternet::FTPDownload(std::string_view url, std::string_view target) {
     return Transfer(WithEncodedBlanks(url), std::string(target), true);
 }
 
+namespace {
+/// Why the download could not be written to its target.
+std::string WriteFailureText(unsigned error, const std::string& target) {
+    if (error == ERROR_ACCESS_DENIED && FileExists(target))
+        return "Unable to delete existing file";
+    return SysErrorMessage(error) + " (" + target + ")";
+}
+}  // namespace
+
 bool TQSInternet::Transfer(const std::string& url, const std::string& target, bool ftp) {
     aborted_ = false;
     lastError_.clear();
     // The transfer goes into a file of its own beside the target, so neither
     // the target nor any other file is touched before the whole file is here.
-    const TemporaryFileBeside partial(target);
-    const std::string& temp = partial.path();
-    std::unique_ptr<std::FILE, FileCloser> out(temp.empty() ? nullptr : std::fopen(temp.c_str(), "wb"));
-    if (!out) {
-        lastError_ = (temp.empty() ? LastErrorText() : SysErrorMessage(ErrorFromErrno(errno))) + " (" + target + ")";
+    FileReplacement out(target);
+    if (!out.ok()) {
+        lastError_ = WriteFailureText(out.error(), target);
         return false;
     }
     RequestState request;
     request.client = this;
-    request.out = out.get();
+    request.out = &out;
     char errorBuffer[CURL_ERROR_SIZE];
     CurlHandle curl = NewRequest(request, url, ftp ? "ftp" : "http", errorBuffer);
     if (!curl) {
-        out.reset();
         lastError_ = "The network library could not be started";
         return false;
     }
@@ -373,30 +375,21 @@ bool TQSInternet::Transfer(const std::string& url, const std::string& target, bo
         SetProxy(c, login_.HTTP);
     }
     const CURLcode result = curl_easy_perform(c);
-    const bool flushed = std::fflush(out.get()) == 0 && !request.writeFailed;
-    out.reset();
     curl.reset();
-    if (result != CURLE_OK || !flushed) {
+    if (result != CURLE_OK || request.writeFailed || !out.Commit()) {
         aborted_ = request.aborted;
         if (request.aborted)
             lastError_ = SysErrorMessage(ERROR_OPERATION_ABORTED);
+        else if (request.writeFailed || result == CURLE_OK)
+            lastError_ = WriteFailureText(out.error(), target);
         else if (result == CURLE_HTTP_RETURNED_ERROR && !request.statusLine.empty())
             lastError_ = request.statusLine;
-        else if (result != CURLE_OK)
-            lastError_ = CurlErrorText(result, errorBuffer);
         else
-            lastError_ = SysErrorMessage(ERROR_DISK_FULL);
+            lastError_ = CurlErrorText(result, errorBuffer);
         Log().Error("Download of " + url + " failed: " + lastError_);
         return false;
     }
-    return ReplaceTarget(temp, target);
-}
-
-bool TQSInternet::ReplaceTarget(const std::string& temp, const std::string& target) {
-    if (MoveFileOver(temp, target))
-        return true;
-    lastError_ = FileExists(target) ? "Unable to delete existing file" : LastErrorText();
-    return false;
+    return true;
 }
 
 bool TQSInternet::IsOnline(std::string_view address) {

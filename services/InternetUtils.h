@@ -112,7 +112,6 @@ public:
 private:
     bool Transfer(const std::string& url, const std::string& target, bool ftp);
     int ftpProxyType_ = 0;
-    bool ReplaceTarget(const std::string& temp, const std::string& target);
     bool HttpOnline(const std::string& host);
     bool IcmpOnline(const std::string& host);
 

@@ -12,13 +12,10 @@
 #include <memory>
 #include <ostream>
 
-#include "platform/FileOperations.h"
 #include "platform/FileSystem.h"
 #include "platform/LastError.h"
 #include "platform/Path.h"
-#include "platform/TempFolder.h"
 #include "platform/Text.h"
-#include "services/TempFile.h"
 
 namespace qs {
 
@@ -94,10 +91,11 @@ void PutShortString(unsigned char* p, std::string_view text) {
     std::memcpy(p + 1, text.data(), length);
 }
 
-/// Appends to a file and keeps the CRC-32 of everything from the base position on.
+/// Appends to a new file and keeps the CRC-32 of everything from the base
+/// position on; a failed write (a full disk) raises EInOutError with its code.
 class ArchiveWriter {
 public:
-    ArchiveWriter(int fd, std::uint64_t base) : fd_(fd), base_(base) {}
+    ArchiveWriter(FileReplacement& out, std::uint64_t base) : out_(out), base_(base) {}
 
     void Write(const void* data, std::size_t size) {
         const auto* bytes = static_cast<const unsigned char*>(data);
@@ -105,16 +103,8 @@ public:
             std::size_t skip = position_ >= base_ ? 0 : static_cast<std::size_t>(base_ - position_);
             crc_ = Crc32(crc_, bytes + skip, size - skip);
         }
-        std::size_t left = size;
-        while (left > 0) {
-            ssize_t put = ::write(fd_, bytes, left);
-            if (put < 0 && errno == EINTR)
-                continue;
-            if (put <= 0)
-                throw EInOutError("Cannot write the archive: " + LastErrorTextOf(errno), ErrorFromErrno(errno));
-            bytes += put;
-            left -= static_cast<std::size_t>(put);
-        }
+        if (!out_.Write(data, size))
+            Failed();
         position_ += size;
     }
     /// Forgets everything written after the mark.
@@ -124,9 +114,8 @@ public:
     };
     Mark Save() const { return {position_, crc_}; }
     void Restore(const Mark& mark) {
-        if (::ftruncate(fd_, static_cast<off_t>(mark.position)) != 0 ||
-            ::lseek(fd_, static_cast<off_t>(mark.position), SEEK_SET) < 0)
-            throw EInOutError("Cannot write the archive", ErrorFromErrno(errno));
+        if (!out_.Truncate(mark.position))
+            Failed();
         position_ = mark.position;
         crc_ = mark.crc;
     }
@@ -134,9 +123,11 @@ public:
     std::uint32_t Crc() const { return crc_; }
 
 private:
-    static std::string LastErrorTextOf(int err) { return SysErrorMessage(ErrorFromErrno(err)); }
+    [[noreturn]] void Failed() const {
+        throw EInOutError("Cannot write " + out_.target() + ": " + SysErrorMessage(out_.error()), out_.error());
+    }
 
-    int fd_;
+    FileReplacement& out_;
     std::uint64_t base_;
     std::uint64_t position_ = 0;
     std::uint32_t crc_ = 0;
@@ -208,22 +199,6 @@ std::string_view WithoutLeadingSeparators(std::string_view path) {
     while (!path.empty() && IsPathDelimiter(path.front()))
         path.remove_prefix(1);
     return path;
-}
-
-mode_t NewFileMode() {
-    mode_t mask = ::umask(022);
-    ::umask(mask);
-    return 0666 & ~mask;
-}
-
-std::string TempFolderHost(const std::string& chosen) {
-    if (chosen.empty()) {
-        std::string folder = ProgramTempFolder();
-        if (folder.empty())
-            throw EInOutError("Cannot create the temporary folder", GetLastError());
-        return folder;
-    }
-    return ResolvePath(chosen);
 }
 
 }  // namespace
@@ -536,12 +511,14 @@ void TZLBArc2::WriteWithNewEntry(const std::string& sourceHost, TZLBEntry entry)
     ::fstat(source.get(), &info);
     auto sourceSize = static_cast<std::uint64_t>(info.st_size);
 
-    TTempFile temp(TempFolderHost(TempFolder), "ZLB");
-    if (!temp.ok())
-        throw EInOutError("Cannot create a temporary file", ErrorFromErrno(errno));
+    // The new archive is written beside the old one and replaces it whole.
+    FileReplacement replacement(fileName_);
+    if (!replacement.ok())
+        throw EInOutError("Cannot write " + fileName_ + ": " + SysErrorMessage(replacement.error()),
+                          replacement.error());
     const std::uint64_t base = static_cast<std::uint64_t>(base_);
-    ArchiveWriter writer(temp.fd(), base);
-    std::string archiveHost = ResolvePath(fileName_);
+    ArchiveWriter writer(replacement, base);
+    const std::string archiveHost = replacement.target();
 
     if (!isNew_) {
         // The data area and whatever stands before the archive are kept as they are.
@@ -613,18 +590,12 @@ void TZLBArc2::WriteWithNewEntry(const std::string& sourceHost, TZLBEntry entry)
     PutLE(trailer + 16, directoryOffset, 8);
     trailer[24] = 1;
     writer.Write(trailer, sizeof trailer);
-    if (::fsync(temp.fd()) != 0)
-        throw EInOutError("Cannot write the archive", ErrorFromErrno(errno));
-    temp.close();
-    ::chmod(temp.path().c_str(), NewFileMode());
 
     Progress("Moving and renaming the temporary file", 0);
     std::string name = fileName_;
-    if (::rename(temp.path().c_str(), archiveHost.c_str()) == 0) {
-        temp.release();
-    } else if (errno != EXDEV || !CopyHostFile(temp.path(), archiveHost, false)) {
-        throw EInOutError("Cannot replace the archive " + name, ErrorFromErrno(errno));
-    }
+    if (!replacement.Commit())
+        throw EInOutError("Cannot replace the archive " + name + ": " + SysErrorMessage(replacement.error()),
+                          replacement.error());
     Close();
     Open(name);
 }
@@ -726,24 +697,23 @@ void TZLBArc2::ExtractEntryToFolder(int fd, int index, const std::string& folder
     ForceDirectories(target);
     if (!DirectoryExists(target))
         Fail(zlb::kExtractError, target);
-    std::string targetHost = ResolvePath(target);
-    std::string fileHost = JoinPath(targetHost, entry.name);
-    std::string shownPath = JoinPath(target, entry.name);
-    if (std::filesystem::exists(std::filesystem::symlink_status(fileHost)) && OnFileExists && !OnFileExists(shownPath))
+    const std::string shownPath = JoinPath(target, entry.name);
+    if (OnFileExists && FileExists(shownPath) && !OnFileExists(shownPath))
         return;
 
     Progress(WithText("Extracting %s", entry.name), 0);
-    // The file appears under its name only when it is complete.
-    TTempFile temp(targetHost, ".ZLB");
-    if (!temp.ok())
-        Fail(zlb::kExtractError, target);
-    ArchiveWriter writer(temp.fd(), 0);
+    // The file appears under its name only when it is complete. The name is
+    // resolved as every write resolves it: a file of another letter case is
+    // the one replaced, and a read-only one stays as it is.
+    FileReplacement replacement(shownPath);
+    if (!replacement.ok())
+        throw EInOutError(WithText(zlb::kExtractError, target) + ": " + SysErrorMessage(replacement.error()),
+                          replacement.error());
+    ArchiveWriter writer(replacement, 0);
     ExtractFrom(fd, entry, [&writer](const char* data, std::size_t size) { writer.Write(data, size); });
-    temp.close();
-    ::chmod(temp.path().c_str(), NewFileMode());
-    if (::rename(temp.path().c_str(), fileHost.c_str()) != 0)
-        Fail(zlb::kExtractError, target);
-    temp.release();
+    if (!replacement.Commit())
+        throw EInOutError(WithText(zlb::kExtractError, target) + ": " + SysErrorMessage(replacement.error()),
+                          replacement.error());
     Progress(WithText("Extracting %s", entry.name), 100);
     if (OnFileExtracted)
         OnFileExtracted(shownPath);

@@ -95,8 +95,6 @@ public:
     bool RecreatePaths = false;
     bool CheckFileCrc = false;
     bool VerifyOnOpen = true;
-    /// Where temporary archives are written; empty = the program's private temporary folder.
-    std::string TempFolder;
 
     ProgressHandler OnProgress;
     FileExistsHandler OnFileExists;
