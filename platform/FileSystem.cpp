@@ -239,8 +239,12 @@ bool FileReplacement::Failed(unsigned error) {
 bool FileReplacement::Write(std::string_view bytes) {
     if (!ok())
         return Failed(error_ ? error_ : ERROR_INVALID_HANDLE);
-    if (!WriteAll(fd_, bytes))
-        return Failed(ErrorFromErrno(errno));
+    if (!WriteAll(fd_, bytes)) {
+        // The partial file goes at once: on a full disk its space is wanted.
+        const unsigned error = ErrorFromErrno(errno);
+        Discard();
+        return Failed(error);
+    }
     size_ += bytes.size();
     return true;
 }
@@ -248,8 +252,11 @@ bool FileReplacement::Write(std::string_view bytes) {
 bool FileReplacement::Truncate(std::uint64_t size) {
     if (!ok())
         return Failed(error_ ? error_ : ERROR_INVALID_HANDLE);
-    if (::ftruncate(fd_, static_cast<off_t>(size)) != 0 || ::lseek(fd_, static_cast<off_t>(size), SEEK_SET) < 0)
-        return Failed(ErrorFromErrno(errno));
+    if (::ftruncate(fd_, static_cast<off_t>(size)) != 0 || ::lseek(fd_, static_cast<off_t>(size), SEEK_SET) < 0) {
+        const unsigned error = ErrorFromErrno(errno);
+        Discard();
+        return Failed(error);
+    }
     size_ = size;
     return true;
 }

@@ -172,7 +172,8 @@ TEST_F(WritePromisesBuildTest, AFullDiskFailsTheWriteAndKeepsTheOldFile) {
         const ProgramRun run = Build({c.line});
 
         EXPECT_EQ(run.status, 1) << run.out << run.err;
-        EXPECT_FALSE(LineStarting(run, c.failure).empty()) << run.out;
+        const std::string failure = LineStarting(run, c.failure);
+        EXPECT_NE(failure.find("There is not enough space on the disk."), std::string::npos) << run.out;
         EXPECT_EQ(readFile(Target("big.bin")), "old content");
         EXPECT_EQ(Names(Target()), (std::vector<std::string>{".filler", "big.bin"}));
     }

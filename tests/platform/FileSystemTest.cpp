@@ -261,6 +261,8 @@ TEST_F(FileSystemTest, AReplacementOnAFullDiskFailsAndKeepsTheOldFile) {
         ASSERT_TRUE(replacement.ok());
         EXPECT_FALSE(replacement.Write(std::string(256 * 1024, 'n')));
         EXPECT_EQ(replacement.error(), static_cast<unsigned>(ERROR_DISK_FULL));
+        EXPECT_EQ(Names(small.folder()), (std::vector<std::string>{".filler", "Big.dat"}))
+            << "the partial file goes at once, freeing its space";
         EXPECT_FALSE(replacement.Write("x")) << "the first failure sticks";
         EXPECT_FALSE(replacement.Commit());
         EXPECT_EQ(GetLastError(), static_cast<unsigned>(ERROR_DISK_FULL));
