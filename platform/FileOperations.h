@@ -97,4 +97,15 @@ std::uint64_t FolderSize(std::string_view folder, bool recursive);
 /// True when the path names an existing folder.
 bool FolderExists(std::string_view path);
 
+/// Opens a log file to add lines at its end, emptied first (each run starts a
+/// new log); a new file gets 0666 less the umask. Returns the descriptor, or -1
+/// with the last error set: ERROR_ACCESS_DENIED for a read-only file or a
+/// folder, ERROR_PATH_NOT_FOUND when the folder is missing.
+int OpenLogFileForAppending(std::string_view path);
+
+/// Creates a new, empty file that only its owner may read and write, for a
+/// file that may come to hold secrets; it is never readable by others, not
+/// even for a moment. ERROR_FILE_EXISTS when the name is taken.
+bool CreatePrivateFile(std::string_view path);
+
 }  // namespace qs
