@@ -5,6 +5,7 @@
 #include "app/InterfaceManager.h"
 #include "app/MainWindowRules.h"
 #include "app/ProjectTreeView.h"
+#include "app/DesktopOpener.h"
 #include "app/QtText.h"
 #include "app/WebLabel.h"
 #include "editor/ScriptEditor.h"
@@ -16,7 +17,6 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
-#include <QDesktopServices>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
@@ -34,7 +34,6 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeWidget>
-#include <QUrl>
 #include <QVBoxLayout>
 
 namespace qs {
@@ -88,9 +87,7 @@ TForm1::TForm1(ProgramContext& program, QWidget* parent)
     : QMainWindow(parent), program_(program), tree_(program.state, program.ui),
       driver_(program.services, program.log, program.settings) {
     setObjectName("Form1");
-    OpenDocument = [](const std::string& path) {
-        QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(path)));
-    };
+    OpenDocument = OpenWithDesktop;
     StartProgram = [](const std::string& file, const std::vector<std::string>& arguments) {
         QStringList list;
         for (const std::string& argument : arguments)
