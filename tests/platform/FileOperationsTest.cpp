@@ -174,6 +174,12 @@ TEST_F(FileOperationsTest, MoveFileRenamesAndRefusesAnExistingTarget) {
     ASSERT_TRUE(MoveFile(at("a.txt"), at("A.TXT")));
     EXPECT_EQ(readFile(at("A.TXT")), "A");
     EXPECT_FALSE(fs::exists(at("a.txt")));
+    // The new name is read as the platform reads it: "Ab.txt. " is "Ab.txt".
+    ASSERT_TRUE(MoveFile(at("A.TXT"), at("Ab.txt. ")));
+    ASSERT_TRUE(MoveFile(at("ab.TXT."), at("AB.txt .")));
+    EXPECT_EQ(readFile(at("AB.txt")), "A");
+    EXPECT_FALSE(fs::exists(at("A.TXT")));
+    EXPECT_FALSE(fs::exists(at("Ab.txt. ")));
 
     MakeSourceTree();
     ASSERT_TRUE(MoveFile(at("src"), at("moved")));
