@@ -11,6 +11,7 @@
 #include "editor/ScriptEditor.h"
 #include "engine/DeveloperLogger.h"
 #include "engine/StartUp.h"
+#include "platform/LastError.h"
 #include "platform/Path.h"
 #include "services/WindowsUtils.h"
 
@@ -479,7 +480,10 @@ void TForm1::Program_Finish() {
         values.InterfaceGrid = editor_->Designer()->GridSize();
     if (const TTreeNode* node = SelectedNode())
         values.ProjectFolder = ProjectFolderName(node->Data.ProjectDir);
-    program_.settings.WriteAtExit(program_.state.Mode, values, program_.state.options);
+    // The window closes all the same; the user learns that the choices are lost.
+    if (!program_.settings.WriteAtExit(program_.state.Mode, values, program_.state.options))
+        program_.ui.ShowWarning("The settings could not be saved in " + program_.settings.FileName() + ": " +
+                                LastErrorText());
 }
 
 TInterfaceComponentManager* TForm1::EditorInterfaceManager() const {

@@ -194,7 +194,7 @@ TEST_F(SettingsFileTest, CloseWritesNothingOutsideTheMainWindowAndSurvivesAnUnwr
 
     // A folder where the file should be: every write fails, nothing escapes.
     std::filesystem::create_directory(path);
-    settings.WriteAtExit(AppMode::Normal, ExitSettings{}, Options{});
+    EXPECT_FALSE(settings.WriteAtExit(AppMode::Normal, ExitSettings{}, Options{}));
     EXPECT_FALSE(settings.ChangeErrorStop(options, false));
     EXPECT_FALSE(options.ErrorStop);
 }
@@ -238,6 +238,7 @@ TEST_F(SettingsFileTest, AWriteOnAFullDiskFailsAndKeepsTheOldFile) {
         TSettingsFile onSmall(file);
         EXPECT_FALSE(onSmall.ChangeErrorStop(options, false)) << header;
         EXPECT_FALSE(onSmall.WriteLastLog("/tmp/log.html")) << header;
+        EXPECT_FALSE(onSmall.WriteAtExit(AppMode::Normal, ExitSettings{}, Options{})) << header;
         EXPECT_EQ(readFile(file), old) << header;
         std::vector<std::string> names;
         for (const auto& entry : std::filesystem::directory_iterator(small.folder()))
