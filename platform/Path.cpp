@@ -81,7 +81,8 @@ std::vector<std::string_view> SplitComponents(std::string_view rest, bool& names
             }
             if (i < rest.size()) {
                 part = FolderName(part);
-            } else {
+            } else if (part.find_first_of("*?") == std::string_view::npos) {
+                // A mask keeps its dots: "*." finds the names without one.
                 part = TrimNameEnd(part);
                 namesFolder = namesFolder || (part.empty() && !rest.empty());
             }

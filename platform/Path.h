@@ -32,7 +32,8 @@ std::optional<std::string> DriveFolder(char letter);
 ///    or a drive's folder; leading ".." of a relative path are kept;
 ///  - names are read as the platform the scripts come from reads them: the
 ///    last name loses its trailing dots and blanks ("abc. ." is "abc"; one
-///    that trims away entirely names the folder before it), and a folder name
+///    that trims away entirely names the folder before it; a mask with "*"
+///    or "?" keeps them, so "*." still finds names without a dot), and a folder name
 ///    followed by a separator loses one trailing dot ("abc.\x" is "abc/x");
 ///  - each component that does not exist with its exact case is matched
 ///    ignoring case (Windows-1252 fold) against the entries of its folder; of

@@ -59,7 +59,11 @@ TEST_F(FileWritesTest, NamesEndingInDotsOrBlanksMeanTheNamesWithoutThem) {
                                        "If,ExistFile," + t + "abc.txt.,Echo,found a missing file",
                                        "TXTAddLine," + t + "notes.txt.,second,append",
                                        "IniWrite," + t + "set.ini ,Sec,Key,Value",
-                                       "FileCopy," + t + "abc. ," + t + "copy.bin.  "});
+                                       "FileCopy," + t + "abc. ," + t + "copy.bin.  ",
+                                       // A mask keeps its dot: "*." names the files without one.
+                                       "FileDelete," + Home() + "\\Masks\\*."});
+    Write("Masks/noext", "x");
+    Write("Masks/with.ext", "x");
 
     const ProgramRun run = Run(script);
 
@@ -71,6 +75,7 @@ TEST_F(FileWritesTest, NamesEndingInDotsOrBlanksMeanTheNamesWithoutThem) {
     EXPECT_EQ(readFile(temp.file("T/copy.bin")), "copied");
     EXPECT_EQ(readFile(temp.file("T/notes.txt")), "first\r\nsecond\r\n");
     EXPECT_NE(readFile(temp.file("T/set.ini")).find("Key=Value"), std::string::npos);
+    EXPECT_EQ(Names(temp.file("Masks")), std::set<std::string>{"with.ext"});
 }
 
 // A codec plug-in opens the files itself: it must get the host paths, not the

@@ -135,6 +135,8 @@ TEST_F(ResolvePathTest, ReadsNamesWithoutTheirTrailingDotsAndBlanks) {
         {"\\Data\\inner\\..", "/Data"},
         {"\\Data\\inner\\.", "/Data/inner"},
         {"\\...\\x", "/.../x"},           // a folder name of dots only stays as written
+        {"\\Data\\*.", "/Data/*."},         // a mask keeps its dots
+        {"\\Data\\re?dme. ", "/Data/re?dme. "},
     };
     for (const auto& [written, expected] : cases)
         EXPECT_EQ(ResolvePath(root + written), root + expected) << written;
