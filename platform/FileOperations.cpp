@@ -372,14 +372,28 @@ bool CopyLink(const std::string& src, const std::string& dst) {
         return Fail(errno, src);
     text.resize(static_cast<size_t>(n));
     struct stat st {};
-    if (::lstat(dst.c_str(), &st) == 0) {
-        if (S_ISDIR(st.st_mode))
-            return FailWith(ERROR_ALREADY_EXISTS);
-        ::unlink(dst.c_str());
+    if (::lstat(dst.c_str(), &st) != 0) {
+        if (::symlink(text.c_str(), dst.c_str()) != 0)
+            return Fail(errno, dst);
+        return true;
     }
-    if (::symlink(text.c_str(), dst.c_str()) != 0)
-        return Fail(errno, dst);
-    return true;
+    if (S_ISDIR(st.st_mode))
+        return FailWith(ERROR_ALREADY_EXISTS);
+    // Made beside the entry it replaces and renamed over it: the old entry
+    // stays until the link takes its place.
+    std::string temp;
+    int err = EEXIST;
+    while (err == EEXIST) {
+        temp = NameBeside(dst);
+        err = ::symlink(text.c_str(), temp.c_str()) == 0 ? 0 : errno;
+    }
+    if (err == 0 && ::rename(temp.c_str(), dst.c_str()) == 0)
+        return true;
+    if (err == 0) {
+        err = errno;
+        ::unlink(temp.c_str());
+    }
+    return Fail(err, dst);
 }
 
 // Copies one entry of a tree as it is: a folder with its contents, a link as

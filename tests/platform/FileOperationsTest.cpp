@@ -255,6 +255,16 @@ TEST_F(FileOperationsTest, CopyFolderFailures) {
     ASSERT_TRUE(CopyFolder(at("src"), at("copy")));
     EXPECT_TRUE(fs::is_symlink(at("copy/sub/up")));
     EXPECT_EQ(fs::read_symlink(at("copy/sub/up")), "..");
+    // Copied again, a link replaces the entry there, a file too, in one step.
+    fs::remove(at("copy/sub/up"));
+    writeFile(at("copy/sub/up"), "a file where the link goes");
+    ASSERT_TRUE(CopyFolder(at("src\\sub\\*"), at("copy/sub")));
+    EXPECT_EQ(fs::read_symlink(at("copy/sub/up")), "..");
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(at("copy/sub")))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"c.txt", "up"}));
 
     int calls = 0;
     EXPECT_FALSE(CopyFolder(at("src"), at("stopped"), [&](const std::string&) { return ++calls < 2; }));
