@@ -1,5 +1,6 @@
 #include "app/LogViewer.h"
 
+#include "app/DesktopOpener.h"
 #include "app/QtText.h"
 #include "engine/BuildDriver.h"
 #include "engine/HtmlBuildLog.h"
@@ -13,7 +14,6 @@
 
 #include <QApplication>
 #include <QClipboard>
-#include <QDesktopServices>
 #include <QFont>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -26,7 +26,6 @@
 #include <QStyle>
 #include <QTreeView>
 #include <QTreeWidget>
-#include <QUrl>
 #include <QVBoxLayout>
 
 namespace qs {
@@ -39,10 +38,6 @@ constexpr int kLogRowRole = Qt::UserRole + 1;
 constexpr int kQuestionKind = 4;
 
 QIcon StandardIcon(QStyle::StandardPixmap pixmap) { return QApplication::style()->standardIcon(pixmap); }
-
-void OpenWithDesktop(const std::string& path) {
-    QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(path)));
-}
 
 }  // namespace
 

@@ -5,18 +5,19 @@
 #include "app/InterfaceManager.h"
 #include "app/MainWindowRules.h"
 #include "app/ProjectTreeView.h"
+#include "app/DesktopOpener.h"
 #include "app/QtText.h"
 #include "app/WebLabel.h"
 #include "editor/ScriptEditor.h"
 #include "engine/DeveloperLogger.h"
 #include "engine/StartUp.h"
+#include "platform/LastError.h"
 #include "platform/Path.h"
 #include "services/WindowsUtils.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
-#include <QDesktopServices>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
@@ -34,7 +35,6 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeWidget>
-#include <QUrl>
 #include <QVBoxLayout>
 
 namespace qs {
@@ -88,9 +88,7 @@ TForm1::TForm1(ProgramContext& program, QWidget* parent)
     : QMainWindow(parent), program_(program), tree_(program.state, program.ui),
       driver_(program.services, program.log, program.settings) {
     setObjectName("Form1");
-    OpenDocument = [](const std::string& path) {
-        QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(path)));
-    };
+    OpenDocument = OpenWithDesktop;
     StartProgram = [](const std::string& file, const std::vector<std::string>& arguments) {
         QStringList list;
         for (const std::string& argument : arguments)
@@ -482,7 +480,10 @@ void TForm1::Program_Finish() {
         values.InterfaceGrid = editor_->Designer()->GridSize();
     if (const TTreeNode* node = SelectedNode())
         values.ProjectFolder = ProjectFolderName(node->Data.ProjectDir);
-    program_.settings.WriteAtExit(program_.state.Mode, values, program_.state.options);
+    // The window closes all the same; the user learns that the choices are lost.
+    if (!program_.settings.WriteAtExit(program_.state.Mode, values, program_.state.options))
+        program_.ui.ShowWarning("The settings could not be saved in " + program_.settings.FileName() + ": " +
+                                LastErrorText());
 }
 
 TInterfaceComponentManager* TForm1::EditorInterfaceManager() const {

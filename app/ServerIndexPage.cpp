@@ -1,5 +1,6 @@
 #include "app/ServerIndexPage.h"
 
+#include "app/DesktopOpener.h"
 #include "app/QtText.h"
 #include "engine/ServerIndex.h"
 #include "platform/LastError.h"
@@ -7,12 +8,9 @@
 #include "platform/Profile.h"
 
 #include <QCheckBox>
-#include <QDesktopServices>
-#include <QFile>
 #include <QFormLayout>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QUrl>
 #include <QVBoxLayout>
 
 namespace qs {
@@ -20,9 +18,7 @@ namespace qs {
 ServerIndexPage::ServerIndexPage(std::string settingsFile, std::string programFolder, UiHost& host,
                                  QWidget* parent)
     : QWidget(parent), settingsFile_(std::move(settingsFile)), programFolder_(std::move(programFolder)), host_(host),
-      openFolder_([](const std::string& folder) {
-          QDesktopServices::openUrl(QUrl::fromLocalFile(QFile::decodeName(QByteArray::fromStdString(folder))));
-      }),
+      openFolder_(OpenWithDesktop),
       title_(new QLineEdit(this)), webSite_(new QLineEdit(this)),
       openWhenDone_(new QCheckBox(tr("Open the Projects folder when done"), this)),
       create_(new QPushButton(tr("Create"), this)) {

@@ -226,8 +226,9 @@ void CreateScriptPage::Template_OnMouseUp(QTreeWidgetItem* item) {
         // The templates folder may hold downloads: a program starts only when the user says so.
         if (!program_.ui.AskYesNo("Start the program " + file + "?"))
             return;
-        // The wizard gets its arguments as they are, never through a shell.
-        host_.startProgram(file, {program_.state.BaseDir, NewScriptFile()});
+        // The wizard gets its arguments as they are, never through a shell,
+        // and the host path of the new script, which it writes itself.
+        host_.startProgram(file, {program_.state.BaseDir, ResolvePath(NewScriptFile())});
         return;
     }
     const std::string bytes = ReadFileBytes(file).value_or(std::string());

@@ -1,6 +1,7 @@
 #include "app/UnattendedWindow.h"
 
 #include "app/LogViewer.h"
+#include "app/DesktopOpener.h"
 #include "app/QtText.h"
 #include "app/QtUiHost.h"
 #include "engine/DeveloperLogger.h"
@@ -14,7 +15,6 @@
 
 #include <QApplication>
 #include <QCloseEvent>
-#include <QDesktopServices>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
@@ -25,7 +25,6 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
-#include <QUrl>
 #include <QVBoxLayout>
 
 #include <sstream>
@@ -85,9 +84,7 @@ UnattendedWindow::UnattendedWindow(ProgramContext& program, QtUiHost& ui, QWidge
                           Qt::WindowCloseButtonHint),
       program_(program), ui_(ui), driver_(program.services, program.log, program.settings) {
     setObjectName("AutoBox");
-    OpenDocument = [](const std::string& path) {
-        QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(path)));
-    };
+    OpenDocument = OpenWithDesktop;
     BuildControls();
     setWindowOpacity(kDefaultAlpha / 255.0);
 

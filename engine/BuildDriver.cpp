@@ -403,7 +403,10 @@ void BuildDriver::WriteLogFile(BuildOutcome& outcome) {
     }
     outcome.logFile = file;
     outcome.openLog = !state.options.LogAuto;
-    settings_.WriteLastLog(file);
+    if (!settings_.WriteLastLog(file))
+        Log("Settings - " + file + " could not be noted as the last log in [" + settings_.FileName() +
+                "]: " + LastErrorText(),
+            LogKind::Warning);
 }
 
 }  // namespace qs

@@ -65,8 +65,13 @@ bool ExternalCodecEncode(UiHost& ui, std::string_view baseDir, std::string_view 
     auto encode = reinterpret_cast<FileEncodeFunction>(library->Symbol(kFileEncodeExport));
     if (!encode)
         return false;
-    const std::string fileText(file), scriptText(script), folderText(folder);
-    return encode(fileText.c_str(), scriptText.c_str(), folderText.c_str()) != 0;
+    // The plug-in opens the files itself, with the host's calls: it gets
+    // their host paths, not the text a script wrote ("\", drive letters, a
+    // case that differs from the disk's). The folder is a section name.
+    const std::string fileHost = ResolvePath(file), scriptHost = ResolvePath(script), folderText(folder);
+    if (fileHost.empty() || scriptHost.empty())
+        return false;
+    return encode(fileHost.c_str(), scriptHost.c_str(), folderText.c_str()) != 0;
 }
 
 }  // namespace qs

@@ -1,12 +1,12 @@
 #include "engine/DeveloperLogger.h"
 
+#include "platform/FileOperations.h"
 #include "platform/LastError.h"
 #include "platform/QSException.h"
 #include "platform/Text.h"
 
 #include <algorithm>
 #include <cerrno>
-#include <fcntl.h>
 #include <memory>
 #include <ostream>
 #include <unistd.h>
@@ -20,9 +20,9 @@ std::uint64_t CurrentThreadId() { return static_cast<std::uint64_t>(::gettid());
 }  // namespace
 
 TLogFileAppender::TLogFileAppender(const std::string& fileName) {
-    fd_ = ::open(fileName.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_APPEND | O_CLOEXEC, 0644);
+    fd_ = OpenLogFileForAppending(fileName);
     if (fd_ < 0) {
-        unsigned code = SetLastErrorFromErrno(errno);
+        const unsigned code = GetLastError();
         throw EInOutError(SysErrorMessage(code), code);
     }
 }

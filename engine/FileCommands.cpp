@@ -192,7 +192,9 @@ FileResult PrepareTargetFile(TScriptRunner& run, std::string_view file, bool pre
             result.extra = ": " + run.LangLog("!#2048");
             return result;
         }
-        if (!DeleteFile(file)) {
+        // Replaced in one step: until the empty file takes its place the
+        // old one stays whole, whatever stops the write.
+        if (!WriteFileAtomic(file, {})) {
             result.errorCode = GetLastError();
             if (result.errorCode == ERROR_ACCESS_DENIED) {
                 result.state = FileState::ReadOnly;
@@ -200,8 +202,8 @@ FileResult PrepareTargetFile(TScriptRunner& run, std::string_view file, bool pre
             } else {
                 result.state = FileState::Failed;
             }
-            return result;
         }
+        return result;
     }
     const std::string folder = ExtractFileDir(file);
     if ((!folder.empty() && !ForceDirectories(folder)) || !WriteFileAtomic(file, {})) {

@@ -116,6 +116,20 @@ void LogShellLine(TScriptRunner& run, const ShellLine& line) {
     run.Log(text, LogKind::Success);
 }
 
+/// The host path of a file to print: the printing program knows nothing of
+/// "\", drive letters or names whose case differs. Relative paths begin with
+/// "./" so that a name beginning with "-" is never read as an option.
+/// Raises the start error for a missing file, and for a folder, which has
+/// nothing to print.
+std::string PrintableFile(const std::string& file) {
+    if (DirectoryExists(file))
+        RaiseStartError(ERROR_NO_ASSOCIATION);
+    if (!FileExists(file))
+        RaiseStartError(GetLastError() == ERROR_PATH_NOT_FOUND ? ERROR_PATH_NOT_FOUND : ERROR_FILE_NOT_FOUND);
+    const std::string host = ResolvePath(file);
+    return host.front() == '/' ? host : "./" + host;
+}
+
 /// Starts the file as the mode asks; raises the start error.
 StartedProcess StartShellLine(const ShellLine& line, ShellVerb verb, bool wait) {
     StartedProcess process;
@@ -132,7 +146,7 @@ StartedProcess StartShellLine(const ShellLine& line, ShellVerb verb, bool wait) 
             break;
         }
         case ShellVerb::Print:
-            started = StartProcess("lp", QuotedString(line.file), line.folder, process, true);
+            started = StartProcess("lp", QuotedString(PrintableFile(line.file)), line.folder, process, true);
             break;
         case ShellVerb::Unknown:
             RaiseStartError(ERROR_NO_ASSOCIATION);

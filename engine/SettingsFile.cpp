@@ -3,6 +3,7 @@
 #include "engine/qsIni.h"
 #include "platform/CommaText.h"
 #include "platform/FileSystem.h"
+#include "platform/LastError.h"
 #include "platform/Numbers.h"
 #include "platform/Path.h"
 #include "platform/Profile.h"
@@ -10,6 +11,8 @@
 #include "platform/Text.h"
 
 #include <exception>
+#include <utility>
+#include <vector>
 
 namespace qs {
 
@@ -487,31 +490,36 @@ bool TSettingsFile::WriteProxySettings(const ProxySettings& proxy) const {
 
 // --- Closing ------------------------------------------------------------------
 
-void TSettingsFile::WriteAtExit(AppMode mode, const ExitSettings& values, const Options& options) const {
+bool TSettingsFile::WriteAtExit(AppMode mode, const ExitSettings& values, const Options& options) const {
     if (mode != AppMode::Normal)
-        return;
-    try {
-        Write(kMain, "X", IntToStr(values.X));
-        Write(kMain, "Y", IntToStr(values.Y));
-        Write(kMain, "XX", IntToStr(values.XX));
-        Write(kMain, "YY", IntToStr(values.YY));
-        Write(kMain, "SP", IntToStr(values.SP));
-        Write(kMain, "DN", IntToStr(values.DN));
-        if (values.InterfaceGrid)
-            Write(kMain, "InterfaceGrid", IntToStr(*values.InterfaceGrid));
-        if (values.ProjectFolder)
-            Write(kMain, "Last_Project", ExtractFileName(ExcludeTrailingPathDelimiter(*values.ProjectFolder)));
-        Write(kMain, "SourceIndenting", TrueFalse(options.SourceIndenting));
-        Write(kMain, "DisableNetwork", TrueFalse(!options.NetworkEnabled));
-        Write(kMain, "AskForDownload", TrueFalse(options.AskForDownload));
-        Write(kMain, "RenameCurrent", TrueFalse(options.RenameCurrent));
-        Write(kMain, "UseTimeout", TrueFalse(options.UseTimeout));
-        Write(kMain, "ValueTimeout", IntToStr(options.ValueTimeout));
-        Write(kMain, "Enable_CodeBox", TrueFalse(options.EnableCodeBox));
-        Write(kMain, "Run_External", TrueFalse(options.RunExternal));
-    } catch (const std::exception&) {
-        // The program ends whatever the settings file does.
+        return true;
+    std::vector<std::pair<const char*, std::string>> keys = {
+        {"X", IntToStr(values.X)}, {"Y", IntToStr(values.Y)}, {"XX", IntToStr(values.XX)},
+        {"YY", IntToStr(values.YY)}, {"SP", IntToStr(values.SP)}, {"DN", IntToStr(values.DN)}};
+    if (values.InterfaceGrid)
+        keys.emplace_back("InterfaceGrid", IntToStr(*values.InterfaceGrid));
+    if (values.ProjectFolder)
+        keys.emplace_back("Last_Project", ExtractFileName(ExcludeTrailingPathDelimiter(*values.ProjectFolder)));
+    keys.emplace_back("SourceIndenting", TrueFalse(options.SourceIndenting));
+    keys.emplace_back("DisableNetwork", TrueFalse(!options.NetworkEnabled));
+    keys.emplace_back("AskForDownload", TrueFalse(options.AskForDownload));
+    keys.emplace_back("RenameCurrent", TrueFalse(options.RenameCurrent));
+    keys.emplace_back("UseTimeout", TrueFalse(options.UseTimeout));
+    keys.emplace_back("ValueTimeout", IntToStr(options.ValueTimeout));
+    keys.emplace_back("Enable_CodeBox", TrueFalse(options.EnableCodeBox));
+    keys.emplace_back("Run_External", TrueFalse(options.RunExternal));
+    // Every key is tried: one that cannot be written must not cost the others.
+    bool written = true;
+    unsigned error = 0;
+    for (const auto& [key, value] : keys) {
+        if (!Write(kMain, key, value)) {
+            written = false;
+            error = GetLastError();
+        }
     }
+    if (!written)
+        SetLastError(error);
+    return written;
 }
 
 // --- Helpers for the window ---------------------------------------------------

@@ -201,9 +201,11 @@ public:
 
     /// Only in AppMode::Normal: the geometry, InterfaceGrid, Last_Project,
     /// SourceIndenting, DisableNetwork, AskForDownload, RenameCurrent,
-    /// UseTimeout, ValueTimeout, Enable_CodeBox and Run_External. Failures
-    /// are swallowed: the program must be able to end.
-    void WriteAtExit(AppMode mode, const ExitSettings& values, const Options& options) const;
+    /// UseTimeout, ValueTimeout, Enable_CodeBox and Run_External. False
+    /// (and the last error set) when a key could not be written; the others
+    /// are written all the same and nothing is thrown: the program must be
+    /// able to end.
+    bool WriteAtExit(AppMode mode, const ExitSettings& values, const Options& options) const;
 
 private:
     bool Write(std::string_view section, std::string_view key, std::string_view value) const;

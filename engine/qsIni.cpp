@@ -1,5 +1,6 @@
 #include "engine/qsIni.h"
 
+#include "platform/FileOperations.h"
 #include "platform/FileSystem.h"
 #include "platform/LastError.h"
 #include "platform/LineReader.h"
@@ -9,7 +10,6 @@
 #include "platform/Text.h"
 
 #include <algorithm>
-#include <filesystem>
 
 namespace qs {
 
@@ -186,14 +186,9 @@ bool WriteDescription(std::string_view file, std::string_view text) {
 bool EnsureSettingsFile(std::string_view settingsFilePath) {
     if (FileExists(settingsFilePath))
         return true;
-    if (!WriteFileAtomic(settingsFilePath, ""))
-        return false;
-    // The settings file may come to hold the proxy password.
-    std::error_code ignored;
-    std::filesystem::permissions(ResolvePath(settingsFilePath),
-                                 std::filesystem::perms::owner_read | std::filesystem::perms::owner_write,
-                                 std::filesystem::perm_options::replace, ignored);
-    return true;
+    // The settings file may come to hold the proxy password. Another copy of
+    // the program may make it first; then it is there all the same.
+    return CreatePrivateFile(settingsFilePath) || FileExists(settingsFilePath);
 }
 
 std::string ReplaceAllText(std::string_view text, std::string_view pattern, std::string_view replacement) {

@@ -223,10 +223,66 @@ bool CopyThroughRename(int in, const struct stat& st, const std::string& dst) {
     return true;
 }
 
+// A name beside `dst` for a finished copy on its way over `dst`: hidden and
+// short, so that a name near the length limit still has one.
+std::string NameBeside(const std::string& dst) {
+    static std::atomic<unsigned> counter{0};
+    return ExtractFilePath(dst) + ".qs-" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
+}
+
+// Puts the complete unnamed file `out` in place of the entry at `dst` and
+// closes it: it gets a temporary name beside `dst` and is renamed over it, so
+// the old file stays whole until the new one takes its place. Unsupported
+// tells that no way of naming it works here (nothing is named, `out` stays
+// open); Failed sets errno.
+LinkResult ReplaceWithUnnamed(int& out, const std::string& dst) {
+    std::string temp;
+    LinkResult linked;
+    do {
+        temp = NameBeside(dst);
+        linked = LinkUnnamed(out, temp);
+    } while (linked == LinkResult::Failed && errno == EEXIST);
+    if (linked != LinkResult::Linked)
+        return linked;
+    // A write error that shows only at close must not replace the old file.
+    const bool closed = ::close(out) == 0;
+    out = -1;
+    if (closed && ::rename(temp.c_str(), dst.c_str()) == 0)
+        return LinkResult::Linked;
+    const int err = errno;
+    ::unlink(temp.c_str());
+    errno = err;
+    return LinkResult::Failed;
+}
+
+// Gives the complete unnamed file `out` the name `dst` and closes it; an
+// entry at `dst` is replaced. Failed sets errno.
+LinkResult PublishUnnamed(int& out, const std::string& dst, bool targetExists) {
+    if (!targetExists) {
+        const LinkResult linked = LinkUnnamed(out, dst);
+        if (linked == LinkResult::Linked) {
+            const bool closed = ::close(out) == 0;
+            const int err = errno;
+            out = -1;
+            if (closed)
+                return linked;
+            ::unlink(dst.c_str());  // the bytes may not all have reached it
+            errno = err;
+            return LinkResult::Failed;
+        }
+        if (linked != LinkResult::Failed || errno != EEXIST)
+            return linked;
+    }
+    return ReplaceWithUnnamed(out, dst);
+}
+
 // Copies a regular file to `dst`, keeping the permission bits and times, so
-// that `dst` appears only when complete: a new name receives an unnamed file
-// when it is done, an existing entry (whatever it is) is replaced by a rename.
-// `targetExists` is a hint: a name taken meanwhile is still replaced.
+// that `dst` appears only when complete and a copy that fails or is killed on
+// the way leaves nothing behind: the bytes go into an unnamed file, which a
+// new name receives when it is done and which replaces an existing entry
+// (whatever it is) by a rename. `targetExists` is a hint: a name taken
+// meanwhile is still replaced. Where the file system has no unnamed files, a
+// named temporary file beside `dst` is renamed instead.
 bool CopyRegularFile(const std::string& src, const std::string& dst, bool targetExists) {
     int in = ::open(src.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (in < 0)
@@ -236,8 +292,6 @@ bool CopyRegularFile(const std::string& src, const std::string& dst, bool target
         ::close(in);
         return FailWith(ERROR_ACCESS_DENIED);
     }
-    if (targetExists)
-        return CopyThroughRename(in, st, dst);
     int out = OpenUnnamed(ExtractFilePath(dst), st.st_mode & 0777);
     if (out < 0) {
         if (NoUnnamedFiles(errno))
@@ -251,20 +305,16 @@ bool CopyRegularFile(const std::string& src, const std::string& dst, bool target
         CloseBoth(in, out, false);
         return Fail(err, dst);
     }
-    const LinkResult linked = LinkUnnamed(out, dst);
+    const LinkResult linked = PublishUnnamed(out, dst, targetExists);
     const int err = errno;
+    if (out >= 0)
+        ::close(out);
     if (linked == LinkResult::Linked) {
-        if (CloseBoth(in, out, true))
-            return true;
-        const int closeErr = errno;
-        ::unlink(dst.c_str());  // the bytes may not all have reached it
-        return Fail(closeErr, dst);
+        ::close(in);
+        return true;
     }
-    ::close(out);
-    if ((linked == LinkResult::Failed && err == EEXIST) || linked == LinkResult::Unsupported) {
-        if (::lseek(in, 0, SEEK_SET) == 0)
-            return CopyThroughRename(in, st, dst);
-    }
+    if (linked == LinkResult::Unsupported && ::lseek(in, 0, SEEK_SET) == 0)
+        return CopyThroughRename(in, st, dst);
     ::close(in);
     return Fail(err, dst);
 }
@@ -322,14 +372,28 @@ bool CopyLink(const std::string& src, const std::string& dst) {
         return Fail(errno, src);
     text.resize(static_cast<size_t>(n));
     struct stat st {};
-    if (::lstat(dst.c_str(), &st) == 0) {
-        if (S_ISDIR(st.st_mode))
-            return FailWith(ERROR_ALREADY_EXISTS);
-        ::unlink(dst.c_str());
+    if (::lstat(dst.c_str(), &st) != 0) {
+        if (::symlink(text.c_str(), dst.c_str()) != 0)
+            return Fail(errno, dst);
+        return true;
     }
-    if (::symlink(text.c_str(), dst.c_str()) != 0)
-        return Fail(errno, dst);
-    return true;
+    if (S_ISDIR(st.st_mode))
+        return FailWith(ERROR_ALREADY_EXISTS);
+    // Made beside the entry it replaces and renamed over it: the old entry
+    // stays until the link takes its place.
+    std::string temp;
+    int err = EEXIST;
+    while (err == EEXIST) {
+        temp = NameBeside(dst);
+        err = ::symlink(text.c_str(), temp.c_str()) == 0 ? 0 : errno;
+    }
+    if (err == 0 && ::rename(temp.c_str(), dst.c_str()) == 0)
+        return true;
+    if (err == 0) {
+        err = errno;
+        ::unlink(temp.c_str());
+    }
+    return Fail(err, dst);
 }
 
 // Copies one entry of a tree as it is: a folder with its contents, a link as
@@ -527,7 +591,7 @@ bool MoveFile(std::string_view source, std::string_view target) {
         if (!SameEntry(s, d))
             return FailWith(ERROR_ALREADY_EXISTS);
         // The same entry under another case: rename it to the case written.
-        dst = ExtractFilePath(dst) + ExtractFileName(ExcludeTrailingPathDelimiter(target));
+        dst = ExtractFilePath(dst) + std::string(TrimNameEnd(ExtractFileName(ExcludeTrailingPathDelimiter(target))));
         if (dst == src)
             return true;
     }
@@ -656,5 +720,32 @@ std::uint64_t FolderSize(std::string_view folder, bool recursive) {
 }
 
 bool FolderExists(std::string_view path) { return DirectoryExists(path); }
+
+int OpenLogFileForAppending(std::string_view path) {
+    const std::string host = ResolvePath(path);
+    if (host.empty())
+        return -1;
+    struct stat st {};
+    if (::stat(host.c_str(), &st) == 0 && (S_ISDIR(st.st_mode) || !(st.st_mode & S_IWUSR))) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return -1;
+    }
+    const int fd = ::open(host.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_APPEND | O_CLOEXEC | O_NOCTTY, 0666);
+    if (fd < 0)
+        SetLastErrorForPath(errno, host);
+    return fd;
+}
+
+bool CreatePrivateFile(std::string_view path) {
+    const std::string host = ResolvePath(path);
+    if (host.empty())
+        return false;
+    // Made with its final mode in one step: no moment in which others may open it.
+    const int fd = ::open(host.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0600);
+    if (fd < 0)
+        return Fail(errno, host);
+    ::close(fd);
+    return true;
+}
 
 }  // namespace qs

@@ -27,11 +27,12 @@ using FileProgress = std::function<bool(const std::string& hostPath)>;
 ///    untouched;
 ///  - the copy keeps the source's bytes, permission bits (so its read-only
 ///    attribute) and modification time. The target appears only when the copy
-///    is complete: a new name receives an unnamed file once it is written
-///    (where the file system has none, a temporary file beside it is renamed),
-///    an existing one is replaced by a rename; so a failed copy never leaves a
-///    truncated target. A symbolic link as target is replaced by the copy,
-///    never written through.
+///    is complete: the bytes go into an unnamed file, which a new name
+///    receives once it is written and which replaces an existing file by a
+///    rename (where the file system has no unnamed files, a temporary file
+///    beside the target is renamed); so a copy that fails or is killed never
+///    leaves a truncated target, and leaves no temporary file. A symbolic
+///    link as target is replaced by the copy, never written through.
 bool CopyFile(std::string_view source, std::string_view target, bool failIfExists);
 
 /// CopyFile for host paths already resolved (by ResolvePath or from a
@@ -96,5 +97,16 @@ std::uint64_t FolderSize(std::string_view folder, bool recursive);
 
 /// True when the path names an existing folder.
 bool FolderExists(std::string_view path);
+
+/// Opens a log file to add lines at its end, emptied first (each run starts a
+/// new log); a new file gets 0666 less the umask. Returns the descriptor, or -1
+/// with the last error set: ERROR_ACCESS_DENIED for a read-only file or a
+/// folder, ERROR_PATH_NOT_FOUND when the folder is missing.
+int OpenLogFileForAppending(std::string_view path);
+
+/// Creates a new, empty file that only its owner may read and write, for a
+/// file that may come to hold secrets; it is never readable by others, not
+/// even for a moment. ERROR_FILE_EXISTS when the name is taken.
+bool CreatePrivateFile(std::string_view path);
 
 }  // namespace qs

@@ -53,15 +53,41 @@ PathStart SplitStart(std::string_view path) {
     return start;
 }
 
-std::vector<std::string_view> SplitComponents(std::string_view rest) {
+bool IsDotsOnly(std::string_view name) { return !name.empty() && name.find_first_not_of('.') == std::string_view::npos; }
+
+// A folder name followed by a separator loses one trailing dot ("abc.\x" is
+// "abc\x"), as the platform the scripts come from reads it. A name of dots
+// only is no folder that platform could make and stays as written.
+std::string_view FolderName(std::string_view part) {
+    if (part.size() > 1 && part.back() == '.' && !IsDotsOnly(part))
+        part.remove_suffix(1);
+    return part;
+}
+
+// The components of a path, "." and empty ones dropped, each name read as the
+// platform reads it. `namesFolder` becomes true when the last name trims
+// away entirely ("x\..." and "x\ " name the folder x).
+std::vector<std::string_view> SplitComponents(std::string_view rest, bool& namesFolder) {
     std::vector<std::string_view> parts;
     size_t begin = 0;
     for (size_t i = 0; i <= rest.size(); ++i) {
         if (i == rest.size() || IsPathDelimiter(rest[i])) {
             std::string_view part = rest.substr(begin, i - begin);
-            if (!part.empty() && part != ".")
-                parts.push_back(part);
             begin = i + 1;
+            if (part == "." || part == "..") {
+                if (part == "..")
+                    parts.push_back(part);
+                continue;
+            }
+            if (i < rest.size()) {
+                part = FolderName(part);
+            } else if (part.find_first_of("*?") == std::string_view::npos) {
+                // A mask keeps its dots: "*." finds the names without one.
+                part = TrimNameEnd(part);
+                namesFolder = namesFolder || (part.empty() && !rest.empty());
+            }
+            if (!part.empty())
+                parts.push_back(part);
         }
     }
     return parts;
@@ -211,8 +237,8 @@ std::string ResolvePath(std::string_view path) {
         SetLastError(ERROR_PATH_NOT_FOUND);
         return {};
     }
-    const bool trailing = IsPathDelimiter(path.back());
-    const auto parts = SplitComponents(start.rest);
+    bool trailing = IsPathDelimiter(path.back());
+    const auto parts = SplitComponents(start.rest, trailing);
 
     bool hasParent = false;
     for (auto part : parts) hasParent = hasParent || part == "..";
@@ -238,6 +264,13 @@ std::string ResolvePath(std::string_view path) {
     if (trailing && out.back() != '/')
         out += '/';
     return out;
+}
+
+std::string_view TrimNameEnd(std::string_view name) {
+    if (name == "." || name == "..")
+        return name;
+    while (!name.empty() && (name.back() == '.' || name.back() == ' ')) name.remove_suffix(1);
+    return name;
 }
 
 bool IsPathDelimiter(char c) { return c == '/' || c == '\\'; }

@@ -30,6 +30,11 @@ std::optional<std::string> DriveFolder(char letter);
 ///    link (where the host's meaning of ".." differs from the text, so the
 ///    ".." is kept for the host to follow); it never climbs above the host root
 ///    or a drive's folder; leading ".." of a relative path are kept;
+///  - names are read as the platform the scripts come from reads them: the
+///    last name loses its trailing dots and blanks ("abc. ." is "abc"; one
+///    that trims away entirely names the folder before it; a mask with "*"
+///    or "?" keeps them, so "*." still finds names without a dot), and a folder name
+///    followed by a separator loses one trailing dot ("abc.\x" is "abc/x");
 ///  - each component that does not exist with its exact case is matched
 ///    ignoring case (Windows-1252 fold) against the entries of its folder; of
 ///    several matches the first in byte order wins. Components that do not
@@ -38,6 +43,10 @@ std::optional<std::string> DriveFolder(char letter);
 /// An empty path, a NUL byte or an unmapped drive letter gives an empty text
 /// (which no file operation accepts) and sets the last error.
 std::string ResolvePath(std::string_view path);
+
+/// A last name as the platform reads it: without trailing dots and blanks
+/// ("abc. ." is "abc", "..." is ""); "." and ".." stay as they are.
+std::string_view TrimNameEnd(std::string_view name);
 
 bool IsPathDelimiter(char c);
 /// True for "/x", "\x" and "X:..." paths.

@@ -57,14 +57,21 @@ protected:
     }
 
     /// Starts the program with the arguments and the environment (the program
-    /// folder and PATH come first); `whileRunning` is called with its process
+    /// folder and PATH come first, unless the environment names them too);
+    /// `whileRunning` is called with its process
     /// id once it runs. A program still running after `limit` is killed and
     /// reported as timed out.
     ProgramRun Start(const std::vector<std::string>& args, const std::vector<std::string>& environment,
                      std::chrono::milliseconds limit, const std::function<void(pid_t)>& whileRunning = {}) {
         const std::string outFile = temp.file("stdout.txt");
         const std::string errFile = temp.file("stderr.txt");
-        std::vector<std::string> envText{"QUILLSTACK_HOME=" + Home(), "PATH=/usr/bin:/bin"};
+        std::vector<std::string> envText;
+        for (const std::string defaults : {"QUILLSTACK_HOME=" + Home(), std::string("PATH=/usr/bin:/bin")}) {
+            const std::string name = defaults.substr(0, defaults.find('=') + 1);
+            if (std::none_of(environment.begin(), environment.end(),
+                             [&](const std::string& entry) { return entry.rfind(name, 0) == 0; }))
+                envText.push_back(defaults);
+        }
         envText.insert(envText.end(), environment.begin(), environment.end());
         const pid_t pid = fork();
         if (pid == 0) {

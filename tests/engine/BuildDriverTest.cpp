@@ -316,6 +316,28 @@ TEST_F(BuildDriverTest, LogFileFollowsTheOptionsAndIsRemembered) {
     EXPECT_EQ(settingsFile.ReadLastLog(""), outcome.logFile);
 }
 
+// A settings file that cannot note the last log (read-only here) costs the
+// build nothing, but the user is told; the file keeps its bytes.
+TEST_F(BuildDriverTest, ASettingsFileThatCannotNoteTheLogIsReported) {
+    Project("[Main]\r\nTitle=P\r\n");
+    const std::string a = Script("a.script", "Alpha", {"Echo,x"});
+    writeFile(state.SettingsFile, "[Main]\r\nLastLog=old.html\r\n");
+    std::filesystem::permissions(state.SettingsFile, std::filesystem::perms::owner_read);
+    options.LogAuto = true;
+
+    const BuildOutcome outcome = driver.RunScript(AllRequest({Node(a, "Alpha", true)}));
+
+    EXPECT_TRUE(FileExists(outcome.logFile));
+    EXPECT_FALSE(outcome.hadError);
+    const auto [text, kind] = Log().back();
+    EXPECT_EQ(kind, LogKind::Warning);
+    EXPECT_TRUE(text.starts_with("Settings - ")) << text;
+    EXPECT_TRUE(text.ends_with("log.html could not be noted as the last log in [%BaseDir%\\Quillstack.ini]: "
+                               "Access is denied."))
+        << text;
+    EXPECT_EQ(readFile(state.SettingsFile), "[Main]\r\nLastLog=old.html\r\n");
+}
+
 TEST_F(BuildDriverTest, ShortBuildHasNoProjectTimeLine) {
     Project("[Main]\r\nTitle=P\r\n[process]\r\nEcho,only\r\n");
     driver.RunScript(AllRequest({}));

@@ -114,6 +114,19 @@ TEST_F(DeveloperLoggerTest, SettingDecidesWhetherTheFileIsWritten) {
     }
 }
 
+// A read-only file is no log to write, for root too: it is refused with
+// "access denied" and keeps its bytes.
+TEST_F(DeveloperLoggerTest, AReadOnlyLogFileIsRefusedAndKept) {
+    test::ScopedTempDir dir;
+    const std::string path = dir.file("Quillstack.log");
+    test::writeFile(path, "kept\r\n");
+    std::filesystem::permissions(path, std::filesystem::perms::owner_read);
+    std::ostringstream errors;
+    EXPECT_FALSE(EnableDeveloperLog("true", path, errors));
+    EXPECT_NE(errors.str().find("Access is denied."), std::string::npos) << errors.str();
+    EXPECT_EQ(test::readFile(path), "kept\r\n");
+}
+
 TEST_F(DeveloperLoggerTest, UnwritableLogFileIsReportedOnceAndLoggingGoesOn) {
     test::ScopedTempDir dir;
     const std::string path = dir.file("missing-folder/Quillstack.log");

@@ -3,10 +3,12 @@
 #include "engine/DeveloperLogger.h"
 #include "platform/FileSystem.h"
 #include "platform/Path.h"
+#include "support/SmallFileSystem.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <sys/stat.h>
@@ -192,7 +194,7 @@ TEST_F(SettingsFileTest, CloseWritesNothingOutsideTheMainWindowAndSurvivesAnUnwr
 
     // A folder where the file should be: every write fails, nothing escapes.
     std::filesystem::create_directory(path);
-    settings.WriteAtExit(AppMode::Normal, ExitSettings{}, Options{});
+    EXPECT_FALSE(settings.WriteAtExit(AppMode::Normal, ExitSettings{}, Options{}));
     EXPECT_FALSE(settings.ChangeErrorStop(options, false));
     EXPECT_FALSE(options.ErrorStop);
 }
@@ -217,6 +219,34 @@ TEST_F(SettingsFileTest, AWriteKeepsKeysUnderHeadersWithTrailingText) {
     EXPECT_TRUE(options.LogAuto);
     EXPECT_EQ(window.CustomTitle, "T");
     EXPECT_EQ(settings.ReadProxySettings(ProxySettings{}).DNS, "1.2.3.4");
+}
+
+// On a full disk a write fails and the file keeps every byte it had, also
+// when the write would first have tidied its section headers; no temporary
+// file stays beside it.
+TEST_F(SettingsFileTest, AWriteOnAFullDiskFailsAndKeepsTheOldFile) {
+    test::SmallFileSystem small(dir.file("Small"), 1 << 20);
+    if (!small.mounted())
+        GTEST_SKIP() << small.reason();
+    const std::string file = small.folder() + "/quillstack.ini";
+    std::string keys;
+    for (int i = 0; i < 3000; ++i) keys += "Key" + std::to_string(i) + "=" + std::string(20, 'v') + "\r\n";
+    for (const std::string& header : {"[Main]"s, "[Main] ; tidied first"s}) {
+        const std::string old = header + "\r\nErrorStop=True\r\n" + keys;
+        writeFile(file, old);
+        small.Fill(16 * 1024);
+        TSettingsFile onSmall(file);
+        EXPECT_FALSE(onSmall.ChangeErrorStop(options, false)) << header;
+        EXPECT_FALSE(onSmall.WriteLastLog("/tmp/log.html")) << header;
+        EXPECT_FALSE(onSmall.WriteAtExit(AppMode::Normal, ExitSettings{}, Options{})) << header;
+        EXPECT_EQ(readFile(file), old) << header;
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(small.folder()))
+            names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        EXPECT_EQ(names, (std::vector<std::string>{".filler", "quillstack.ini"})) << header;
+        std::filesystem::remove(small.folder() + "/.filler");
+    }
 }
 
 TEST_F(SettingsFileTest, FileIsCreatedForTheOwnerOnlyAndAnExistingModeIsKept) {

@@ -174,6 +174,12 @@ TEST_F(FileOperationsTest, MoveFileRenamesAndRefusesAnExistingTarget) {
     ASSERT_TRUE(MoveFile(at("a.txt"), at("A.TXT")));
     EXPECT_EQ(readFile(at("A.TXT")), "A");
     EXPECT_FALSE(fs::exists(at("a.txt")));
+    // The new name is read as the platform reads it: "Ab.txt. " is "Ab.txt".
+    ASSERT_TRUE(MoveFile(at("A.TXT"), at("Ab.txt. ")));
+    ASSERT_TRUE(MoveFile(at("ab.TXT."), at("AB.txt .")));
+    EXPECT_EQ(readFile(at("AB.txt")), "A");
+    EXPECT_FALSE(fs::exists(at("A.TXT")));
+    EXPECT_FALSE(fs::exists(at("Ab.txt. ")));
 
     MakeSourceTree();
     ASSERT_TRUE(MoveFile(at("src"), at("moved")));
@@ -249,6 +255,16 @@ TEST_F(FileOperationsTest, CopyFolderFailures) {
     ASSERT_TRUE(CopyFolder(at("src"), at("copy")));
     EXPECT_TRUE(fs::is_symlink(at("copy/sub/up")));
     EXPECT_EQ(fs::read_symlink(at("copy/sub/up")), "..");
+    // Copied again, a link replaces the entry there, a file too, in one step.
+    fs::remove(at("copy/sub/up"));
+    writeFile(at("copy/sub/up"), "a file where the link goes");
+    ASSERT_TRUE(CopyFolder(at("src\\sub\\*"), at("copy/sub")));
+    EXPECT_EQ(fs::read_symlink(at("copy/sub/up")), "..");
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(at("copy/sub")))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"c.txt", "up"}));
 
     int calls = 0;
     EXPECT_FALSE(CopyFolder(at("src"), at("stopped"), [&](const std::string&) { return ++calls < 2; }));

@@ -116,6 +116,40 @@ TEST_F(ResolvePathTest, MatchesComponentsIgnoringCase) {
         EXPECT_EQ(ResolvePath(root + written), root + expected) << written;
 }
 
+// Names are read as on the platform the scripts come from: the last name
+// without trailing dots and blanks, a folder name without one trailing dot.
+TEST_F(ResolvePathTest, ReadsNamesWithoutTheirTrailingDotsAndBlanks) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"\\sub\\File.TXT.", "/sub/File.TXT"},
+        {"\\SUB\\file.txt. . ", "/sub/File.TXT"},
+        {"\\sub\\new. ", "/sub/new"},
+        {"\\sub\\a.b.", "/sub/a.b"},
+        {"\\Data.\\Readme.md", "/Data/Readme.md"},
+        {"\\Data.\\inner.\\", "/Data/inner/"},
+        {"\\Data..\\x", "/Data./x"},      // only one dot goes from a folder name
+        {"\\Data \\x", "/Data /x"},       // and no blank
+        {"\\Data. \\x", "/Data. /x"},
+        {"\\Data\\...", "/Data/"},        // a last name of dots and blanks names its folder
+        {"\\Data\\ . ", "/Data/"},
+        {"\\Data\\.. ", "/Data/"},        // ".. " is no parent
+        {"\\Data\\inner\\..", "/Data"},
+        {"\\Data\\inner\\.", "/Data/inner"},
+        {"\\...\\x", "/.../x"},           // a folder name of dots only stays as written
+        {"\\Data\\*.", "/Data/*."},         // a mask keeps its dots
+        {"\\Data\\re?dme. ", "/Data/re?dme. "},
+    };
+    for (const auto& [written, expected] : cases)
+        EXPECT_EQ(ResolvePath(root + written), root + expected) << written;
+
+    SetDriveTable({{'c', root + "/"}});
+    EXPECT_EQ(ResolvePath("C:\\SUB\\FILE.TXT ."), root + "/sub/File.TXT");
+    EXPECT_EQ(ResolvePath("C:..."), root + "/");
+    auto saved = std::filesystem::current_path();
+    std::filesystem::current_path(dir.path() / "Data");
+    EXPECT_EQ(ResolvePath("README.MD."), "Readme.md");
+    std::filesystem::current_path(saved);
+}
+
 TEST_F(ResolvePathTest, ParentOfSymbolicLinkIsLeftToTheHost) {
     // "link/.." is the link target's parent on the host, not the link's folder.
     std::string resolved = ResolvePath(root + "\\LINK\\..\\README.MD");

@@ -219,6 +219,18 @@ TEST_F(MainWindowTest, StopEndsTheBuildAndClosingOrEscapeDuringItAreRefused) {
     EXPECT_EQ(IniRead(program.state.SettingsFile, "Main", "Last_Project"), "P");
 }
 
+// Choices that cannot be saved at closing (a read-only settings file) are
+// reported; the window closes all the same and the file keeps its bytes.
+TEST_F(MainWindowTest, SettingsThatCannotBeSavedAtClosingAreReported) {
+    Open();
+    writeFile(program.state.SettingsFile, "[Main]\r\nX=1\r\n");
+    std::filesystem::permissions(program.state.SettingsFile, std::filesystem::perms::owner_read);
+    EXPECT_TRUE(window->close());
+    EXPECT_TRUE(HasEvent("warning: The settings could not be saved in " + program.state.SettingsFile +
+                    ": Access is denied."));
+    EXPECT_EQ(readFile(program.state.SettingsFile), "[Main]\r\nX=1\r\n");
+}
+
 TEST_F(MainWindowTest, EscapeEndsTheProgramWithoutWritingTheSettings) {
     Open();
     Key(&View(), Qt::Key_Escape);

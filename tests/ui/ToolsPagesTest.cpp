@@ -317,6 +317,14 @@ TEST_F(ToolsPagesTest, AProgramTemplateStartsOnlyWhenTheUserSaysYes) {
     ui.yesNoAnswer = true;
     pages->CreateScript()->Template_OnMouseUp(item);
     EXPECT_EQ(started, (std::vector<std::string>{wizard, base, projectDir + "/made.script"}));
+
+    // The wizard writes the new script itself: it gets the host path, in the
+    // case the folders have on disk.
+    std::filesystem::create_directories(projectDir + "/Parts");
+    started.clear();
+    Type(Find<QLineEdit>(*pages, "edtScriptName"), "PARTS\\made");
+    pages->CreateScript()->Template_OnMouseUp(item);
+    EXPECT_EQ(started, (std::vector<std::string>{wizard, base, projectDir + "/Parts/made.script"}));
 }
 
 TEST_F(ToolsPagesTest, TheTemplatesTabIsHiddenWithoutATemplatesFolder) {
