@@ -30,6 +30,8 @@ ProfileText ProfileText::Decode(std::string bytes) {
             result.lossless_ = false;
         result.text_ += c;
     }
+    if (units.size() % 2 != 0)
+        result.lossless_ = false;  // an odd last byte is no character
     result.bytes_ = std::move(bytes);
     return result;
 }

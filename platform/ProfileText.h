@@ -34,8 +34,9 @@ public:
     ProfileEncoding encoding() const { return encoding_; }
     /// The text as the profile functions see it (the mark of UTF-16LE left out).
     const std::string& text() const { return text_; }
-    /// False when some character of a UTF-16LE file has no Windows-1252 byte,
-    /// so the text alone cannot give the file back.
+    /// False when some character of a UTF-16LE file has no Windows-1252 byte
+    /// (or the file ends in an odd byte), so the text alone cannot give the
+    /// file back.
     bool lossless() const { return lossless_; }
     /// The file's bytes as read.
     const std::string& bytes() const { return encoding_ == ProfileEncoding::Bytes ? text_ : bytes_; }
