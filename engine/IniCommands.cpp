@@ -6,7 +6,6 @@
 #include "engine/LineExpansion.h"
 #include "engine/QSGlobals.h"
 #include "engine/ScriptRunner.h"
-#include "engine/qsIni.h"
 #include "platform/FileSystem.h"
 #include "platform/LastError.h"
 #include "platform/QSException.h"
@@ -44,7 +43,7 @@ void CmdIniWrite(CommandCall& call) {
     TScriptRunner& run = call.run;
     const std::vector<std::string>& U = call.U;
     const std::string file = DecodeParam(ExpandParameter(ItemAt(Raw(call), 1), run.Vars));
-    if (IniWriteString(file, ItemAt(U, 2), ItemAt(U, 3), ItemAt(U, 4))) {
+    if (IniWriteValue(file, ItemAt(U, 2), ItemAt(U, 3), ItemAt(U, 4))) {
         LogIni(run,
                "IniWrite - " + run.LangLog("!#2076") + " " + Op(ItemAt(U, 1)) + " " + run.LangLog("!#2078") + " " +
                    Op(ItemAt(Raw(call), 2)) + " " + run.LangLog("!#2082") + " " + Op(ItemAt(U, 3) + "=" + ItemAt(U, 4)),
@@ -73,12 +72,12 @@ void CmdIniRead(CommandCall& call) {
         LogIni(run, "IniRead - " + run.LangLog("!#2080") + " " + Op(file), LogKind::Error);
         return;
     }
-    MemIni ini;
-    if (!ini.loadFile(file)) {
+    const std::optional<std::string> read = IniReadValue(file, section, key, defaultValue);
+    if (!read) {
         const unsigned code = GetLastError();
         throw EInOutError("Cannot open file \"" + file + "\". " + SysErrorMessage(code), code);
     }
-    const std::string value = ini.readValue(section, key, defaultValue);
+    const std::string& value = *read;
     run.Vars.SetResult(variable, EncodeParam(value));
     LogIni(run,
            "IniRead - " + Op(file) + " " + run.LangLog("!#2078") + " " + Op(section) + " " + run.LangLog("!#2082") +

@@ -6,12 +6,22 @@
 // Each helper uses one of three writers, and that choice decides what happens
 // to the rest of the file:
 //  - the in-memory ini (engine/qsIni.h) rewrites the whole file normalised:
-//    IniWriteInteger, IniDeleteKey, IniMerge;
+//    IniWriteValue, IniWriteInteger, IniDeleteKey, IniMerge;
 //  - the profile functions (platform/Profile.h) touch only the section:
 //    IniEraseSection, IniRemoveSection;
 //  - plain line editing (engine/PlainLineFile.h) keeps every other line byte
 //    for byte and ends every line with CR LF: IniAddSection, IniAddLine,
 //    IniWriteTextLine, SectionDeleteLine.
+//
+// All of them read a file as the profile functions do (PlainLineFile): lines
+// end with CR LF, LF or a lone CR, and a file with the UTF-16LE mark is read
+// as UTF-16LE and written back so. A UTF-16LE file with characters that have
+// no Windows-1252 byte cannot be rewritten from its lines: the helpers that
+// would rewrite it fail with ERROR_NO_UNICODE_TRANSLATION and leave it as it
+// was (the profile functions edit it in place and keep those characters).
+// Every write replaces the file through a temporary file and one rename, so
+// a failed one (a full disk) leaves the old file, and a missing file is only
+// created by the write that fills it.
 //
 // IniAddLine and IniWriteTextLine find a section the way the profile
 // functions do (a line that begins with "[" once trimmed, its name up to the
@@ -26,12 +36,24 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
+#include <string>
 #include <string_view>
 
 namespace qs {
 
 class CommandTable;
 
+/// Sets one value through the in-memory ini and rewrites the whole file, as
+/// IniWriteString (engine/qsIni.h) does, line breaks in the value written as
+/// "#$X". False when a missing file cannot be created; a file that exists
+/// but cannot be read or written raises EInOutError.
+bool IniWriteValue(std::string_view file, std::string_view section, std::string_view key, std::string_view value);
+/// The in-memory ini's value of the key (first match), the default when the
+/// section or key is missing; nothing, with the last error set, when the file
+/// cannot be read.
+std::optional<std::string> IniReadValue(std::string_view file, std::string_view section, std::string_view key,
+                                        std::string_view defaultValue);
 /// Writes the integer as decimal text through the in-memory ini.
 bool IniWriteInteger(std::string_view file, std::string_view section, std::string_view key, std::int64_t value);
 /// Deletes the key through the in-memory ini; false when the file does not

@@ -4,6 +4,7 @@
 #include "engine/PlainLineFile.h"
 #include "engine/QSGlobals.h"
 #include "engine/qsIni.h"
+#include "platform/ProfileText.h"
 #include "platform/FileSystem.h"
 #include "platform/LastError.h"
 #include "platform/Path.h"
@@ -37,31 +38,59 @@ std::optional<std::string> SectionLineName(std::string_view line) {
     return Trim(std::string_view(trimmed).substr(1, trimmed.find(']') - 1));
 }
 
-/// A file and its folders made when missing, as an empty file; false when it
-/// still does not exist.
-bool EnsureFile(std::string_view file, bool makeFolders) {
-    if (FileExists(file))
-        return true;
-    const std::string folder = ExtractFileDir(file);
-    if (makeFolders && !folder.empty())
-        ForceDirectories(folder);
-    WriteFileAtomic(file, {});
-    return FileExists(file);
-}
-
 /// Loads, edits and saves a file's lines; false when it cannot be read or
-/// saved, or when the edit says there is nothing to save.
+/// saved, or when the edit says there is nothing to save. A missing file is
+/// an error, or with `orNew` a file without lines that the save creates (its
+/// folders too with `makeFolders`), so a failed edit leaves no file behind.
 template <typename Edit>
-bool EditLines(std::string_view file, Edit edit) {
-    std::optional<PlainLineFile> text = PlainLineFile::Load(file);
+bool EditLines(std::string_view file, Edit edit, bool orNew = false, bool makeFolders = false) {
+    std::optional<PlainLineFile> text = orNew ? PlainLineFile::LoadOrNew(file) : PlainLineFile::Load(file);
     if (!text)
         return false;
     if (!edit(text->lines))
         return false;
+    const std::string folder = ExtractFileDir(file);
+    if (makeFolders && !folder.empty() && !FileExists(file))
+        ForceDirectories(folder);
     return text->Save(file);
 }
 
-bool WriteMemIni(std::string_view file, const MemIni& ini) { return WriteFileAtomic(file, ini.text()); }
+/// The file's lines as the in-memory ini holds them.
+MemIni ToMemIni(const PlainLineFile& text) {
+    MemIni ini;
+    for (const std::string& line : text.lines) ini.addLine(line);
+    return ini;
+}
+
+/// Rewrites the file with the in-memory ini's text, in the encoding (and
+/// with the mark) the file was read in.
+bool SaveMemIni(std::string_view file, PlainLineFile shape, const MemIni& ini) {
+    shape.lines = SplitProfileLines(ini.text());
+    return shape.Save(file);
+}
+
+// CR LF, a lone CR and a lone LF each become one escape, so no value ever
+// splits its key line.
+std::string EscapeLineBreaks(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '\r' && text[i] != '\n') {
+            out += text[i];
+            continue;
+        }
+        out += "#$X";
+        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')
+            ++i;
+    }
+    return out;
+}
+
+std::string FileErrorText(std::string_view verb, std::string_view file) {
+    std::string text = "Cannot ";
+    text.append(verb).append(" file \"").append(file).append("\". ").append(LastErrorText());
+    return text;
+}
 
 /// The line after which IniWriteTextLine inserts: the header, or with append
 /// the section's last non-empty line; nothing when no line opens the section.
@@ -92,8 +121,22 @@ bool IsAnyHeader(std::string_view line) { return line.starts_with('[') && line.e
 
 }  // namespace
 
+bool IniWriteValue(std::string_view file, std::string_view section, std::string_view key, std::string_view value) {
+    const bool existed = FileExists(file);
+    std::optional<PlainLineFile> text = PlainLineFile::LoadOrNew(file);
+    if (!text)
+        throw EInOutError(FileErrorText("open", file), GetLastError());
+    MemIni ini = ToMemIni(*text);
+    ini.setValue(section, key, EscapeLineBreaks(value));
+    if (SaveMemIni(file, std::move(*text), ini))
+        return true;
+    if (!existed)
+        return false;
+    throw EInOutError(FileErrorText("write", file), GetLastError());
+}
+
 bool IniWriteInteger(std::string_view file, std::string_view section, std::string_view key, std::int64_t value) {
-    return IniWriteString(file, section, key, std::to_string(value));
+    return IniWriteValue(file, section, key, std::to_string(value));
 }
 
 bool IniDeleteKey(std::string_view file, std::string_view section, std::string_view key) {
@@ -101,11 +144,20 @@ bool IniDeleteKey(std::string_view file, std::string_view section, std::string_v
         SetLastError(ERROR_FILE_NOT_FOUND);
         return false;
     }
-    MemIni ini;
-    if (!ini.loadFile(file))
+    std::optional<PlainLineFile> text = PlainLineFile::Load(file);
+    if (!text)
         return false;
+    MemIni ini = ToMemIni(*text);
     ini.deleteKey(DecodeParam(section), DecodeParam(key));
-    return WriteMemIni(file, ini);
+    return SaveMemIni(file, std::move(*text), ini);
+}
+
+std::optional<std::string> IniReadValue(std::string_view file, std::string_view section, std::string_view key,
+                                        std::string_view defaultValue) {
+    std::optional<PlainLineFile> text = PlainLineFile::Load(file);
+    if (!text)
+        return std::nullopt;
+    return ToMemIni(*text).readValue(section, key, defaultValue);
 }
 
 bool IniEraseSection(std::string_view file, std::string_view section) {
@@ -150,16 +202,16 @@ bool SectionDeleteLine(std::string_view file, std::string_view section, std::str
 }
 
 bool IniAddSection(std::string_view file, std::string_view section) {
-    if (!EnsureFile(file, false))
+    const std::string header = Header(DecodeParam(section));
+    std::optional<PlainLineFile> text = PlainLineFile::LoadOrNew(file);
+    if (!text)
         return false;
-    const std::string name = DecodeParam(section);
-    if (SectionExists(file, name))
-        return true;
-    return EditLines(file, [&](std::vector<std::string>& lines) {
-        lines.emplace_back();
-        lines.push_back(Header(name));
-        return true;
-    });
+    for (const std::string& line : text->lines)
+        if (StartsTextAnsi(line, header))
+            return true;  // there already (also as "[S] ; note" or "[S]x")
+    text->lines.emplace_back();
+    text->lines.push_back(header);
+    return text->Save(file);
 }
 
 bool IniAddLine(std::string_view file, std::string_view section, std::string_view line) {
@@ -195,9 +247,7 @@ bool IniAddLine(std::string_view file, std::string_view section, std::string_vie
 bool IniWriteTextLine(std::string_view file, std::string_view section, std::string_view line, bool append) {
     const std::string name = DecodeParam(section);
     const std::string text = DecodeParam(line);
-    if (!EnsureFile(file, true))
-        return false;
-    return EditLines(file, [&](std::vector<std::string>& lines) {
+    const auto insert = [&](std::vector<std::string>& lines) {
         const std::optional<size_t> position = TextLinePosition(lines, Trim(name), append);
         if (position) {
             lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(*position) + 1, text);
@@ -207,7 +257,8 @@ bool IniWriteTextLine(std::string_view file, std::string_view section, std::stri
             lines.push_back(text);
         }
         return true;
-    });
+    };
+    return EditLines(file, insert, true, true);
 }
 
 bool IniInsertTextLine(std::string_view file, std::string_view section, std::string_view line) {
@@ -215,12 +266,12 @@ bool IniInsertTextLine(std::string_view file, std::string_view section, std::str
 }
 
 bool IniMerge(std::string_view source, std::string_view target) {
-    MemIni from;
-    MemIni into;
-    if (FileExists(source) && !from.loadFile(source))
+    std::optional<PlainLineFile> sourceText = PlainLineFile::LoadOrNew(source);
+    std::optional<PlainLineFile> targetText = PlainLineFile::LoadOrNew(target);
+    if (!sourceText || !targetText)
         return false;
-    if (FileExists(target) && !into.loadFile(target))
-        return false;
+    const MemIni from = ToMemIni(*sourceText);
+    MemIni into = ToMemIni(*targetText);
     // A key that stands only in a later block of a repeated section still
     // finds its own value, never the empty one of a failed lookup.
     std::map<std::pair<std::string, std::string>, std::string> firstValues;
@@ -234,7 +285,7 @@ bool IniMerge(std::string_view source, std::string_view target) {
                 const std::string key = l.substr(0, eq);
                 into.setValue(s.name, key, firstValues.at({AnsiLowerCase(s.name), AnsiLowerCase(key)}));
             }
-    return WriteMemIni(target, into);
+    return SaveMemIni(target, std::move(*targetText), into);
 }
 
 }  // namespace qs

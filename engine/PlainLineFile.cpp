@@ -1,6 +1,7 @@
 #include "engine/PlainLineFile.h"
 
 #include "platform/FileSystem.h"
+#include "platform/LastError.h"
 
 namespace qs {
 
@@ -14,37 +15,50 @@ std::optional<PlainLineFile> PlainLineFile::Load(std::string_view file) {
     std::optional<std::string> bytes = ReadFileBytes(file);
     if (!bytes)
         return std::nullopt;
+    const ProfileText decoded = ProfileText::Decode(std::move(*bytes));
     PlainLineFile result;
-    std::string_view text = *bytes;
-    if (text.starts_with(kUtf8Bom)) {
+    result.encoding = decoded.encoding();
+    result.lossless = decoded.lossless();
+    std::string_view text = decoded.text();
+    if (result.encoding == ProfileEncoding::Bytes && text.starts_with(kUtf8Bom)) {
         result.byteOrderMark = kUtf8Bom;
         text.remove_prefix(kUtf8Bom.size());
     }
-    while (!text.empty()) {
-        const size_t lf = text.find('\n');
-        std::string_view line = text.substr(0, lf);
-        if (lf != std::string_view::npos && line.ends_with('\r'))
-            line.remove_suffix(1);
-        result.lines.emplace_back(line);
-        text.remove_prefix(lf == std::string_view::npos ? text.size() : lf + 1);
-    }
+    result.lines = SplitProfileLines(text);
     return result;
+}
+
+std::optional<PlainLineFile> PlainLineFile::LoadOrNew(std::string_view file) {
+    if (std::optional<PlainLineFile> loaded = Load(file))
+        return loaded;
+    const unsigned error = GetLastError();
+    if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND)
+        return PlainLineFile{};
+    return std::nullopt;
 }
 
 std::string PlainLineFile::Text() const {
     size_t size = byteOrderMark.size();
     for (const std::string& line : lines)
         size += line.size() + 2;
-    std::string out;
-    out.reserve(size);
-    out += byteOrderMark;
+    std::string text;
+    text.reserve(size);
     for (const std::string& line : lines) {
-        out += line;
-        out += "\r\n";
+        text += line;
+        text += "\r\n";
     }
+    std::string out(ProfileMark(encoding));
+    out += byteOrderMark;
+    out += EncodeProfileText(encoding, text);
     return out;
 }
 
-bool PlainLineFile::Save(std::string_view file) const { return WriteFileAtomic(file, Text()); }
+bool PlainLineFile::Save(std::string_view file) const {
+    if (!lossless) {
+        SetLastError(ERROR_NO_UNICODE_TRANSLATION);
+        return false;
+    }
+    return WriteFileAtomic(file, Text());
+}
 
 }  // namespace qs

@@ -76,6 +76,8 @@ const std::unordered_map<unsigned, const char*>& SystemTexts() {
          "alternate copy or log was absent or corrupted."},
         {ERROR_KEY_DELETED, "Illegal operation attempted on a registry key that has been marked for deletion."},
         {ERROR_SERVICE_DOES_NOT_EXIST, "The specified service does not exist as an installed service."},
+        {ERROR_NO_UNICODE_TRANSLATION,
+         "No mapping for the Unicode character exists in the target multi-byte code page."},
         {ERROR_IO_DEVICE, "The request could not be performed because of an I/O device error."},
         {ERROR_TOO_MANY_LINKS, "An attempt was made to create more links on a file than the file system supports."},
         {ERROR_NO_ASSOCIATION, "No application is associated with the specified file for this operation."},

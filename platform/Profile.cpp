@@ -3,6 +3,7 @@
 #include "platform/FileSystem.h"
 #include "platform/LastError.h"
 #include "platform/Numbers.h"
+#include "platform/ProfileText.h"
 #include "platform/Text.h"
 
 #include <unordered_set>
@@ -16,7 +17,7 @@ enum class LineKind { Other, Header, Key };
 // One line of the file as byte offsets into its text, classified once.
 struct Line {
     size_t start = 0;
-    size_t contentEnd = 0;  ///< where the line end (CR LF or LF) begins
+    size_t contentEnd = 0;  ///< where the line end (CR LF, LF or CR) begins
     size_t end = 0;         ///< after the line end
     LineKind kind = LineKind::Other;
     std::string name;       ///< trimmed section or key name
@@ -31,8 +32,9 @@ struct LineRange {
 };
 
 struct Document {
-    std::string bytes;
+    ProfileText source;
     std::vector<Line> lines;
+    const std::string& text() const { return source.text(); }
 };
 
 constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
@@ -57,15 +59,15 @@ void Classify(const std::string& bytes, Line& line, bool firstLine) {
 
 Document Parse(std::string bytes) {
     Document doc;
-    doc.bytes = std::move(bytes);
-    const std::string& b = doc.bytes;
-    for (size_t pos = 0; pos < b.size();) {
+    doc.source = ProfileText::Decode(std::move(bytes));
+    const std::string& text = doc.text();
+    for (size_t pos = 0; pos < text.size();) {
         Line line;
         line.start = pos;
-        const size_t lf = b.find('\n', pos);
-        line.end = lf == std::string::npos ? b.size() : lf + 1;
-        line.contentEnd = lf == std::string::npos ? b.size() : (lf > pos && b[lf - 1] == '\r' ? lf - 1 : lf);
-        Classify(b, line, doc.lines.empty());
+        const ProfileLineBounds bounds = ProfileLineAt(text, pos);
+        line.contentEnd = bounds.contentEnd;
+        line.end = bounds.next;
+        Classify(text, line, doc.lines.empty());
         doc.lines.push_back(std::move(line));
         pos = doc.lines.back().end;
     }
@@ -119,21 +121,24 @@ std::optional<size_t> FindKey(const Document& doc, const LineRange& range, std::
 }
 
 std::string ReadValue(const Document& doc, const Line& line) {
-    std::string value = Trim(std::string_view(doc.bytes).substr(line.valueStart, line.contentEnd - line.valueStart));
+    std::string value = Trim(std::string_view(doc.text()).substr(line.valueStart, line.contentEnd - line.valueStart));
     if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front())
         return value.substr(1, value.size() - 2);
     return value;
 }
 
 std::string_view LineText(const Document& doc, const Line& line) {
-    return std::string_view(doc.bytes).substr(line.start, line.contentEnd - line.start);
+    return std::string_view(doc.text()).substr(line.start, line.contentEnd - line.start);
 }
 
 // ---- writing -------------------------------------------------------------
 
-std::string LineEndOf(const std::string& bytes) {
-    const size_t lf = bytes.find('\n');
-    return lf != std::string::npos && (lf == 0 || bytes[lf - 1] != '\r') ? "\n" : "\r\n";
+// The line end of the file's first line; CR LF for a file without one.
+std::string LineEndOf(const Document& doc) {
+    if (doc.lines.empty() || !doc.lines.front().hasLineEnd())
+        return "\r\n";
+    const Line& first = doc.lines.front();
+    return doc.text().substr(first.contentEnd, first.end - first.contentEnd);
 }
 
 bool HasLineBreak(std::string_view s) { return s.find_first_of("\r\n") != std::string_view::npos; }
@@ -151,47 +156,42 @@ bool AcceptableWrite(std::string_view section, std::optional<std::string_view> k
     return !(value && HasLineBreak(*value));
 }
 
-std::string Splice(const std::string& bytes, size_t from, size_t to, std::string_view insert) {
-    std::string out;
-    out.reserve(bytes.size() - (to - from) + insert.size());
-    out.append(bytes, 0, from);
-    out.append(insert);
-    out.append(bytes, to, std::string::npos);
-    return out;
-}
+// A write is the list of edits it makes to the text; every other byte of the
+// file stays, whatever its encoding.
+using Edits = std::vector<ProfileEdit>;
 
-// The text with new lines inserted after line `after`, which may lack a line end.
-std::string InsertAfterLine(const Document& doc, size_t after, std::string_view newLines, const std::string& eol) {
+// New lines inserted after line `after`, which may lack a line end.
+Edits InsertAfterLine(const Document& doc, size_t after, std::string_view newLines, const std::string& eol) {
     const Line& line = doc.lines[after];
     std::string insert = line.hasLineEnd() ? std::string() : eol;
     insert.append(newLines);
-    return Splice(doc.bytes, line.end, line.end, insert);
+    return {{line.end, line.end, std::move(insert)}};
 }
 
-std::string AppendSection(const Document& doc, std::string_view section, std::string_view keyLine,
-                          const std::string& eol) {
-    std::string out = doc.bytes;
+Edits AppendSection(const Document& doc, std::string_view section, std::string_view keyLine, const std::string& eol) {
+    std::string insert;
     if (!doc.lines.empty()) {
         const Line& last = doc.lines.back();
         if (!last.hasLineEnd())
-            out += eol;
+            insert += eol;
         if (!Trim(LineText(doc, last)).empty())
-            out += eol;
+            insert += eol;
     }
-    out.append("[").append(section).append("]").append(eol);
-    out.append(keyLine).append(eol);
-    return out;
+    insert.append("[").append(section).append("]").append(eol);
+    insert.append(keyLine).append(eol);
+    const size_t end = doc.text().size();
+    return {{end, end, std::move(insert)}};
 }
 
-std::string SetValue(const Document& doc, std::string_view section, std::string_view key, std::string_view value) {
-    const std::string eol = LineEndOf(doc.bytes);
+Edits SetValue(const Document& doc, std::string_view section, std::string_view key, std::string_view value) {
+    const std::string eol = LineEndOf(doc);
     const std::string keyLine = Trim(key) + "=" + std::string(value);
     const auto range = FirstSection(doc, section);
     if (!range)
         return AppendSection(doc, Trim(section), keyLine, eol);
     if (auto hit = FindKey(doc, *range, key)) {
         const Line& line = doc.lines[*hit];
-        return Splice(doc.bytes, line.valueStart, line.contentEnd, value);
+        return {{line.valueStart, line.contentEnd, std::string(value)}};
     }
     size_t after = range->header;
     for (size_t i = range->header + 1; i < range->end; ++i)
@@ -200,24 +200,20 @@ std::string SetValue(const Document& doc, std::string_view section, std::string_
     return InsertAfterLine(doc, after, keyLine + eol, eol);
 }
 
-// The text without the given whole lines (ascending, non-overlapping runs).
-std::string RemoveLines(const Document& doc, const std::vector<LineRange>& runs) {
-    std::string out;
-    size_t kept = 0;
+// The removal of whole lines (ascending, non-overlapping runs).
+Edits RemoveLines(const Document& doc, const std::vector<LineRange>& runs) {
+    Edits edits;
     for (const LineRange& run : runs) {
-        const size_t from = doc.lines[run.header].start;
-        const size_t to = run.end < doc.lines.size() ? doc.lines[run.end].start : doc.bytes.size();
-        out.append(doc.bytes, kept, from - kept);
-        kept = to;
+        const size_t to = run.end < doc.lines.size() ? doc.lines[run.end].start : doc.text().size();
+        edits.push_back({doc.lines[run.header].start, to, {}});
     }
-    out.append(doc.bytes, kept, std::string::npos);
-    return out;
+    return edits;
 }
 
-std::string DeleteKey(const Document& doc, std::string_view section, std::string_view key) {
+Edits DeleteKey(const Document& doc, std::string_view section, std::string_view key) {
     const auto range = FirstSection(doc, section);
     if (!range)
-        return doc.bytes;
+        return {};
     const std::string name = Trim(key);
     std::vector<LineRange> runs;
     for (size_t i = range->header + 1; i < range->end; ++i)
@@ -226,7 +222,7 @@ std::string DeleteKey(const Document& doc, std::string_view section, std::string
     return RemoveLines(doc, runs);
 }
 
-std::string DeleteSection(const Document& doc, std::string_view section) {
+Edits DeleteSection(const Document& doc, std::string_view section) {
     return RemoveLines(doc, SectionRanges(doc, section));
 }
 
@@ -290,10 +286,11 @@ bool WritePrivateProfileString(std::string_view file, std::string_view section, 
     if (!bytes)
         return false;
     const Document doc = Parse(std::move(*bytes));
-    std::string updated = !key     ? DeleteSection(doc, section)
-                          : !value ? DeleteKey(doc, section, *key)
-                                   : SetValue(doc, section, *key, *value);
-    if (updated == doc.bytes)
+    const Edits edits = !key     ? DeleteSection(doc, section)
+                        : !value ? DeleteKey(doc, section, *key)
+                                 : SetValue(doc, section, *key, *value);
+    std::string updated = doc.source.Apply(edits);
+    if (updated == doc.source.bytes())
         return true;  // nothing to change, and a deletion creates no file
     return WriteFileAtomic(file, updated);
 }

@@ -9,12 +9,16 @@
 //    enclosing double or single quotes is stripped from a value on reading.
 //  - Section and key names match ignoring case by the Windows-1252 table.
 //    When a name occurs twice, the first occurrence wins.
-//  - Files are bytes. Lines end with LF or CR LF; a UTF-8 byte order mark
-//    before the first line is passed over (and kept).
+//  - Files are read as platform/ProfileText.h describes: lines end with
+//    CR LF, LF or a lone CR; a file that begins with the UTF-16LE mark is
+//    UTF-16LE text whose characters are seen as Windows-1252 bytes ("?" for a
+//    character without one); any other file is bytes, and a UTF-8 byte order
+//    mark before the first line is passed over (and kept).
 //
 // Writes touch only the key line or section concerned and keep every other
-// byte of the file as it was. Lines a write adds end like the file's first
-// line does (LF or CR LF); a new file, or one without any line end, gets
+// byte of the file as it was, in its own encoding (text written into a
+// UTF-16LE file is UTF-16LE). Lines a write adds end like the file's first
+// line does (CR LF, LF or CR); a new file, or one without any line end, gets
 // CR LF. A write whose value would not read back as one line (a raw CR or LF
 // in a name or value, "]" in a section name, "=" in a key name, a key that
 // would read as a section or comment line) is refused with

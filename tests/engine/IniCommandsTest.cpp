@@ -326,10 +326,12 @@ TEST_F(IniCommandsTest, SectionHelpersCountAndDeleteLines) {
 
 TEST_F(IniCommandsTest, HugeLinesNulBytesAndOddBytesSurviveLineEditing) {
     const std::string huge(1 << 20, 'x');
-    const std::string odd = std::string("a\0b\x80\xFF", 5) + "\rc";
-    writeFile(W("f.ini"), "[S]\r\n" + huge + "\r\n" + odd + "\r\n[T]\r\nt");
+    const std::string odd = std::string("a\0b\x80\xFF", 5);
+    // A lone CR ends a line, as in the profile functions; lines are saved with CR LF.
+    writeFile(W("f.ini"), "[S]\r\n" + huge + "\r\n" + odd + "\rc\r\n[T]\r\nt");
     Run({"IniWriteTextLine," + W("f.ini") + ",S,new,APPEND", "IniAddLine," + W("f.ini") + ",T,t2"}, "Ini");
-    EXPECT_EQ(readFile(W("f.ini")), "[S]\r\n" + huge + "\r\n" + odd + "\r\nnew\r\n\r\n[T]\r\nt\r\nt2\r\n");
+    EXPECT_EQ(readFile(W("f.ini")),
+              "[S]\r\n" + huge + "\r\n" + odd + "\r\nc\r\nnew\r\n\r\n[T]\r\nt\r\nt2\r\n");
 }
 
 TEST_F(IniCommandsTest, FoldersAndEmptyNamesAreNoFiles) {

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 
 namespace qs {
 namespace {
@@ -291,6 +292,106 @@ TEST(ProfileWrite, ValuesRoundTripThroughWriteAndRead) {
     EXPECT_EQ(GetPrivateProfileString(f, "main", "PATH", "d"), "C:\\x");
     EXPECT_EQ(GetPrivateProfileString(f, "main", "empty", "d"), "");
     EXPECT_EQ(GetPrivateProfileString(f, "main", "high", "d"), "\xE9\x81\x9F");
+}
+
+// Files whose lines end with a lone CR (or a mix of line ends) are read line
+// by line like any other, and a write keeps each line end as it was.
+TEST(ProfileLineEnds, LoneCarriageReturnsEndLines) {
+    ScopedTempDir dir;
+    const std::string f = dir.file("cr.ini");
+    const std::string mixed = "[A]\rk=1\r[B]\r\nx=2\n[C]\ry=3";
+    writeFile(f, mixed);
+    EXPECT_EQ(GetPrivateProfileSectionNames(f), (std::vector<std::string>{"A", "B", "C"}));
+    EXPECT_EQ(GetPrivateProfileString(f, "A", "k", "d"), "1");
+    EXPECT_EQ(GetPrivateProfileString(f, "B", "x", "d"), "2");
+    EXPECT_EQ(GetPrivateProfileSection(f, "C"), (std::vector<std::string>{"y=3"}));
+
+    struct Case {
+        const char* what;
+        std::string before;
+        std::function<bool(const std::string&)> write;
+        std::string after;
+    };
+    const std::string cr = "[A]\rk=1\r\r[B]\rx=2\r";
+    const Case cases[] = {
+        {"delete the first section", cr, [](auto& p) { return DeletePrivateProfileSection(p, "A"); }, "[B]\rx=2\r"},
+        {"delete another section", cr, [](auto& p) { return DeletePrivateProfileSection(p, "B"); }, "[A]\rk=1\r\r"},
+        {"replace a value", cr, [](auto& p) { return WritePrivateProfileString(p, "B", "x", "9"); },
+         "[A]\rk=1\r\r[B]\rx=9\r"},
+        {"add a key", cr, [](auto& p) { return WritePrivateProfileString(p, "A", "j", "5"); },
+         "[A]\rk=1\rj=5\r\r[B]\rx=2\r"},
+        {"add a section", cr, [](auto& p) { return WritePrivateProfileString(p, "N", "n", "1"); },
+         cr + "\r[N]\rn=1\r"},
+        {"delete a key", cr, [](auto& p) { return DeletePrivateProfileKey(p, "A", "k"); }, "[A]\r\r[B]\rx=2\r"},
+        // New lines end like the first line; every other line end stays.
+        {"mixed line ends", mixed, [](auto& p) { return WritePrivateProfileString(p, "B", "z", "4"); },
+         "[A]\rk=1\r[B]\r\nx=2\nz=4\r[C]\ry=3"},
+        {"no line end after the last line", "[A]\rk=1", [](auto& p) { return WritePrivateProfileString(p, "A", "j", "2"); },
+         "[A]\rk=1\rj=2\r"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        writeFile(f, c.before);
+        EXPECT_TRUE(c.write(f));
+        EXPECT_EQ(readFile(f), c.after);
+    }
+}
+
+// The bytes of a UTF-16LE file with its mark.
+std::string Utf16File(std::u16string_view text) {
+    std::string bytes = "\xFF\xFE";
+    for (const char16_t unit : text) {
+        bytes += static_cast<char>(unit & 0xFF);
+        bytes += static_cast<char>(unit >> 8);
+    }
+    return bytes;
+}
+
+TEST(ProfileUtf16, FileWithTheMarkIsReadAsWindows1252Text) {
+    ScopedTempDir dir;
+    const std::string f = dir.file("u.ini");
+    writeFile(f, Utf16File(u"[Main]\r\nName=Caf\u00E9 \u20AC\r\nWide=\u4E2D\u6587\r\n[Zw\u00F6lf]\rk=v\r\n"));
+    EXPECT_EQ(GetPrivateProfileString(f, "main", "name", "d"), "Caf\xE9 \x80");
+    EXPECT_EQ(GetPrivateProfileString(f, "main", "wide", "d"), "??");  // no Windows-1252 byte for these
+    EXPECT_EQ(GetPrivateProfileSectionNames(f), (std::vector<std::string>{"Main", "Zw\xF6lf"}));
+    EXPECT_EQ(GetPrivateProfileString(f, "ZW\xD6LF", "k", "d"), "v");
+}
+
+TEST(ProfileUtf16, WritesStayUtf16AndKeepEveryOtherCharacter) {
+    ScopedTempDir dir;
+    const std::string f = dir.file("u.ini");
+    const std::u16string text = u"[Main]\r\nName=old\r\nWide=\u4E2D\u6587\r\n\r\n[Other]\r\no=1\r\n";
+    struct Case {
+        const char* what;
+        std::function<bool(const std::string&)> write;
+        std::u16string after;
+    };
+    const Case cases[] = {
+        {"replace a value", [](auto& p) { return WritePrivateProfileString(p, "Main", "Name", "\x80uro"); },
+         u"[Main]\r\nName=\u20ACuro\r\nWide=\u4E2D\u6587\r\n\r\n[Other]\r\no=1\r\n"},
+        {"add a key", [](auto& p) { return WritePrivateProfileString(p, "Other", "p", "\xE9"); },
+         text + u"p=\u00E9\r\n"},
+        {"add a section", [](auto& p) { return WritePrivateProfileString(p, "New", "n", "1"); },
+         text + u"\r\n[New]\r\nn=1\r\n"},
+        {"delete a section", [](auto& p) { return DeletePrivateProfileSection(p, "Other"); },
+         u"[Main]\r\nName=old\r\nWide=\u4E2D\u6587\r\n\r\n"},
+        {"delete a key", [](auto& p) { return DeletePrivateProfileKey(p, "Main", "Name"); },
+         u"[Main]\r\nWide=\u4E2D\u6587\r\n\r\n[Other]\r\no=1\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        writeFile(f, Utf16File(text));
+        EXPECT_TRUE(c.write(f));
+        EXPECT_EQ(readFile(f), Utf16File(c.after));
+    }
+
+    // A file of the mark alone is an empty UTF-16LE file; an odd last byte stays.
+    writeFile(f, "\xFF\xFE");
+    ASSERT_TRUE(WritePrivateProfileString(f, "S", "k", "v"));
+    EXPECT_EQ(readFile(f), Utf16File(u"[S]\r\nk=v\r\n"));
+    writeFile(f, Utf16File(u"[S]\r\n") + "\x01");
+    ASSERT_TRUE(WritePrivateProfileString(f, "S", "k", "v"));
+    EXPECT_EQ(readFile(f), Utf16File(u"[S]\r\nk=v\r\n") + "\x01");
 }
 
 TEST(ProfileRobustness, NulBytesAndLongLinesAreOrdinaryBytes) {

@@ -1,0 +1,113 @@
+// The ini commands of a build on files as they come from other systems: lines
+// ended by a lone CR, and files in UTF-16LE with their mark. Each command
+// finds the file's lines as the profile functions do, and a command that
+// cannot do its work logs a failure and leaves the file as it was.
+#include "ProgramRunFixture.h"
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+namespace qs::test {
+namespace {
+
+// The bytes of a UTF-16LE file with its mark.
+std::string Utf16File(std::u16string_view text) {
+    std::string bytes = "\xFF\xFE";
+    for (const char16_t unit : text) {
+        bytes += static_cast<char>(unit & 0xFF);
+        bytes += static_cast<char>(unit >> 8);
+    }
+    return bytes;
+}
+
+struct Case {
+    std::string line;      ///< the script line; "f" and "g" stand for the files
+    std::string before;    ///< the bytes of f
+    std::string after;     ///< the bytes of f once the build has run
+    std::string printed;   ///< a line the build prints, when there is one to check
+    int status = 0;
+};
+
+class IniFileShapesTest : public ProgramRunFixture {
+protected:
+    void RunCases(const std::vector<Case>& cases) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.line);
+            const std::string f = Write("Target/f.ini", c.before);
+            std::string line = c.line;
+            for (size_t at = line.find(",f"); at != std::string::npos; at = line.find(",f", at + 1))
+                line.replace(at, 2, "," + f);
+            const std::string g = temp.file("Target/g.ini");
+            std::filesystem::remove(g);
+            for (size_t at = line.find(",g"); at != std::string::npos; at = line.find(",g", at + 1))
+                line.replace(at, 2, "," + g);
+            const std::string script = Script("Projects/P/a.script", "Title=A", {line, "Echo,v=%v%"});
+
+            const ProgramRun run = Start({"/run=" + script}, {}, std::chrono::minutes(1));
+
+            EXPECT_EQ(run.status, c.status) << run.out;
+            EXPECT_EQ(readFile(f), c.after) << run.out;
+            if (!c.printed.empty())
+                EXPECT_NE(run.out.find(c.printed), std::string::npos) << run.out;
+        }
+    }
+};
+
+TEST_F(IniFileShapesTest, LoneCarriageReturnsEndLinesForEveryIniCommand) {
+    const std::string cr = "[A]\rk=1\r\r[B]\rx=2\r";
+    const std::string normalised = "[A]\r\nk=1\r\n\r\n[B]\r\nx=2\r\n\r\n";
+    RunCases({
+        // The profile functions remove the section's lines and keep every other byte.
+        {"IniDeleteSection,f,A", cr, "[B]\rx=2\r", "Deleted INI section"},
+        {"IniDeleteSection,f,B", cr, "[A]\rk=1\r\r", "Deleted INI section"},
+        // Line editing moves the section with all its lines; lines end with CR LF.
+        {"IniAddLine,f,A,new", cr, "[B]\r\nx=2\r\n\r\n[A]\r\nk=1\r\n\r\nnew\r\n", "Wrote INI text line"},
+        {"IniWriteTextLine,f,B,w", cr, "[A]\r\nk=1\r\n\r\n[B]\r\nw\r\nx=2\r\n"},
+        {"IniAddSection,f,B", cr, cr, "Created section"},
+        {"IniAddSection,f,C", cr, "[A]\r\nk=1\r\n\r\n[B]\r\nx=2\r\n\r\n[C]\r\n"},
+        // The in-memory ini reads every section and rewrites the file whole.
+        {"IniWrite,f,B,y,3", cr, "[A]\r\nk=1\r\n\r\n[B]\r\nx=2\r\ny=3\r\n\r\n"},
+        {"IniDelete,f,A,k", cr, "[A]\r\n\r\n[B]\r\nx=2\r\n\r\n"},
+        {"IniRead,f,B,x,%v%", cr, cr, "v=2"},
+        {"IniMerge,f,g", cr, cr},
+        {"IniMerge,g,f", cr, normalised},
+    });
+}
+
+TEST_F(IniFileShapesTest, Utf16FilesAreReadAndWrittenAsUtf16) {
+    const std::string u = Utf16File(u"[A]\r\nk=Caf\u00E9\r\n\r\n[B]\r\nx=2\r\n");
+    RunCases({
+        {"IniDeleteSection,f,A", u, Utf16File(u"[B]\r\nx=2\r\n"), "Deleted INI section"},
+        {"IniRead,f,B,x,%v%", u, u, "v=2"},
+        {"IniWrite,f,B,y,3", u, Utf16File(u"[A]\r\nk=Caf\u00E9\r\n\r\n[B]\r\nx=2\r\ny=3\r\n\r\n")},
+        {"IniDelete,f,B,x", u, Utf16File(u"[A]\r\nk=Caf\u00E9\r\n\r\n[B]\r\n\r\n")},
+        {"IniAddLine,f,A,new", u, Utf16File(u"[B]\r\nx=2\r\n\r\n[A]\r\nk=Caf\u00E9\r\n\r\nnew\r\n")},
+        {"IniWriteTextLine,f,B,w,APPEND", u, Utf16File(u"[A]\r\nk=Caf\u00E9\r\n\r\n[B]\r\nx=2\r\nw\r\n")},
+        {"IniAddSection,f,C", u, Utf16File(u"[A]\r\nk=Caf\u00E9\r\n\r\n[B]\r\nx=2\r\n\r\n[C]\r\n")},
+    });
+}
+
+// Characters without a Windows-1252 byte cannot pass through the engine's
+// text: the profile functions keep them, and the commands that would rewrite
+// the file from its lines fail and leave it alone.
+TEST_F(IniFileShapesTest, Utf16FilesThatCannotBeRewrittenAreLeftAloneWithAFailure) {
+    const std::string wide = Utf16File(u"[A]\r\nk=\u4E2D\u6587\r\n[B]\r\nx=2\r\n");
+    const std::string noMapping = "No mapping for the Unicode character";
+    RunCases({
+        {"IniDeleteSection,f,B", wide, Utf16File(u"[A]\r\nk=\u4E2D\u6587\r\n"), "Deleted INI section"},
+        {"IniAddLine,f,B,new", wide, wide, noMapping, 1},
+        {"IniWriteTextLine,f,B,w", wide, wide, noMapping, 1},
+        {"IniAddSection,f,C", wide, wide, noMapping, 1},
+        {"IniWrite,f,B,y,3", wide, wide, noMapping, 1},
+        {"IniDelete,f,B,x", wide, wide, noMapping, 1},
+        {"IniMerge,g,f", wide, wide, noMapping, 1},
+        {"IniRead,f,B,x,%v%", wide, wide, "v=2"},
+    });
+}
+
+}  // namespace
+}  // namespace qs::test
