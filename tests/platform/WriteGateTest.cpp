@@ -198,11 +198,6 @@ const std::vector<Allowed> kAllowed = {};
 const std::vector<Allowed> kBeingMoved = {
     {"services/raw_reg.cpp", "O_RDWR", "being moved: the hive writer"},
     {"services/raw_reg.cpp", "ftruncate", "being moved: the hive writer"},
-    {"engine/DeveloperLogger.cpp", "O_WRONLY", "being moved: the developer log"},
-    {"engine/DeveloperLogger.cpp", "O_CREAT", "being moved: the developer log"},
-    {"engine/DeveloperLogger.cpp", "O_TRUNC", "being moved: the developer log"},
-    {"engine/DeveloperLogger.cpp", "O_APPEND", "being moved: the developer log"},
-    {"engine/qsIni.cpp", "permissions", "being moved: the settings file's mode"},
 };
 
 bool IsAllowed(const Finding& finding, const std::vector<Allowed>& list) {
