@@ -205,21 +205,23 @@ struct HiveAccess {
     /// last read or wrote it: read it anew and make our changes again on it.
     static bool Refresh(TRegistryHive& hive, TRegistryHive::Session& session) {
         struct stat st {};
-        if (::stat(session.hostPath.c_str(), &st) == 0 && StampOf(st) == session.stamp)
+        if (::stat(session.hostPath.c_str(), &st) != 0)
+            return Refuse(hive, ERROR_FILE_NOT_FOUND, "the hive file is gone");
+        if (StampOf(st) == session.stamp)
             return true;
-        if (::stat(session.hostPath.c_str(), &st) != 0) {
-            Problem(hive) = "the hive file is gone";
-            return false;
-        }
         try {
             if (!Parse(hive, session))
-                return false;
+                return Refuse(hive, ERROR_BADDB, "another writer left no sound hive (" + Problem(hive) + ")");
         } catch (const EInOutError& e) {
-            Problem(hive) = e.what();
-            return false;
+            return Refuse(hive, e.code(), "the hive file cannot be read again");
         }
-        for (const HiveChange& change : session.pending)
-            Apply(session.image, change);
+        for (const HiveChange& change : session.pending) {
+            try {
+                Apply(session.image, change);
+            } catch (const HiveError&) {
+                // A change that no longer fits the file as the other writer left it is dropped.
+            }
+        }
         return true;
     }
 

@@ -3,6 +3,7 @@
 // alone, and every file either old or new when the disk is full, the build is
 // killed or the terminal is closed.
 #include "ProgramRunFixture.h"
+#include "platform/FileLock.h"
 #include "platform/LastError.h"
 #include "services/raw_reg.h"
 #include "support/HiveTools.h"
@@ -14,6 +15,7 @@
 #include <signal.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -102,11 +104,15 @@ TEST_F(HiveAndRegistryFilesTest, AHiveLoadedOneWayCannotBeOpenedTheOtherWay) {
     };
     for (const auto& c : cases) {
         writeFile(hive, MinimalHive());
+        chmod(hive.c_str(), 0640);
         const ProgramRun run = Build(c.lines);
         EXPECT_EQ(run.status, 1) << c.what << "\n" << run.out;
         EXPECT_TRUE(Has(run, c.refused)) << c.what << "\n" << run.out;
         EXPECT_EQ(HiveValue(c.key, "Name"), "kept\n") << c.what;
         EXPECT_EQ(HiveValue("Second", "Name"), "") << c.what;
+        struct stat st {};
+        ASSERT_EQ(stat(hive.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0640u) << c.what << ": the new file keeps the old one's mode";
     }
 }
 
@@ -128,6 +134,24 @@ TEST_F(HiveAndRegistryFilesTest, TwoBuildsEditingOneHiveLetTheSecondFailCleanly)
     EXPECT_TRUE(HivexAccepts());
     EXPECT_EQ(HiveValue("First", "Name"), "kept\n");
     EXPECT_EQ(HiveValue("Second", "Name"), "");
+}
+
+TEST_F(HiveAndRegistryFilesTest, ARegistryFileAnotherCopyIsWritingIsNotWrittenOver) {
+    ASSERT_EQ(Build({"RegWrite,HKCU,0x1,Software\\QS-Test,Value,old"}).status, 0);
+    const std::string registry = temp.file("Quillstack.registry");
+    const std::string before = readFile(registry);
+    FileLock otherCopy;
+    ASSERT_TRUE(otherCopy.Acquire(registry));
+
+    const ProgramRun run = Build({"RegWrite,HKCU,0x1,Software\\QS-Test,Value,new"});
+
+    EXPECT_EQ(run.status, 1) << run.out;
+    const std::vector<std::string> lines = run.OutLines();
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const std::string& line) {
+        return line.starts_with("Registry - the registry file could not be written: [%BaseDir%") &&
+               line.ends_with("Quillstack.registry]: " + kInUse);
+    })) << run.out;
+    EXPECT_EQ(readFile(registry), before);
 }
 
 TEST_F(HiveAndRegistryFilesTest, RefusedHivesStayByteIdentical) {
