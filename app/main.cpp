@@ -52,15 +52,17 @@ volatile std::sig_atomic_t interruptRequested = 0;
 
 void OnInterrupt(int) { interruptRequested = 1; }
 
-/// The first Ctrl+C stops the build as the Stop button does; a second one
-/// ends the program at once.
+/// The first Ctrl+C, SIGTERM or SIGHUP (the terminal was closed) stops the
+/// build as the Stop button does, so the registry and the logs are written
+/// and the private temporary folder removed as after any build; a second
+/// one ends the program at once.
 void InstallInterruptHandler() {
     struct sigaction action {};
     action.sa_handler = OnInterrupt;
     action.sa_flags = SA_RESETHAND;
     sigemptyset(&action.sa_mask);
-    sigaction(SIGINT, &action, nullptr);
-    sigaction(SIGTERM, &action, nullptr);
+    for (int signal : {SIGINT, SIGTERM, SIGHUP})
+        sigaction(signal, &action, nullptr);
 }
 
 const char* ModeName(qs::AppMode mode) {
@@ -122,7 +124,7 @@ int RunBuildWindow(QApplication& application, const qs::StartUpInput& input) {
         window.show();
         QApplication::exec();
     }
-    return status;
+    return qs::FinishProgram(program, status);
 }
 
 /// The main window, or the editor alone in its modes.
@@ -130,15 +132,20 @@ int RunWindowMode(int argc, char** argv, const qs::StartUpInput& input) {
     qs::QtUiHost ui;
     qs::ProgramContext program(ui);
     qs::StartUp(program, input, std::cerr);
+    int status = 0;
     switch (program.state.Mode) {
     case qs::AppMode::Editor:
     case qs::AppMode::Read:
-        return qs::RunScriptEditor(program, program.choice.file, program.state.Mode, argc, argv);
+        status = qs::RunScriptEditor(program, program.choice.file, program.state.Mode, argc, argv);
+        break;
     case qs::AppMode::Open:
-        return qs::RunScriptWindow(program, program.choice.file, argc, argv);
+        status = qs::RunScriptWindow(program, program.choice.file, argc, argv);
+        break;
     default:
-        return qs::RunMainWindow(program, argc, argv);
+        status = qs::RunMainWindow(program, argc, argv);
+        break;
     }
+    return qs::FinishProgram(program, status);
 }
 
 int RunWithWindows(int argc, char** argv, const qs::StartUpInput& input) {
@@ -184,6 +191,7 @@ int main(int argc, char** argv) {
         if (argc == 1)
             std::fputs(kUsage, stderr);
     }
+    status = qs::FinishProgram(program, status);
     qs::DisableDeveloperLog();
     return status;
 }

@@ -4,6 +4,7 @@
 #include "engine/DeveloperLogger.h"
 #include "engine/HtmlBuildLog.h"
 #include "engine/LanguageManager.h"
+#include "engine/ProgramUtilities.h"
 #include "engine/ScriptLogger.h"
 #include "engine/SettingsFile.h"
 #include "engine/UiHost.h"
@@ -215,6 +216,10 @@ BuildOutcome BuildDriver::RunScript(const BuildRequest& request) {
             RunBuildExitCommand();
         runner.BuildRunning = false;
     }
+    // The values the build wrote reach the registry file when the build ends,
+    // and a build whose values could not be kept says so.
+    if (const std::string failure = SaveProgramRegistry(services_.registry, state.BaseDir); !failure.empty())
+        Log(failure, LogKind::Error);
 
     outcome.hadError = LogHasErrors(log_);
     outcome.hadWarning = state.BuildHadWarning;

@@ -6,6 +6,7 @@
 #include "engine/QSGlobals.h"
 #include "engine/ScriptRunner.h"
 #include "platform/CommaText.h"
+#include "platform/LastError.h"
 #include "platform/Numbers.h"
 #include "services/raw_reg.h"
 
@@ -41,19 +42,22 @@ struct HiveLine {
 
 void Load(const HiveLine& line) {
     const std::string file = line.Param(2);
-    if (OpenHiveFile(line.Hive(), file, HiveReadWriteParse))
+    // The hive open before keeps its changes; a failure to write them is logged.
+    line.Run().CloseHiveFile();
+    if (OpenHiveFile(line.Hive(), file, HiveReadWriteParse)) {
         line.Run().Log("Hive,Load - " + line.Operand("!#2041", file), LogKind::Success);
-    else
-        line.Run().Log("Hive,Load - " + line.Operand("!#2125", file), LogKind::Error);
+        return;
+    }
+    // A read-only file or one another writer holds tells the system's reason.
+    const unsigned code = line.Hive().ErrorCode();
+    line.Run().Log("Hive,Load - " + line.Operand("!#2125", file) + (code ? ": " + SysErrorMessage(code) : ""),
+                   LogKind::Error);
 }
 
 void Unload(const HiveLine& line) {
-    CloseHiveFile(line.Hive());
-    const std::string& file = line.Hive().FileName();
-    if (!line.Hive().IsOpen())
-        line.Run().Log("Hive,Unload - " + line.Operand("!#2126", file), LogKind::Success);
-    else
-        line.Run().Log("Hive,Unload - " + line.Operand("!#2127", file), LogKind::Error);
+    // A failure to write the changes is logged by the close.
+    if (line.Run().CloseHiveFile())
+        line.Run().Log("Hive,Unload - " + line.Operand("!#2126", line.Hive().FileName()), LogKind::Success);
 }
 
 /// The data of a write of seven or more items: every data item followed by

@@ -1,6 +1,7 @@
 #include "engine/ProgramUtilities.h"
 
 #include "platform/CommaText.h"
+#include "platform/FileRegistryBackend.h"
 #include "platform/FileSystem.h"
 #include "platform/LastError.h"
 #include "platform/Path.h"
@@ -87,6 +88,15 @@ HKEY RegRootFromName(std::string_view rootName) {
     if (name == "HKEY_CURRENT_CONFIG")
         return HKEY_CURRENT_CONFIG;
     return HKEY_CURRENT_USER;
+}
+
+std::string SaveProgramRegistry(Registry& registry, std::string_view programFolder) {
+    // The host's keys all live in the one main store; flushing any root writes it.
+    const unsigned rc = registry.RegFlushKey(HKEY_CURRENT_USER);
+    if (rc == ERROR_SUCCESS)
+        return {};
+    return "Registry - the registry file could not be written: [" + std::string(programFolder) + kRegistryFileName +
+           "]: " + SysErrorMessage(rc);
 }
 
 std::optional<std::string> RegReadValue(Registry& registry, std::string_view rootName, std::string_view key,

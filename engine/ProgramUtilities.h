@@ -22,6 +22,12 @@ inline constexpr const char* kBuiltInCodecName = "CodecQSZip";
 /// long forms of the first two included) means the current user.
 HKEY RegRootFromName(std::string_view rootName);
 
+/// Writes the changes of the host's own registry keys into the registry
+/// file of the program folder now, so a build's values do not wait for the
+/// program's exit. Empty on success, else the line that says what failed:
+/// "Registry - the registry file could not be written: [file]: reason".
+std::string SaveProgramRegistry(Registry& registry, std::string_view programFolder);
+
 /// A registry value as text, the key opened for reading without creating it
 /// (one leading "\" of the key is allowed): strings as stored (up to their
 /// terminating zero), a 32-bit number as signed decimal, binary data as its

@@ -10,6 +10,7 @@
 #include "engine/qsIni.h"
 #include "platform/CommaText.h"
 #include "platform/FileSystem.h"
+#include "platform/LastError.h"
 #include "platform/Numbers.h"
 #include "platform/Path.h"
 #include "platform/QSException.h"
@@ -82,7 +83,11 @@ TScriptRunner::TScriptRunner(EngineServices& services, TLogList& log, const RunS
     Vars.BuildStores();
 }
 
-TScriptRunner::~TScriptRunner() { Vars.ReleaseStores(); }
+TScriptRunner::~TScriptRunner() {
+    // A hive the script left open keeps its changes: they are written now.
+    CloseHiveFile();
+    Vars.ReleaseStores();
+}
 
 void TScriptRunner::Log(std::string_view text, int kind) {
     LogProcessLine(LogTarget{log_, State(), Ui(), State().Block.ifCounter}, text, kind);
@@ -311,7 +316,14 @@ void TScriptRunner::LogLoopHeader() {
     Log(text, LogKind::Parameters);
 }
 
-void TScriptRunner::CloseHiveFile() { qs::CloseHiveFile(*RegistryHive); }
+bool TScriptRunner::CloseHiveFile() {
+    if (qs::CloseHiveFile(*RegistryHive))
+        return true;
+    Log("Hive,Unload - " + LangLog("!#2127") + " [" + RegistryHive->FileName() + "]: " +
+            SysErrorMessage(RegistryHive->ErrorCode()),
+        LogKind::Error);
+    return false;
+}
 
 bool TScriptRunner::RunLite(std::string_view file, std::string_view section) {
     RunnerLog().Info("RunLite " + std::string(file) + " [" + std::string(section) + "]");

@@ -106,6 +106,10 @@ public:
     bool RunLite(std::string_view file, std::string_view section);
     /// Executes one script line; see the file comment.
     void ExecuteLine(std::string_view line);
+    /// Closes the hive the Hive command opened, writing its changes into its
+    /// file; a write that fails is logged as a failed unload. True when no
+    /// hive is open afterwards and its changes reached the file.
+    bool CloseHiveFile();
 
     /// Appends a line to the build log (through LogProcessLine).
     void Log(std::string_view text, int kind);
@@ -141,7 +145,6 @@ private:
     void RunLines(const std::vector<std::string>& lines);
     void RunScriptExitCommand();
     void LogLoopHeader();
-    void CloseHiveFile();
 
     EngineServices& services_;
     TLogList& log_;

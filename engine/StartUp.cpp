@@ -187,4 +187,13 @@ void StartUp(ProgramContext& program, const StartUpInput& input, std::ostream& e
     state.Mode = program.choice.mode;
 }
 
+int FinishProgram(ProgramContext& program, int status) {
+    const std::string failure = SaveProgramRegistry(program.registry, program.state.BaseDir);
+    if (failure.empty())
+        return status;
+    MainLog().Error(failure);
+    program.ui.ShowError(failure);
+    return status == 0 ? 1 : status;
+}
+
 }  // namespace qs

@@ -98,4 +98,10 @@ void OpenProgramRegistry(Registry& registry, const std::string& programFolder, s
 /// file) are written to `errors`.
 void StartUp(ProgramContext& program, const StartUpInput& input, std::ostream& errors);
 
+/// The program's end: the changes of the host's registry keys are written
+/// into the registry file. A write that fails is shown through the UI host
+/// (a message in the windows, a line in the console) and the developer log,
+/// and an exit status that told no error then tells one (1).
+int FinishProgram(ProgramContext& program, int status);
+
 }  // namespace qs

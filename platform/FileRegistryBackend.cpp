@@ -1,11 +1,14 @@
 #include "platform/FileRegistryBackend.h"
 
+#include "platform/FileLock.h"
 #include "platform/FileSystem.h"
 #include "platform/Numbers.h"
 #include "platform/LastError.h"
 
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <thread>
 
 namespace qs {
 
@@ -14,6 +17,8 @@ namespace {
 constexpr std::string_view kMagic = "QuillstackRegistry";
 constexpr int kFormatVersion = 1;
 constexpr std::string_view kEndOfLine = "\r\n";
+constexpr int kLockAttempts = 20;
+constexpr std::chrono::milliseconds kLockPause{50};
 
 std::uint64_t Fnv1a(std::string_view bytes) {
     std::uint64_t hash = 0xcbf29ce484222325ull;
@@ -162,13 +167,28 @@ public:
     unsigned Flush() override {
         if (!dirty_)
             return ERROR_SUCCESS;
-        if (!WriteFileAtomic(file_, SerializeRegistryStore(*keys_)))
+        FileLock lock;
+        if (!LockFile(lock))
+            return GetLastError();
+        if (!lock.ReplaceContents(SerializeRegistryStore(*keys_)))
             return GetLastError() ? GetLastError() : ERROR_CANTWRITE;
         dirty_ = false;
         return ERROR_SUCCESS;
     }
 
 private:
+    /// Another copy of the program writing the file holds it for a moment
+    /// only; one that holds it longer makes this write fail.
+    bool LockFile(FileLock& lock) const {
+        for (int attempt = 0;; ++attempt) {
+            if (lock.Acquire(file_))
+                return true;
+            if (GetLastError() != ERROR_SHARING_VIOLATION || attempt == kLockAttempts)
+                return false;
+            std::this_thread::sleep_for(kLockPause);
+        }
+    }
+
     unsigned Changed(unsigned rc, bool changed = true) {
         if (rc == ERROR_SUCCESS && changed)
             dirty_ = true;

@@ -2,7 +2,10 @@
 //
 // The store works in memory and writes the whole file when it is flushed and
 // when it is destroyed (at exit), each time through a temporary file and a
-// rename, and only when something changed. The file is text, one record a
+// rename, and only when something changed. The file is locked while it is
+// written (platform/FileLock.h), so two copies of the program never write it
+// at once: the second waits a moment and then fails with
+// ERROR_SHARING_VIOLATION. The file is text, one record a
 // line, so it can be read and compared by eye:
 //
 //   QuillstackRegistry 1

@@ -1,5 +1,6 @@
 #include "platform/HiveRegistryBackend.h"
 
+#include "platform/FileLock.h"
 #include "platform/FileSystem.h"
 #include "platform/LastError.h"
 #include "platform/Path.h"
@@ -181,8 +182,8 @@ namespace {
 
 class HiveRegistryBackend final : public RegistryBackend {
 public:
-    HiveRegistryBackend(hive_h* hive, std::string file, bool modified)
-        : hive_(hive), file_(std::move(file)), modified_(modified) {}
+    HiveRegistryBackend(hive_h* hive, FileLock lock, bool modified)
+        : hive_(hive), lock_(std::move(lock)), modified_(modified) {}
     ~HiveRegistryBackend() override { hivex_close(hive_); }
     HiveRegistryBackend(const HiveRegistryBackend&) = delete;
     HiveRegistryBackend& operator=(const HiveRegistryBackend&) = delete;
@@ -478,38 +479,24 @@ private:
         std::free(children);
     }
 
-    /// The whole hive to a file beside the original, then over it.
+    /// The whole hive to a file beside the original, then over it, the lock
+    /// passing to the new file.
     unsigned CommitToFile() {
-        std::string temp = file_ + ".XXXXXX";
-        const int fd = mkstemp(temp.data());
-        if (fd < 0)
-            return SetLastErrorFromErrno(errno);
-        struct stat original {};
-        mode_t mode = 0;
-        if (stat(file_.c_str(), &original) == 0) {
-            mode = original.st_mode & 07777;
-        } else {
-            const mode_t mask = umask(0);
-            umask(mask);
-            mode = 0666 & ~mask;
-        }
-        fchmod(fd, mode);
-        close(fd);
-        unsigned rc = ERROR_SUCCESS;
-        if (hivex_commit(hive_, temp.c_str(), 0) != 0) {
-            rc = ErrorFromHivexErrno(errno);
-        } else if (std::rename(temp.c_str(), file_.c_str()) != 0) {
-            // Like every whole-file write of the program: a complete new file
-            // replaces the old one at once; no flush to disk is forced.
-            rc = ErrorFromErrno(errno);
-        }
-        if (rc != ERROR_SUCCESS)
-            unlink(temp.c_str());
-        return rc;
+        const TemporaryFileBeside temp(lock_.path());
+        if (temp.path().empty())
+            return GetLastError() ? GetLastError() : ERROR_CANNOT_MAKE;
+        if (hivex_commit(hive_, temp.path().c_str(), 0) != 0)
+            return ErrorFromHivexErrno(errno);
+        // Like every whole-file write of the program: a complete new file
+        // replaces the old one at once; no flush to disk is forced.
+        if (!lock_.ReplaceWith(temp.path()))
+            return GetLastError();
+        return ERROR_SUCCESS;
     }
 
     hive_h* hive_;
-    std::string file_;
+    /// Held while the hive is loaded: one writer per hive file.
+    FileLock lock_;
     bool modified_;
     std::unordered_map<std::string, hive_node_h> nodes_;  ///< "\NAME\NAME" upper-cased -> key
     std::unordered_map<hive_node_h, ChildIndex> children_;
@@ -552,11 +539,18 @@ unsigned OpenHiveRegistryBackend(const std::string& file, std::unique_ptr<Regist
         if (!folder.empty() && !DirectoryExists(folder))
             return ERROR_PATH_NOT_FOUND;
     }
+    // The system loads a hive for writing: a read-only file is refused, and
+    // so is one another writer holds.
+    if (exists && (GetFileAttributes(host) & FILE_ATTRIBUTE_READONLY))
+        return ERROR_ACCESS_DENIED;
+    FileLock lock;
+    if (!lock.Acquire(host))
+        return GetLastError();
     errno = 0;
-    hive_h* hive = exists ? hivex_open(host.c_str(), HIVEX_OPEN_WRITE) : OpenEmptyHive();
+    hive_h* hive = exists ? hivex_open(lock.path().c_str(), HIVEX_OPEN_WRITE) : OpenEmptyHive();
     if (!hive)
         return errno ? ErrorFromHivexErrno(errno) : ERROR_BADDB;
-    store = std::make_unique<HiveRegistryBackend>(hive, host, !exists);
+    store = std::make_unique<HiveRegistryBackend>(hive, std::move(lock), !exists);
     return ERROR_SUCCESS;
 }
 

@@ -36,6 +36,16 @@ void StoreLE(std::uint8_t* p, std::uint64_t value, int count) {
         p[i] = static_cast<std::uint8_t>(value >> (8 * i));
 }
 
+/// The stored checksum is the exclusive-or of the words before it; the
+/// system stores a sum of all ones as 0xFFFFFFFE and a sum of 0 as 1.
+bool ChecksumMatches(const std::uint8_t* block) {
+    std::uint32_t sum = 0;
+    for (std::size_t i = 0; i < kChecksumAt; i += 4)
+        sum ^= ReadLE32(block + i);
+    const std::uint32_t stored = ReadLE32(block + kChecksumAt);
+    return stored == sum || (sum == 0xFFFFFFFFu && stored == 0xFFFFFFFEu) || (sum == 0 && stored == 1);
+}
+
 std::uint32_t RoundUp(std::uint64_t value, std::uint32_t granule) {
     return static_cast<std::uint32_t>((value + granule - 1) / granule * granule);
 }
@@ -62,6 +72,8 @@ void HiveImage::CheckBaseBlock() {
         throw HiveError("the file is too short for a hive");
     if (std::memcmp(bytes_.data() + kSignatureAt, "regf", 4) != 0)
         throw HiveError("the base block has no \"regf\" signature");
+    if (!ChecksumMatches(bytes_.data()))
+        throw HiveError("the base block checksum is wrong");
     binsSize_ = ReadLE32(bytes_.data() + kBinsSizeAt);
     root_ = ReadLE32(bytes_.data() + kRootAt);
     minor_ = ReadLE32(bytes_.data() + kMinorAt);

@@ -1,5 +1,6 @@
 #include "services/raw_reg.h"
 
+#include "platform/FileLock.h"
 #include "platform/FileSystem.h"
 #include "platform/LastError.h"
 #include "platform/Path.h"
@@ -9,7 +10,6 @@
 #include "services/RawRegValues.h"
 
 #include <cerrno>
-#include <fcntl.h>
 #include <functional>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -137,33 +137,23 @@ bool ReadWholeFile(int fd, std::vector<std::uint8_t>& bytes, FileStamp& stamp) {
     return true;
 }
 
-bool WriteRange(int fd, const std::vector<std::uint8_t>& bytes, std::uint64_t position, std::uint64_t length) {
-    std::uint64_t done = 0;
-    while (done < length) {
-        const ssize_t put =
-            pwrite(fd, bytes.data() + position + done, length - done, static_cast<off_t>(position + done));
-        if (put < 0 && errno == EINTR)
-            continue;
-        if (put <= 0)
-            return false;
-        done += static_cast<std::uint64_t>(put);
-    }
-    return true;
-}
+using HiveChange = std::function<bool(HiveImage&)>;
 
 }  // namespace
 
 struct TRegistryHive::Session {
-    int fd = -1;
     bool writable = false;
     std::string hostPath;
+    /// The file as it was when it was last read or written.
     FileStamp stamp;
     HiveImage image;
-
-    ~Session() {
-        if (fd >= 0)
-            ::close(fd);
-    }
+    /// Held while the hive is open for writing: one writer per hive file.
+    FileLock lock;
+    /// The changes made since the file was last written. They reach the file
+    /// together, as one new file put in place of the old one, so the file is
+    /// always either as it was or as the changes leave it; and they are made
+    /// again when a program that takes no lock changed the file meanwhile.
+    std::vector<HiveChange> pending;
 };
 
 /// What the functions of this unit reach inside a hive.
@@ -172,19 +162,38 @@ struct HiveAccess {
     static std::unique_ptr<TRegistryHive::Session>& Slot(TRegistryHive& hive) { return hive.session_; }
     static std::string& Problem(const TRegistryHive& hive) { return const_cast<TRegistryHive&>(hive).problem_; }
     static std::string& FileName(TRegistryHive& hive) { return hive.fileName_; }
+    static unsigned& Error(TRegistryHive& hive) { return hive.error_; }
+
+    /// A failure with a system reason: the hive keeps the code and the last
+    /// error is set to it.
+    static bool Refuse(TRegistryHive& hive, unsigned code, const std::string& problem) {
+        hive.error_ = code;
+        SetLastError(code);
+        Problem(hive) = problem + ": " + SysErrorMessage(code);
+        return false;
+    }
 
     /// Reads and checks the file of the session; false (with the problem
-    /// told) when it is no sound hive.
+    /// told) when it is no sound hive. An open error raises EInOutError.
     static bool Parse(TRegistryHive& hive, TRegistryHive::Session& session) {
+        const int fd = OpenFileForReading(session.hostPath);
+        if (fd < 0) {
+            const unsigned code = GetLastError();
+            throw EInOutError("Cannot open file \"" + hive.FileName() + "\". " + SysErrorMessage(code), code);
+        }
         std::vector<std::uint8_t> bytes;
-        if (!ReadWholeFile(session.fd, bytes, session.stamp)) {
+        const bool read = ReadWholeFile(fd, bytes, session.stamp);
+        ::close(fd);
+        if (!read) {
             Problem(hive) = "the file cannot be read whole";
             return false;
         }
         try {
-            session.image.Clock = hive.Clock;
-            session.image.Load(std::move(bytes), hive.FileName());
-            rawreg::CheckKeyTree(session.image);
+            HiveImage image;
+            image.Clock = hive.Clock;
+            image.Load(std::move(bytes), hive.FileName());
+            rawreg::CheckKeyTree(image);
+            session.image = std::move(image);
         } catch (const HiveError& e) {
             Problem(hive) = e.what();
             return false;
@@ -192,24 +201,48 @@ struct HiveAccess {
         return true;
     }
 
-    /// Another writer changed the file since we last wrote it: read it anew.
+    /// Another writer (one that takes no lock) changed the file since we
+    /// last read or wrote it: read it anew and make our changes again on it.
     static bool Refresh(TRegistryHive& hive, TRegistryHive::Session& session) {
         struct stat st {};
-        if (::stat(session.hostPath.c_str(), &st) == 0 && StampOf(st) == session.stamp)
+        if (::stat(session.hostPath.c_str(), &st) != 0)
+            return Refuse(hive, ERROR_FILE_NOT_FOUND, "the hive file is gone");
+        if (StampOf(st) == session.stamp)
             return true;
-        const int fd = ::open(session.hostPath.c_str(), (session.writable ? O_RDWR : O_RDONLY) | O_CLOEXEC);
-        if (fd < 0) {
-            Problem(hive) = "the hive file is gone or cannot be opened again";
-            return false;
+        try {
+            if (!Parse(hive, session))
+                return Refuse(hive, ERROR_BADDB, "another writer left no sound hive (" + Problem(hive) + ")");
+        } catch (const EInOutError& e) {
+            return Refuse(hive, e.code(), "the hive file cannot be read again");
         }
-        ::close(session.fd);
-        session.fd = fd;
-        return Parse(hive, session);
+        for (const HiveChange& change : session.pending) {
+            try {
+                Apply(session.image, change);
+            } catch (const HiveError&) {
+                // A change that no longer fits the file as the other writer left it is dropped.
+            }
+        }
+        return true;
     }
 
-    /// Runs a change against the image and writes the changed pages; a
-    /// change that fails leaves image and file as they were.
-    static bool Change(TRegistryHive& hive, const std::function<bool(HiveImage&)>& change) {
+    /// Makes one change in the image, whole or not at all; true when it
+    /// changed something.
+    static bool Apply(HiveImage& image, const HiveChange& change) {
+        image.BeginChange();
+        try {
+            change(image);
+        } catch (...) {
+            image.Rollback();
+            throw;
+        }
+        const bool changed = !image.ChangedRanges().empty();
+        image.EndChange();
+        return changed;
+    }
+
+    /// Runs a change against the image; it reaches the file when the hive
+    /// is saved. A change that fails leaves the image as it was.
+    static bool Change(TRegistryHive& hive, const HiveChange& change) {
         TRegistryHive::Session* session = SessionOf(hive);
         if (!session) {
             Problem(hive) = "no hive file is open";
@@ -225,55 +258,54 @@ struct HiveAccess {
         }
         HiveImage& image = session->image;
         image.Clock = hive.Clock;
-        image.BeginChange();
-        bool changed = false;
+        bool result = false;
+        const HiveChange recorded = [&result, change](HiveImage& target) { return result = change(target); };
         try {
-            changed = change(image);
+            if (Apply(image, recorded))
+                session->pending.push_back(change);
         } catch (const HiveError& e) {
             Problem(hive) = e.what();
-            image.Rollback();
             return false;
-        } catch (...) {
-            image.Rollback();
-            throw;
         }
-        return Commit(hive, *session) && changed;
+        return result;
     }
 
-    static bool Commit(TRegistryHive& hive, TRegistryHive::Session& session) {
-        HiveImage& image = session.image;
-        const auto ranges = image.ChangedRanges();
-        for (const auto& [position, length] : ranges) {
-            if (WriteRange(session.fd, image.Bytes(), position, length))
-                continue;
-            const unsigned code = SetLastErrorFromErrno(errno);
-            Problem(hive) = "the hive file cannot be written: " + SysErrorMessage(code);
-            // Put back what may already have reached the file.
-            const std::uint64_t oldSize = image.Bytes().size();
-            image.Rollback();
-            for (const auto& [back, backLength] : ranges)
-                if (back < image.Bytes().size())
-                    WriteRange(session.fd, image.Bytes(), back,
-                               std::min<std::uint64_t>(backLength, image.Bytes().size() - back));
-            if (oldSize > image.Bytes().size() && ftruncate(session.fd, static_cast<off_t>(image.Bytes().size())) != 0)
-                Problem(hive) += " (the file may have grown)";
+    /// Puts the changes made since the last save into the file: a new file
+    /// beside it, then moved over it in one step.
+    static bool Save(TRegistryHive& hive) {
+        TRegistryHive::Session* session = SessionOf(hive);
+        if (!session || session->pending.empty())
+            return true;
+        if (!Refresh(hive, *session))
             return false;
-        }
-        image.EndChange();
+        const std::vector<std::uint8_t>& bytes = session->image.Bytes();
+        if (!session->lock.ReplaceContents(
+                std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size())))
+            return Refuse(hive, GetLastError(), "the hive file cannot be written");
+        session->pending.clear();
         struct stat st {};
-        if (fstat(session.fd, &st) == 0)
-            session.stamp = StampOf(st);
+        if (::stat(session->hostPath.c_str(), &st) == 0)
+            session->stamp = StampOf(st);
         return true;
     }
 };
 
 TRegistryHive::TRegistryHive() = default;
-TRegistryHive::~TRegistryHive() = default;
+
+TRegistryHive::~TRegistryHive() {
+    try {
+        CloseHiveFile(*this);
+    } catch (...) {
+        // A hive dropped without a close keeps its file as the last save left it.
+    }
+}
+
 bool TRegistryHive::IsOpen() const { return session_ != nullptr; }
 
 bool OpenHiveFile(TRegistryHive& hive, std::string_view fileName, int mode) {
     CloseHiveFile(hive);
     HiveAccess::FileName(hive) = std::string(fileName);
+    HiveAccess::Error(hive) = ERROR_SUCCESS;
     if (mode != HiveReadParse && mode != HiveRead && mode != HiveReadWrite && mode != HiveReadWriteParse) {
         HiveAccess::Problem(hive) = "no such open mode";
         return false;
@@ -285,10 +317,11 @@ bool OpenHiveFile(TRegistryHive& hive, std::string_view fileName, int mode) {
         HiveAccess::Problem(hive) = "the file does not exist";
         return false;
     }
-    session->fd = ::open(session->hostPath.c_str(), (session->writable ? O_RDWR : O_RDONLY) | O_CLOEXEC);
-    if (session->fd < 0) {
-        const unsigned code = SetLastErrorForPath(errno, session->hostPath);
-        throw EInOutError("Cannot open file \"" + std::string(fileName) + "\". " + SysErrorMessage(code), code);
+    if (session->writable) {
+        if (GetFileAttributes(fileName) & FILE_ATTRIBUTE_READONLY)
+            return HiveAccess::Refuse(hive, ERROR_ACCESS_DENIED, "the hive file is read-only");
+        if (!session->lock.Acquire(session->hostPath))
+            return HiveAccess::Refuse(hive, GetLastError(), "the hive file is open for writing elsewhere");
     }
     if (!HiveAccess::Parse(hive, *session))
         return false;
@@ -297,7 +330,14 @@ bool OpenHiveFile(TRegistryHive& hive, std::string_view fileName, int mode) {
     return true;
 }
 
-void CloseHiveFile(TRegistryHive& hive) { HiveAccess::Slot(hive).reset(); }
+bool CloseHiveFile(TRegistryHive& hive) {
+    if (!hive.IsOpen())
+        return true;
+    HiveAccess::Error(hive) = ERROR_SUCCESS;
+    const bool saved = HiveAccess::Save(hive);
+    HiveAccess::Slot(hive).reset();
+    return saved;
+}
 
 bool HiveCreateKey(TRegistryHive& hive, std::string_view keyPath) {
     const auto names = SplitKeyPath(keyPath);
@@ -305,8 +345,9 @@ bool HiveCreateKey(TRegistryHive& hive, std::string_view keyPath) {
         HiveAccess::Problem(hive) = "the key path has an empty or overlong name";
         return false;
     }
-    return HiveAccess::Change(hive, [&](HiveImage& image) {
-        FindOrCreateKey(image, *names);
+    // Changes keep their own copies: they may be made again at the save.
+    return HiveAccess::Change(hive, [names = *names](HiveImage& image) {
+        FindOrCreateKey(image, names);
         return true;
     });
 }
@@ -342,11 +383,12 @@ bool HiveWriteValue(TRegistryHive& hive, std::string_view keyPath, int type, std
         HiveAccess::Problem(hive) = !data ? "the type is not one this writer makes" : "the key or value name is not valid";
         return false;
     }
-    return HiveAccess::Change(hive, [&](HiveImage& image) {
-        if (image.MinorVersion() >= 4 && data->size() > rawreg::kBigDataSegment)
+    return HiveAccess::Change(hive, [names = *names, data = *data, type,
+                                     name = std::string(valueName)](HiveImage& image) {
+        if (image.MinorVersion() >= 4 && data.size() > rawreg::kBigDataSegment)
             throw HiveError("data this large needs a big-data record, which this writer does not make");
-        const std::uint32_t key = FindOrCreateKey(image, *names);
-        rawreg::SetValue(image, key, valueName, static_cast<std::uint32_t>(type), *data);
+        const std::uint32_t key = FindOrCreateKey(image, names);
+        rawreg::SetValue(image, key, name, static_cast<std::uint32_t>(type), data);
         return true;
     });
 }
@@ -355,9 +397,9 @@ bool HiveDeleteValue(TRegistryHive& hive, std::string_view keyPath, std::string_
     const auto names = SplitKeyPath(keyPath);
     if (!names)
         return false;
-    return HiveAccess::Change(hive, [&](HiveImage& image) {
-        const auto key = FindKey(image, *names);
-        return key && rawreg::RemoveValue(image, *key, valueName);
+    return HiveAccess::Change(hive, [names = *names, name = std::string(valueName)](HiveImage& image) {
+        const auto key = FindKey(image, names);
+        return key && rawreg::RemoveValue(image, *key, name);
     });
 }
 
@@ -367,10 +409,10 @@ bool HiveDeleteKey(TRegistryHive& hive, std::string_view keyPath) {
         HiveAccess::Problem(hive) = "the root key is never deleted";
         return false;
     }
-    return HiveAccess::Change(hive, [&](HiveImage& image) {
-        const std::vector<std::string> parentNames(names->begin(), names->end() - 1);
+    return HiveAccess::Change(hive, [names = *names](HiveImage& image) {
+        const std::vector<std::string> parentNames(names.begin(), names.end() - 1);
         const auto parent = FindKey(image, parentNames);
-        const auto key = parent ? rawreg::FindSubKey(image, *parent, names->back()) : std::nullopt;
+        const auto key = parent ? rawreg::FindSubKey(image, *parent, names.back()) : std::nullopt;
         if (!key)
             return false;
         rawreg::DeleteKeyTree(image, *parent, *key);

@@ -4,9 +4,15 @@
 //
 // A hive file comes from outside: opening one checks its base block, every
 // bin and cell, and the whole key tree (signatures, offsets, sizes, counts,
-// cycles). Each change is made in memory first and reaches the file only
-// when it has succeeded whole, so a refused or failed change leaves the file
-// exactly as it was.
+// cycles). Each change is made in memory first and is kept only when it has
+// succeeded whole. The changes reach the file when the hive is closed: a new
+// file is written beside it and moved over it in one step, so the file is
+// always either as it was or as the changes leave it, even when the disk is
+// full or the program is killed.
+//
+// A hive open for writing is locked (platform/FileLock.h): a second writer,
+// a hive mounted in the emulated registry or another copy of the program,
+// is refused with ERROR_SHARING_VIOLATION.
 #pragma once
 
 #include "platform/Numbers.h"
@@ -50,6 +56,9 @@ public:
     const std::string& FileName() const { return fileName_; }
     /// Why the last open or change failed, for the developer log and tests.
     const std::string& LastProblem() const { return problem_; }
+    /// The system's error code of the last failed open or close, when the
+    /// system refused it (a read-only or locked file, a full disk); else 0.
+    unsigned ErrorCode() const { return error_; }
     /// The clock of the time stamps written; tests fix it.
     rawreg::HiveClock Clock = rawreg::FileTimeNow;
 
@@ -61,14 +70,20 @@ private:
     std::unique_ptr<Session> session_;
     std::string fileName_;
     std::string problem_;
+    unsigned error_ = 0;
 };
 
 /// Opens a hive file (closing the open one first). Modes 1, 2, 3 and 5 read
 /// and check the whole file; 1 and 2 refuse changes. False, with the hive
 /// closed, for a missing file, a mode outside 1-5 or a file that is no sound
-/// hive. A file that exists but cannot be opened raises EInOutError.
+/// hive; for modes 3 and 5 also for a read-only file (ERROR_ACCESS_DENIED)
+/// and a file another writer holds (ERROR_SHARING_VIOLATION), see
+/// ErrorCode. A file that exists but cannot be opened raises EInOutError.
 bool OpenHiveFile(TRegistryHive& hive, std::string_view fileName, int mode);
-void CloseHiveFile(TRegistryHive& hive);
+/// Writes the changes into the file and closes the hive; the hive is closed
+/// either way. False (ErrorCode and the last error set) when the changes
+/// could not be written: the file then stays as it was.
+bool CloseHiveFile(TRegistryHive& hive);
 
 /// Creates every missing key of the path ("A\B\C", relative to the root; one
 /// trailing "\" is ignored; an empty component or a name over 255 characters

@@ -57,22 +57,21 @@ protected:
     }
 
     /// Starts the program with the arguments and the environment (the program
-    /// folder and PATH come first, unless the environment names them too);
-    /// `whileRunning` is called with its process
-    /// id once it runs. A program still running after `limit` is killed and
-    /// reported as timed out.
+    /// folder and PATH unless the environment names them); `whileRunning` is
+    /// called with its process id once it runs. A program still running after
+    /// `limit` is killed and reported as timed out. Its output goes to
+    /// "stdout<tag>.txt" and "stderr<tag>.txt", so two runs at once keep theirs.
     ProgramRun Start(const std::vector<std::string>& args, const std::vector<std::string>& environment,
-                     std::chrono::milliseconds limit, const std::function<void(pid_t)>& whileRunning = {}) {
-        const std::string outFile = temp.file("stdout.txt");
-        const std::string errFile = temp.file("stderr.txt");
-        std::vector<std::string> envText;
-        for (const std::string defaults : {"QUILLSTACK_HOME=" + Home(), std::string("PATH=/usr/bin:/bin")}) {
-            const std::string name = defaults.substr(0, defaults.find('=') + 1);
-            if (std::none_of(environment.begin(), environment.end(),
-                             [&](const std::string& entry) { return entry.rfind(name, 0) == 0; }))
-                envText.push_back(defaults);
+                     std::chrono::milliseconds limit, const std::function<void(pid_t)>& whileRunning = {},
+                     const std::string& tag = "") {
+        const std::string outFile = temp.file("stdout" + tag + ".txt");
+        const std::string errFile = temp.file("stderr" + tag + ".txt");
+        std::vector<std::string> envText = environment;
+        for (const std::string& fallback : {"QUILLSTACK_HOME=" + Home(), std::string("PATH=/usr/bin:/bin")}) {
+            const std::string name = fallback.substr(0, fallback.find('=') + 1);
+            if (std::none_of(envText.begin(), envText.end(), [&](const std::string& e) { return e.starts_with(name); }))
+                envText.insert(envText.begin(), fallback);
         }
-        envText.insert(envText.end(), environment.begin(), environment.end());
         const pid_t pid = fork();
         if (pid == 0) {
             int out = open(outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);

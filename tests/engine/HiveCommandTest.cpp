@@ -61,7 +61,7 @@ TEST_F(HiveCommandTest, WriteFormsByItemCount) {
 }
 
 TEST_F(HiveCommandTest, RefusedLinesAreWarningsAndChangeNothing) {
-    RunProcess({Load(), "Hive,Write,0x4,K,N,1"});
+    RunProcess({Load(), "Hive,Write,0x4,K,N,1", "Hive,Unload"});
     const std::string before = readFile(hiveFile);
     log.Clear();
     RunProcess({Load(), "Hive,Write,abc,K,N,1", "Hive,Write,1", "Hive,Write,0x5,K,N,1", "Hive,Delete,K,N,X",
@@ -98,6 +98,8 @@ TEST_F(HiveCommandTest, DeletesAndLoadFailures) {
                               {"Hive,Delete - Deleted registry key in: [K] Key [W]", 2},
                               {"Hive,Delete - Section [K\\L]", 2},
                           }));
+    // The changes reach the file when the run ends.
+    ReleaseRunner();
     TRegistryHive reader;
     ASSERT_TRUE(OpenHiveFile(reader, hiveFile, HiveReadParse));
     EXPECT_EQ(HiveSubKeyNames(reader, "K"), std::vector<std::string>{}) << reader.LastProblem();

@@ -193,13 +193,6 @@ struct Allowed {
 // Kept short: each entry is a hole in the gate.
 const std::vector<Allowed> kAllowed = {};
 
-// Being moved onto the platform layer by work in progress; this block goes
-// when that work lands.
-const std::vector<Allowed> kBeingMoved = {
-    {"services/raw_reg.cpp", "O_RDWR", "being moved: the hive writer"},
-    {"services/raw_reg.cpp", "ftruncate", "being moved: the hive writer"},
-};
-
 bool IsAllowed(const Finding& finding, const std::vector<Allowed>& list) {
     return std::any_of(list.begin(), list.end(),
                        [&](const Allowed& a) { return finding.file == a.file && finding.call == a.call; });
@@ -242,11 +235,10 @@ TEST(WriteGate, NoCodeOutsideThePlatformLayerWritesFilesByItself) {
     std::vector<const Allowed*> used;
     for (const std::string& file : files) {
         for (const Finding& finding : DirectWrites(file, ReadSource(root / file))) {
-            for (const auto* list : {&kAllowed, &kBeingMoved})
-                for (const Allowed& a : *list)
-                    if (finding.file == a.file && finding.call == a.call)
-                        used.push_back(&a);
-            if (!IsAllowed(finding, kAllowed) && !IsAllowed(finding, kBeingMoved))
+            for (const Allowed& a : kAllowed)
+                if (finding.file == a.file && finding.call == a.call)
+                    used.push_back(&a);
+            if (!IsAllowed(finding, kAllowed))
                 unexpected.push_back(finding.file + ":" + std::to_string(finding.line) + ": " + finding.call);
         }
     }
@@ -256,10 +248,9 @@ TEST(WriteGate, NoCodeOutsideThePlatformLayerWritesFilesByItself) {
     EXPECT_TRUE(unexpected.empty()) << "write through platform/FileSystem.h or platform/FileOperations.h instead:"
                                     << report.str();
     // An entry that no longer matches anything is a hole left open for nothing.
-    for (const auto* list : {&kAllowed, &kBeingMoved})
-        for (const Allowed& a : *list)
-            EXPECT_NE(std::find(used.begin(), used.end(), &a), used.end())
-                << a.file << " no longer calls " << a.call << ": remove its entry";
+    for (const Allowed& a : kAllowed)
+        EXPECT_NE(std::find(used.begin(), used.end(), &a), used.end())
+            << a.file << " no longer calls " << a.call << ": remove its entry";
 }
 
 // The scanner itself: what it must find and what it must leave alone.

@@ -252,16 +252,18 @@ TEST_F(RawRegTest, AddedBinsKeepTheBaseBlockSoundAndTheFreeCellsSeparate) {
     ASSERT_TRUE(HiveWriteValue(hive, "K", 4, "0", "Z"));
     ASSERT_TRUE(HiveWriteValue(hive, "K", 4, "1", "P"));
     ASSERT_TRUE(HiveWriteValue(hive, "K", 4, "2", "Q"));
+    CloseHiveFile(hive);
     const std::string withValues = Bytes();
     const CellAt p = *FindCell(withValues, "vk", "P");
     const CellAt q = *FindCell(withValues, "vk", "Q");
     ASSERT_EQ(p.offset + p.size, q.offset);
+    Open();
     ASSERT_TRUE(HiveDeleteValue(hive, "K", "P"));
     ASSERT_TRUE(HiveDeleteValue(hive, "K", "Q"));
+    CloseHiveFile(hive);
     const std::string freed = Bytes();
     EXPECT_EQ(GetLE32(freed, 4096 + p.offset), p.size);
     EXPECT_EQ(GetLE32(freed, 4096 + q.offset), q.size);
-    CloseHiveFile(hive);
     EXPECT_TRUE(HivexAccepts());
 }
 
@@ -336,6 +338,8 @@ TEST_F(RawRegTest, IndexListsAreReadButNeverRewritten) {
     Open();
     ASSERT_TRUE(HiveCreateKey(hive, "Leaf\\X"));
     ASSERT_TRUE(HiveCreateKey(hive, "Root\\Y"));
+    CloseHiveFile(hive);
+    Open();
     // A value whose data cell holds a root index over Root's own leaf list.
     std::string bytes = Bytes();
     const CellAt rootKey = *FindCell(bytes, "nk", "Root");
@@ -365,8 +369,10 @@ TEST_F(RawRegTest, IndexListsAreReadButNeverRewritten) {
     for (const char* path : {"Leaf\\New", "Root\\New"}) {
         EXPECT_FALSE(HiveCreateKey(hive, path)) << path;
         EXPECT_FALSE(HiveDeleteKey(hive, path == std::string("Leaf\\New") ? "Leaf\\X" : "Root\\Y")) << path;
-        EXPECT_EQ(Bytes(), bytes) << path;
     }
+    EXPECT_TRUE(CloseHiveFile(hive));
+    EXPECT_EQ(Bytes(), bytes);
+    Open();
     EXPECT_TRUE(HiveWriteValue(hive, "Root\\Y", 4, "1", "V")) << "values below index lists are fine";
 }
 

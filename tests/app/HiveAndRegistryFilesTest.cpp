@@ -1,0 +1,315 @@
+// The hive files a build edits and the program's own registry file, through
+// the real program: one writer per hive, read-only and damaged hives left
+// alone, and every file either old or new when the disk is full, the build is
+// killed or the terminal is closed.
+#include "ProgramRunFixture.h"
+#include "platform/FileLock.h"
+#include "platform/LastError.h"
+#include "services/raw_reg.h"
+#include "support/HiveTools.h"
+#include "support/SmallFileSystem.h"
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace qs::test {
+namespace {
+
+const std::string kInUse = SysErrorMessage(ERROR_SHARING_VIOLATION);
+const std::string kDenied = SysErrorMessage(ERROR_ACCESS_DENIED);
+const std::string kDiskFull = SysErrorMessage(ERROR_DISK_FULL);
+
+class HiveAndRegistryFilesTest : public ProgramRunFixture {
+protected:
+    HiveAndRegistryFilesTest() {
+        hive = outside.file("SYSTEM");
+        writeFile(hive, MinimalHive());
+        Write("Projects/P/script.project", "[Main]\r\nTitle=P\r\n");
+        WriteSettings(Home());
+    }
+
+    /// Error lines do not halt the builds: the lines after a refusal show what it left.
+    static void WriteSettings(const std::string& programFolder) {
+        const std::string program = QS_TEST_PROGRAM;
+        writeFile(programFolder + "/" + program.substr(program.find_last_of('/') + 1) + ".ini",
+                  "[Main]\r\nErrorStop=False\r\n");
+    }
+
+    ProgramRun Build(const std::vector<std::string>& lines, const std::function<void(pid_t)>& whileRunning = {},
+                     const std::string& tag = "", const std::vector<std::string>& environment = {}) {
+        const std::string script = Script("Projects/P/s" + tag + ".script", "Title=S", lines);
+        return Start({"/run=" + script}, environment, std::chrono::minutes(2), whileRunning, tag);
+    }
+
+    /// Waits until the run started under the tag printed the text.
+    void AwaitOutput(const std::string& text, const std::string& tag = "") {
+        for (int i = 0; i < 1000 && readFile(temp.file("stdout" + tag + ".txt")).find(text) == std::string::npos; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+
+    /// A value of the hive as hivexget prints it; empty when it cannot be read.
+    std::string HiveValue(const std::string& key, const std::string& name) {
+        const ToolRun run = RunCapture({"hivexget", hive, key, name}, outside.path().string());
+        return run.status == 0 ? run.out : std::string();
+    }
+    bool HivexAccepts() { return RunCapture({"hivexml", hive}, outside.path().string()).status == 0; }
+
+    ScopedTempDir outside;  // outside the program folder, so log lines show the paths themselves
+    std::string hive;
+};
+
+bool Has(const ProgramRun& run, const std::string& text) { return run.out.find(text) != std::string::npos; }
+
+/// The hidden names below a folder: temporary files a failed write left.
+std::vector<std::string> HiddenNames(const std::string& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+        const std::string name = entry.path().filename().string();
+        if (name.starts_with(".") && name != ".filler")
+            names.push_back(entry.path().string());
+    }
+    return names;
+}
+
+TEST_F(HiveAndRegistryFilesTest, AHiveLoadedOneWayCannotBeOpenedTheOtherWay) {
+    if (const std::string missing = MissingHiveTool({"hivexget"}); !missing.empty())
+        GTEST_SKIP() << missing;
+    const struct {
+        const char* what;
+        std::vector<std::string> lines;
+        std::string refused;
+        std::string key;
+    } cases[] = {
+        {"mounted first",
+         {"RegHiveLoad,QS-Mounted," + hive, "Hive,Load," + hive, "Hive,Write,1,Second,Name,lost",
+          "RegWrite,HKLM,0x1,QS-Mounted\\First,Name,kept", "RegHiveUnload,QS-Mounted"},
+         "Hive,Load - Failed to load registry hive: [" + hive + "]: " + kInUse,
+         "First"},
+        {"opened by the Hive command first",
+         {"Hive,Load," + hive, "RegHiveLoad,QS-Mounted," + hive, "RegWrite,HKLM,0x1,QS-Mounted\\Second,Name,lost",
+          "Hive,Write,1,First,Name,kept", "Hive,Unload"},
+         "RegHiveLoad - Failed to load registry hive: [QS-Mounted] From file: [" + hive + "]: " + kInUse,
+         "First"},
+    };
+    for (const auto& c : cases) {
+        writeFile(hive, MinimalHive());
+        chmod(hive.c_str(), 0640);
+        const ProgramRun run = Build(c.lines);
+        EXPECT_EQ(run.status, 1) << c.what << "\n" << run.out;
+        EXPECT_TRUE(Has(run, c.refused)) << c.what << "\n" << run.out;
+        EXPECT_EQ(HiveValue(c.key, "Name"), "kept\n") << c.what;
+        EXPECT_EQ(HiveValue("Second", "Name"), "") << c.what;
+        struct stat st {};
+        ASSERT_EQ(stat(hive.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0640u) << c.what << ": the new file keeps the old one's mode";
+    }
+}
+
+TEST_F(HiveAndRegistryFilesTest, TwoBuildsEditingOneHiveLetTheSecondFailCleanly) {
+    if (const std::string missing = MissingHiveTool({"hivexget", "hivexml"}); !missing.empty())
+        GTEST_SKIP() << missing;
+    ProgramRun second;
+    const ProgramRun first = Build(
+        {"Hive,Load," + hive, "Hive,Write,1,First,Name,kept", "Echo,holding", "Wait,30"}, [&](pid_t pid) {
+            AwaitOutput("holding");
+            second = Build({"Hive,Load," + hive, "Hive,Write,1,Second,Name,lost", "Hive,Unload"}, {}, "-second");
+            // Stopped, the first build still writes what it changed.
+            kill(pid, SIGINT);
+        });
+
+    EXPECT_EQ(first.status, 2) << first.out;
+    EXPECT_EQ(second.status, 1) << second.out;
+    EXPECT_TRUE(Has(second, "Hive,Load - Failed to load registry hive: [" + hive + "]: " + kInUse)) << second.out;
+    EXPECT_TRUE(HivexAccepts());
+    EXPECT_EQ(HiveValue("First", "Name"), "kept\n");
+    EXPECT_EQ(HiveValue("Second", "Name"), "");
+}
+
+TEST_F(HiveAndRegistryFilesTest, ARegistryFileAnotherCopyIsWritingIsNotWrittenOver) {
+    ASSERT_EQ(Build({"RegWrite,HKCU,0x1,Software\\QS-Test,Value,old"}).status, 0);
+    const std::string registry = temp.file("Quillstack.registry");
+    const std::string before = readFile(registry);
+    FileLock otherCopy;
+    ASSERT_TRUE(otherCopy.Acquire(registry));
+
+    const ProgramRun run = Build({"RegWrite,HKCU,0x1,Software\\QS-Test,Value,new"});
+
+    EXPECT_EQ(run.status, 1) << run.out;
+    const std::vector<std::string> lines = run.OutLines();
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const std::string& line) {
+        return line.starts_with("Registry - the registry file could not be written: [%BaseDir%") &&
+               line.ends_with("Quillstack.registry]: " + kInUse);
+    })) << run.out;
+    EXPECT_EQ(readFile(registry), before);
+}
+
+TEST_F(HiveAndRegistryFilesTest, RefusedHivesStayByteIdentical) {
+    const std::string makeReadOnly = "ShellExecute,Hide,/bin/chmod,444#$s" + hive;
+    const struct {
+        const char* what;
+        bool readOnly;
+        std::function<void(std::string&)> damage;
+        std::vector<std::string> lines;
+        std::vector<std::string> refused;
+    } cases[] = {
+        {"read-only",
+         true,
+         {},
+         {"Hive,Load," + hive, "RegHiveLoad,QS-Mounted," + hive},
+         {"Hive,Load - Failed to load registry hive: [" + hive + "]: " + kDenied,
+          "RegHiveLoad - Failed to load registry hive: [QS-Mounted] From file: [" + hive + "]: " + kDenied}},
+        {"a wrong base block checksum",
+         false,
+         [](std::string& bytes) { bytes[508] ^= 1; },
+         {"Hive,Load," + hive, "RegHiveLoad,QS-Mounted," + hive},
+         {"Hive,Load - Failed to load registry hive: [" + hive + "]\n",
+          "RegHiveLoad - Failed to load registry hive: [QS-Mounted] From file: [" + hive + "]: " +
+              SysErrorMessage(ERROR_BADDB)}},
+        {"made read-only while the Hive command has it open",
+         false,
+         {},
+         {"Hive,Load," + hive, "Hive,Write,1,K,Name,new", makeReadOnly, "Hive,Unload"},
+         {"Hive,Unload - Failed to unload registry hive: [" + hive + "]: " + kDenied}},
+        {"made read-only while mounted",
+         false,
+         {},
+         {"RegHiveLoad,QS-Mounted," + hive, "RegWrite,HKLM,0x1,QS-Mounted\\K,Name,new", makeReadOnly,
+          "RegHiveUnload,QS-Mounted"},
+         {"RegHiveUnLoad - Failed to unload registry hive: [QS-Mounted]: " + kDenied}},
+    };
+    for (const auto& c : cases) {
+        chmod(hive.c_str(), 0644);
+        std::string bytes = MinimalHive();
+        if (c.damage)
+            c.damage(bytes);
+        writeFile(hive, bytes);
+        if (c.readOnly)
+            chmod(hive.c_str(), 0444);
+
+        const ProgramRun run = Build(c.lines);
+
+        EXPECT_EQ(run.status, 1) << c.what << "\n" << run.out;
+        for (const std::string& line : c.refused)
+            EXPECT_TRUE(Has(run, line)) << c.what << ": " << line << "\n" << run.out;
+        EXPECT_EQ(readFile(hive), bytes) << c.what;
+        EXPECT_EQ(HiddenNames(outside.path().string()), std::vector<std::string>{}) << c.what;
+    }
+}
+
+TEST_F(HiveAndRegistryFilesTest, AFullDiskKeepsEveryFileAsItWasAndSaysSo) {
+    // The program folder, with the registry file and the hives, on a small
+    // file system of its own.
+    const std::string home = Home() + "/program";
+    SmallFileSystem small(home, 1024 * 1024);
+    if (!small.mounted())
+        GTEST_SKIP() << small.reason();
+    const std::vector<std::string> environment{"QUILLSTACK_HOME=" + home};
+    writeFile(home + "/Projects/P/script.project", "[Main]\r\nTitle=P\r\n");
+    const std::string hiveFile = home + "/Target/hive.hiv";
+    const std::string mounted = home + "/Target/mounted.hiv";
+    writeFile(hiveFile, MinimalHive());
+    writeFile(mounted, MinimalHive());
+    WriteSettings(home);
+    const auto script = [&](const std::string& name, const std::vector<std::string>& lines) {
+        std::string text = "[Main]\r\nTitle=S\r\n[process]\r\n";
+        for (const std::string& line : lines)
+            text += line + "\r\n";
+        writeFile(home + "/Projects/P/" + name, text);
+        return "/run=" + home + "/Projects/P/" + name;
+    };
+    const std::string first = script("first.script", {"RegWrite,HKCU,0x1,Software\\QS-Test,Value,old"});
+    const std::string second = script(
+        "second.script",
+        {"RegWrite,HKCU,0x1,Software\\QS-Test,Value,new", "Hive,Load," + hiveFile,
+         "Hive,Write,1,K,Name," + std::string(3000, 'x'), "Hive,Unload", "RegHiveLoad,QS-Mounted," + mounted,
+         "RegWrite,HKLM,0x1,QS-Mounted\\K,Name," + std::string(3000, 'x'), "RegHiveUnload,QS-Mounted"});
+    ASSERT_EQ(Start({first}, environment, std::chrono::minutes(2)).status, 0);
+    const std::string registry = home + "/Quillstack.registry";
+    const std::string oldRegistry = readFile(registry);
+    ASSERT_NE(oldRegistry.find("V :Value 1 6f6c64"), std::string::npos) << oldRegistry;
+
+    small.Fill(0);
+    const ProgramRun full = Start({second}, environment, std::chrono::minutes(2));
+
+    EXPECT_EQ(full.status, 1) << full.out;
+    EXPECT_TRUE(Has(full, "Hive,Unload - Failed to unload registry hive: [")) << full.out;
+    EXPECT_TRUE(Has(full, "RegHiveUnLoad - Failed to unload registry hive: [QS-Mounted]: " + kDiskFull)) << full.out;
+    EXPECT_TRUE(Has(full, "Registry - the registry file could not be written: [")) << full.out;
+    for (const std::string& line : full.OutLines())
+        if (line.starts_with("Hive,Unload") || line.starts_with("Registry -"))
+            EXPECT_TRUE(line.ends_with(": " + kDiskFull)) << line;
+    EXPECT_EQ(readFile(registry), oldRegistry);
+    EXPECT_EQ(readFile(hiveFile), MinimalHive());
+    EXPECT_EQ(readFile(mounted), MinimalHive());
+    EXPECT_EQ(HiddenNames(home), std::vector<std::string>{});
+}
+
+TEST_F(HiveAndRegistryFilesTest, ABuildKilledWhileWritingAHiveLeavesItOldOrNew) {
+    if (const std::string missing = MissingHiveTool({"hivexget", "hivexml", "strace"}); !missing.empty())
+        GTEST_SKIP() << missing;
+    // A hive of many full bins, and a value too large for any of them: the
+    // writer adds a bin at the end and rewrites the base block and the root
+    // key at the start, so the file changes in places far apart.
+    {
+        TRegistryHive filled;
+        ASSERT_TRUE(OpenHiveFile(filled, hive, HiveReadWriteParse));
+        for (int i = 0; i < 24; ++i)
+            ASSERT_TRUE(HiveWriteValue(filled, "Fill", 1, std::string(1800, 'f'), "V" + std::to_string(i)));
+        CloseHiveFile(filled);
+    }
+    const std::string old = readFile(hive);
+    const std::string value(3000, 'v');
+    const std::string script = Script("Projects/P/kill.script", "Title=K",
+                                      {"Hive,Load," + hive, "Hive,Write,1,Key,Name," + value, "Hive,Unload"});
+    // strace kills the build on entering its n-th call that writes into or
+    // replaces a file, so every step of the write is cut once.
+    for (int call = 1; call <= 4; ++call) {
+        writeFile(hive, old);
+        const std::string when = "when=" + std::to_string(call);
+        RunCapture({"strace", "-f", "-qq", "-o", "/dev/null", "-e", "trace=pwrite64,ftruncate,rename,renameat,renameat2",
+                    "-e", "inject=pwrite64,ftruncate,rename,renameat,renameat2:signal=KILL:" + when, "-E",
+                    "QUILLSTACK_HOME=" + Home(), "-E", "PATH=/usr/bin:/bin", QS_TEST_PROGRAM, "/run=" + script},
+                   outside.path().string());
+        if (readFile(hive) == old)
+            continue;
+        EXPECT_TRUE(HivexAccepts()) << "killed at call " << call;
+        EXPECT_EQ(HiveValue("Key", "Name"), value + "\n") << "killed at call " << call;
+    }
+    // Not killed at all, the build writes the new hive.
+    writeFile(hive, old);
+    EXPECT_EQ(Start({"/run=" + script}, {}, std::chrono::minutes(2)).status, 0);
+    EXPECT_EQ(HiveValue("Key", "Name"), value + "\n");
+}
+
+TEST_F(HiveAndRegistryFilesTest, AClosedTerminalStopsTheBuildAndKeepsTheRegistry) {
+    const std::string tempRoot = Home() + "/tmp";
+    std::filesystem::create_directories(tempRoot);
+    const ProgramRun run = Build({"RegWrite,HKCU,0x1,Software\\QS-Test,Hangup,kept", "Echo,waiting", "Wait,30",
+                                  "Echo,after"},
+                                 [&](pid_t pid) {
+                                     AwaitOutput("waiting");
+                                     std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                                     kill(pid, SIGHUP);
+                                 },
+                                 "", {"TMPDIR=" + tempRoot});
+
+    EXPECT_EQ(run.status, 2) << run.out << run.err;
+    EXPECT_TRUE(run.Printed("STOP")) << run.out;
+    EXPECT_FALSE(run.Printed("after"));
+    EXPECT_NE(readFile(temp.file("Quillstack.registry")).find("V :Hangup 1 6b657074"), std::string::npos);
+    EXPECT_TRUE(std::filesystem::is_empty(tempRoot)) << "the private temporary folder is removed";
+}
+
+}  // namespace
+}  // namespace qs::test

@@ -1,0 +1,107 @@
+#include "platform/FileLock.h"
+#include "platform/LastError.h"
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace qs {
+namespace {
+
+using test::readFile;
+using test::ScopedTempDir;
+using test::writeFile;
+
+/// Whether another process can take the lock on the file: its exit code is 0
+/// when it could, 32 when it was refused as a second writer.
+int LockFromAnotherProcess(const std::string& path) {
+    const pid_t pid = fork();
+    if (pid == 0) {
+        FileLock lock;
+        _exit(lock.Acquire(path) ? 0 : static_cast<int>(GetLastError()));
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::vector<std::string> Entries(const ScopedTempDir& dir) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+        names.push_back(entry.path().filename().string());
+    return names;
+}
+
+TEST(FileLockTest, ASecondWriterIsRefusedInThisProcessAndInAnother) {
+    ScopedTempDir dir;
+    const std::string file = dir.file("hive");
+    writeFile(file, "old");
+    FileLock first;
+    ASSERT_TRUE(first.Acquire(file));
+    EXPECT_TRUE(first.Locked());
+
+    FileLock second;
+    EXPECT_FALSE(second.Acquire(file));
+    EXPECT_EQ(GetLastError(), ERROR_SHARING_VIOLATION);
+    EXPECT_EQ(LockFromAnotherProcess(file), static_cast<int>(ERROR_SHARING_VIOLATION));
+
+    first.Release();
+    EXPECT_EQ(LockFromAnotherProcess(file), 0);
+    EXPECT_TRUE(second.Acquire(file));
+}
+
+TEST(FileLockTest, AReplacedFileStaysLockedAndKeepsItsMode) {
+    ScopedTempDir dir;
+    const std::string file = dir.file("hive");
+    writeFile(file, "old");
+    ::chmod(file.c_str(), 0640);
+    FileLock lock;
+    ASSERT_TRUE(lock.Acquire(file));
+
+    ASSERT_TRUE(lock.ReplaceContents("new"));
+
+    EXPECT_EQ(readFile(file), "new");
+    struct stat st {};
+    ASSERT_EQ(::stat(file.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    EXPECT_EQ(LockFromAnotherProcess(file), static_cast<int>(ERROR_SHARING_VIOLATION)) << "the new file is held";
+    EXPECT_EQ(Entries(dir), std::vector<std::string>{"hive"});
+
+    // A file made read-only meanwhile is not replaced, and nothing is left beside it.
+    ::chmod(file.c_str(), 0444);
+    EXPECT_FALSE(lock.ReplaceContents("newer"));
+    EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+    EXPECT_EQ(readFile(file), "new");
+    EXPECT_EQ(Entries(dir), std::vector<std::string>{"hive"});
+}
+
+TEST(FileLockTest, AFreeNameIsNeverWrittenOverAFileAnotherWriterMadeThere) {
+    ScopedTempDir dir;
+    const std::string file = dir.file("new.hiv");
+    FileLock lock;
+    ASSERT_TRUE(lock.Acquire(file));
+    EXPECT_FALSE(lock.Locked());
+    writeFile(file, "theirs");
+
+    EXPECT_FALSE(lock.ReplaceContents("ours"));
+    EXPECT_EQ(GetLastError(), ERROR_SHARING_VIOLATION);
+    EXPECT_EQ(readFile(file), "theirs");
+    EXPECT_EQ(Entries(dir), std::vector<std::string>{"new.hiv"});
+
+    std::filesystem::remove(file);
+    ASSERT_TRUE(lock.Acquire(file));
+    ASSERT_TRUE(lock.ReplaceContents("ours"));
+    EXPECT_EQ(readFile(file), "ours");
+    EXPECT_TRUE(lock.Locked());
+    EXPECT_EQ(LockFromAnotherProcess(file), static_cast<int>(ERROR_SHARING_VIOLATION));
+}
+
+}  // namespace
+}  // namespace qs
