@@ -253,6 +253,13 @@ void WebGetRun::Execute() {
                      LogKind::Ignored);
             return;
         }
+        // A read-only target is never replaced: moving it aside would let the
+        // download take its name while the old file is stranded as backup.
+        if (GetFileAttributes(target_) & FILE_ATTRIBUTE_READONLY) {
+            SetLastError(ERROR_ACCESS_DENIED);
+            run_.Log(prefix_ + LastErrorText() + Operands(), LogKind::Error);
+            return;
+        }
         if (FileExists(backup_))
             DeleteFile(backup_);
         MoveFile(target_, backup_);

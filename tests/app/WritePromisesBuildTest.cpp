@@ -70,8 +70,9 @@ protected:
     }
 };
 
-TEST_F(WritePromisesBuildTest, ExtractionNeverReplacesAReadOnlyFile) {
+TEST_F(WritePromisesBuildTest, NoWriterReplacesAReadOnlyFile) {
     const std::string carrier = Carrier({{"data.txt", "the attached content"}});
+    LoopbackHttpServer server(std::map<std::string, std::string>{{"/data.txt", "the downloaded content"}});
     struct Case {
         std::string line;
         std::string failure;
@@ -79,6 +80,7 @@ TEST_F(WritePromisesBuildTest, ExtractionNeverReplacesAReadOnlyFile) {
     const std::vector<Case> cases = {
         {"ExtractFile," + carrier + ",Files,data.txt,%TargetDir%", "ExtractFile - Failed to expand file: [data.txt]"},
         {"ExtractAllFiles," + carrier + ",Files,%TargetDir%", "ExtractAllFiles - Failed to expand file: ["},
+        {"WebGet," + server.base() + "/data.txt,%TargetDir%\\data.txt", "WebGet - Access is denied."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
@@ -91,7 +93,7 @@ TEST_F(WritePromisesBuildTest, ExtractionNeverReplacesAReadOnlyFile) {
         EXPECT_EQ(run.status, 1) << run.out << run.err;
         const std::string failure = LineStarting(run, c.failure);
         EXPECT_FALSE(failure.empty()) << run.out;
-        EXPECT_TRUE(failure.ends_with(": Access is denied.")) << failure;
+        EXPECT_NE(failure.find("Access is denied."), std::string::npos) << failure;
         EXPECT_EQ(readFile(Target("data.txt")), "the user's own file");
         EXPECT_EQ(ModeOf(Target("data.txt")), 0444u);
         EXPECT_EQ(Names(Target()), std::vector<std::string>{"data.txt"});
