@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPointer>
 #include <QScrollArea>
 #include <QStackedWidget>
 #include <QTabWidget>
@@ -248,7 +249,14 @@ TEST_F(MainWindowTest, F2RenamesAScriptIntoItsFileButNotAFolder) {
     editor->setText("New title");
     QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
     QCoreApplication::sendEvent(editor, &enter);
-    ProcessEventsUntil([] { return false; }, 20);
+    // The edit is committed and its editor removed through queued events.
+    const QPointer<QLineEdit> closing(editor);
+    ProcessEventsUntil([&] {
+        for (QTreeWidgetItemIterator it(&View()); *it; ++it)
+            if ((*it)->text(0) == "New title")
+                return closing.isNull() && Text("lblScriptTitle") == "New title";
+        return false;
+    });
     EXPECT_EQ(IniRead(scriptA, "main", "Title"), "New title");
     EXPECT_EQ(Node("New title")->Data.Title, "New title");
     EXPECT_EQ(Text("lblScriptTitle"), "New title");
