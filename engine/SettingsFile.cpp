@@ -153,6 +153,13 @@ bool MakeSectionHeadersPlain(const std::string& file) {
     std::string out;
     bool changed = false;
     size_t start = 0;
+    // Both readers skip a UTF-8 mark at the start, so the first line's header
+    // is judged without it; the mark itself stays.
+    constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
+    if (std::string_view(*bytes).starts_with(kUtf8Mark)) {
+        out += kUtf8Mark;
+        start = kUtf8Mark.size();
+    }
     while (start < bytes->size()) {
         size_t end = bytes->find('\n', start);
         end = end == std::string::npos ? bytes->size() : end + 1;

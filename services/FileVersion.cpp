@@ -209,7 +209,11 @@ std::optional<FixedFileVersion> ReadFixedFileVersion(std::string_view image) {
     return ReadFixedFileVersion([image](std::uint64_t offset, std::size_t size, void* out) {
         if (offset > image.size() || size > image.size() - offset)
             return false;
-        std::memcpy(out, image.data() + offset, size);
+        // An empty table (no sections, a resource of no bytes) asks for no
+        // bytes into no buffer, perhaps from an empty image without one:
+        // memcpy must never see those null pointers.
+        if (size > 0)
+            std::memcpy(out, image.data() + offset, size);
         return true;
     });
 }

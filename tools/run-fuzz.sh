@@ -1,11 +1,14 @@
 #!/usr/bin/env bash
 # Runs every fuzz target of a fuzz build folder (configured with -DQS_FUZZ=ON)
-# for the given number of seconds each. Each target keeps its corpus under
+# for the given number of seconds each. Each target starts from the saved
+# inputs of fuzz/corpus/<target> (only read), keeps what it finds under
 # <build>/fuzz-corpus/<target> and writes crash inputs under
-# <build>/fuzz-artifacts/. Fails when any target fails.
+# <build>/fuzz-artifacts/. Fails when any target fails. A crash input worth
+# keeping goes into fuzz/corpus/<target>, where the test build replays it.
 set -uo pipefail
 build=${1:-build-fuzz}
 seconds=${2:-60}
+seeds="$(cd "$(dirname "$0")/.." && pwd)/fuzz/corpus"
 
 mapfile -t targets < <(find "$build/fuzz" -maxdepth 1 -type f -name 'Fuzz*' -perm -u+x 2>/dev/null | sort)
 if [ ${#targets[@]} -eq 0 ]; then
@@ -19,8 +22,10 @@ for target in "${targets[@]}"; do
   corpus="$build/fuzz-corpus/$name"
   artifacts="$build/fuzz-artifacts"
   mkdir -p "$corpus" "$artifacts"
+  inputs=("$corpus")
+  [ -d "$seeds/$name" ] && inputs+=("$seeds/$name")
   echo "== $name: $seconds s"
-  if ! "$target" "$corpus" -max_total_time="$seconds" -max_len=4096 -timeout=10 \
+  if ! "$target" "${inputs[@]}" -max_total_time="$seconds" -max_len=4096 -timeout=10 \
         -artifact_prefix="$artifacts/$name-" -print_final_stats=1; then
     failed+=("$name")
   fi

@@ -209,16 +209,22 @@ TEST_F(SettingsFileTest, AWriteRewritesTheFileNormalised) {
 }
 
 // A header the reader accepts but the normalising writer would not (a comment
-// after it, no closing bracket) must not make a write lose the section's keys.
+// after it, no closing bracket) must not make a write lose the section's keys,
+// also when the first such header follows a UTF-8 mark.
 TEST_F(SettingsFileTest, AWriteKeepsKeysUnderHeadersWithTrailingText) {
-    writeFile(path, "[Main] ; my options\nErrorStop=False\nSyntaxWarn=0\n[Custom] x]\nTitle=T\n[Proxy\nDNS=1.2.3.4\n");
-    ASSERT_TRUE(settings.ChangeLogAuto(options, true));
-    settings.Read(options, window);
-    EXPECT_FALSE(options.ErrorStop);
-    EXPECT_FALSE(options.SyntaxWarn);
-    EXPECT_TRUE(options.LogAuto);
-    EXPECT_EQ(window.CustomTitle, "T");
-    EXPECT_EQ(settings.ReadProxySettings(ProxySettings{}).DNS, "1.2.3.4");
+    for (const std::string mark : {"", "\xEF\xBB\xBF"}) {
+        SCOPED_TRACE(mark.empty() ? "no mark" : "UTF-8 mark");
+        options = Options{};
+        writeFile(path, mark + "[Main] ; my options\nErrorStop=False\nSyntaxWarn=0\n[Custom] x]\nTitle=T\n[Proxy\n"
+                                "DNS=1.2.3.4\n");
+        ASSERT_TRUE(settings.ChangeLogAuto(options, true));
+        settings.Read(options, window);
+        EXPECT_FALSE(options.ErrorStop);
+        EXPECT_FALSE(options.SyntaxWarn);
+        EXPECT_TRUE(options.LogAuto);
+        EXPECT_EQ(window.CustomTitle, "T");
+        EXPECT_EQ(settings.ReadProxySettings(ProxySettings{}).DNS, "1.2.3.4");
+    }
 }
 
 // On a full disk a write fails and the file keeps every byte it had, also
