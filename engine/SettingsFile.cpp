@@ -1,5 +1,7 @@
 #include "engine/SettingsFile.h"
 
+#include "engine/IniCommands.h"
+#include "engine/PlainLineFile.h"
 #include "engine/qsIni.h"
 #include "platform/CommaText.h"
 #include "platform/FileSystem.h"
@@ -145,38 +147,23 @@ std::string OnlineTestHost(const Options& options) {
 /// normalising writer wants the line to end with that "]"; otherwise it files
 /// the section's keys under the section before, drops them, or names the
 /// section differently. Such headers are first rewritten as "[name]", so a
-/// write never loses what the reader sees.
+/// write never loses what the reader sees. The lines are the reader's lines
+/// (any line end, UTF-16LE with its mark, a UTF-8 mark held apart).
 bool MakeSectionHeadersPlain(const std::string& file) {
-    std::optional<std::string> bytes = ReadFileBytes(file);
-    if (!bytes)
+    std::optional<PlainLineFile> text = PlainLineFile::Load(file);
+    if (!text)
         return false;
-    std::string out;
     bool changed = false;
-    size_t start = 0;
-    // Both readers skip a UTF-8 mark at the start, so the first line's header
-    // is judged without it; the mark itself stays.
-    constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
-    if (std::string_view(*bytes).starts_with(kUtf8Mark)) {
-        out += kUtf8Mark;
-        start = kUtf8Mark.size();
-    }
-    while (start < bytes->size()) {
-        size_t end = bytes->find('\n', start);
-        end = end == std::string::npos ? bytes->size() : end + 1;
-        std::string_view line(bytes->data() + start, end - start);
+    for (std::string& line : text->lines) {
         std::string trimmed = Trim(line);
         size_t close = trimmed.find(']');
         if (!trimmed.empty() && trimmed.front() == '[' && close != trimmed.size() - 1) {
             size_t nameLength = close == std::string::npos ? close : close - 1;
-            std::string name = Trim(std::string_view(trimmed).substr(1, nameLength));
-            out += "[" + name + "]\r\n";
+            line = "[" + Trim(std::string_view(trimmed).substr(1, nameLength)) + "]";
             changed = true;
-        } else {
-            out += line;
         }
-        start = end;
     }
-    return !changed || WriteFileAtomic(file, out);
+    return !changed || text->Save(file);
 }
 
 std::optional<char> DriveLetterOfKey(std::string_view key) {
@@ -265,8 +252,10 @@ std::string TSettingsFile::ReadDebugLogEnabled() const {
 
 bool TSettingsFile::Write(std::string_view section, std::string_view key, std::string_view value) const {
     try {
+        // The file is read by the profile functions, so it is rewritten from
+        // the lines they see (any line end, UTF-16LE), normalised.
         return EnsureSettingsFile(fileName_) && MakeSectionHeadersPlain(fileName_) &&
-               IniWriteString(fileName_, section, key, value);
+               IniWriteValue(fileName_, section, key, value);
     } catch (const QSException&) {
         return false;
     }

@@ -227,6 +227,29 @@ TEST_F(SettingsFileTest, AWriteKeepsKeysUnderHeadersWithTrailingText) {
     }
 }
 
+// The readers take lone CR line ends and UTF-16LE files as the profile
+// functions do; a write must see the same lines, or it loses every key after
+// the first line.
+TEST_F(SettingsFileTest, AWriteKeepsWhatTheReadersSeeInFilesOfAnyShape) {
+    const std::string lines = "[Main]\rErrorStop=False\rSyntaxWarn=0\r[Custom]\rTitle=T\r";
+    std::string utf16 = "\xFF\xFE";
+    for (const char c : std::string("[Main]\r\nErrorStop=False\r\nSyntaxWarn=0\r\n[Custom]\r\nTitle=T\r\n"))
+        utf16 += std::string{c, '\0'};
+    for (const std::string& bytes : {lines, utf16}) {
+        SCOPED_TRACE(bytes.starts_with("\xFF\xFE") ? "UTF-16LE" : "lone CR");
+        options = Options{};
+        writeFile(path, bytes);
+        ASSERT_TRUE(settings.ChangeLogAuto(options, true));
+        options = Options{};
+        settings.Read(options, window);
+        EXPECT_FALSE(options.ErrorStop);
+        EXPECT_FALSE(options.SyntaxWarn);
+        EXPECT_TRUE(options.LogAuto);
+        EXPECT_EQ(window.CustomTitle, "T");
+        EXPECT_EQ(readFile(path).starts_with("\xFF\xFE"), bytes.starts_with("\xFF\xFE"));
+    }
+}
+
 // On a full disk a write fails and the file keeps every byte it had, also
 // when the write would first have tidied its section headers; no temporary
 // file stays beside it.
