@@ -1,6 +1,7 @@
 // Feeds arbitrary bytes as a hive file to the hive reader and, when it opens,
 // walks every key and value and makes a few changes. What must hold for any
-// file: no crash, and a refused change leaves the file byte for byte as it was.
+// file: no crash, a refused change leaves the file byte for byte as it was,
+// and what is written at close opens again.
 #include "services/raw_reg.h"
 #include "platform/FileSystem.h"
 
@@ -39,12 +40,30 @@ void ChangeOrKeep(const std::string& file, Change change) {
         Check(qs::ReadFileBytes(file) == before);
 }
 
+/// The base block's checksum made right, so that inputs get past it to the
+/// rest of the reader: the XOR of its first 127 double words, at 0x1FC.
+std::string WithBaseBlockChecksum(std::string_view input) {
+    std::string bytes(input);
+    if (bytes.size() < 0x200)
+        return bytes;
+    std::uint32_t sum = 0;
+    for (size_t offset = 0; offset < 0x1FC; offset += 4) {
+        std::uint32_t word = 0;
+        for (int i = 3; i >= 0; --i)
+            word = word << 8 | static_cast<unsigned char>(bytes[offset + i]);
+        sum ^= word;
+    }
+    for (int i = 0; i < 4; ++i)
+        bytes[0x1FC + i] = static_cast<char>(sum >> (8 * i) & 0xFF);
+    return bytes;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static Workspace workspace;
     static const std::string file = workspace.file("hive");
-    WriteBytes(file, std::string_view(reinterpret_cast<const char*>(data), size));
+    WriteBytes(file, WithBaseBlockChecksum(std::string_view(reinterpret_cast<const char*>(data), size)));
     qs::TRegistryHive hive;
     if (!qs::OpenHiveFile(hive, file, qs::HiveReadWriteParse))
         return 0;
