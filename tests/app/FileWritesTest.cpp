@@ -28,13 +28,6 @@ protected:
                    const std::function<void(pid_t)>& whileRunning = {}) {
         return Start({"/run=" + script}, environment, std::chrono::minutes(2), whileRunning);
     }
-    /// The names in a folder, hidden ones too.
-    std::set<std::string> Names(const std::string& folder) {
-        std::set<std::string> names;
-        for (const auto& entry : fs::directory_iterator(folder))
-            names.insert(entry.path().filename().string());
-        return names;
-    }
     /// The path as a script from the other platform may write it: "\" and
     /// another case below the program folder.
     std::string Written(const std::string& relative) {
@@ -70,12 +63,12 @@ TEST_F(FileWritesTest, NamesEndingInDotsOrBlanksMeanTheNamesWithoutThem) {
     EXPECT_EQ(run.status, 0) << run.out << run.err;
     EXPECT_TRUE(run.Printed("found abc")) << run.out;
     EXPECT_FALSE(run.Printed("found a missing file")) << run.out;
-    EXPECT_EQ(Names(temp.file("T")), (std::set<std::string>{"abc", "copy.bin", "notes.txt", "set.ini"}));
+    EXPECT_EQ(FolderNames(temp.file("T")), (std::vector<std::string>{"abc", "copy.bin", "notes.txt", "set.ini"}));
     EXPECT_EQ(readFile(temp.file("T/abc")), "copied");
     EXPECT_EQ(readFile(temp.file("T/copy.bin")), "copied");
     EXPECT_EQ(readFile(temp.file("T/notes.txt")), "first\r\nsecond\r\n");
     EXPECT_NE(readFile(temp.file("T/set.ini")).find("Key=Value"), std::string::npos);
-    EXPECT_EQ(Names(temp.file("Masks")), std::set<std::string>{"with.ext"});
+    EXPECT_EQ(FolderNames(temp.file("Masks")), std::vector<std::string>{"with.ext"});
 }
 
 // A codec plug-in opens the files itself: it must get the host paths, not the
@@ -92,7 +85,7 @@ TEST_F(FileWritesTest, CodecPlugInsGetTheHostPathsOfTheFiles) {
     EXPECT_EQ(run.status, 0) << run.out << run.err;
     EXPECT_EQ(readFile(target + ".calls"), temp.file("In/Data.txt") + "|F\n");
     EXPECT_NE(readFile(target).find("[EncodedFile-F-Data.txt]"), std::string::npos) << readFile(target);
-    EXPECT_EQ(Names(temp.file("Out")), (std::set<std::string>{"Target.script", "Target.script.calls"}));
+    EXPECT_EQ(FolderNames(temp.file("Out")), (std::vector<std::string>{"Target.script", "Target.script.calls"}));
 }
 
 // The printing program gets the file's host path; a missing file is a start
@@ -137,7 +130,7 @@ TEST_F(FileWritesTest, CopiesOntoAFullDiskFailAndLeaveEveryFileOldOrNew) {
 
     EXPECT_EQ(run.status, 1) << run.out << run.err;
     EXPECT_EQ(readFile(temp.file("Small/kept.bin")), old);
-    EXPECT_EQ(Names(small.folder()), (std::set<std::string>{".filler", "kept.bin"}));
+    EXPECT_EQ(FolderNames(small.folder()), (std::vector<std::string>{".filler", "kept.bin"}));
 }
 
 /// True once the process holds a file open for writing in `folder` (a copy
@@ -185,7 +178,7 @@ TEST_F(FileWritesTest, ABuildKilledDuringACopyLeavesTheTargetOldOrNew) {
         const bool isOld = left.front() == 'o' && left == oldText;
         const bool isNew = left.front() == 'n' && left.find_first_not_of('n') == std::string::npos;
         EXPECT_TRUE(isOld || isNew) << "killed " << delay << " ms into the copy";
-        EXPECT_EQ(Names(folder), std::set<std::string>{"big.bin"}) << delay;
+        EXPECT_EQ(FolderNames(folder), std::vector<std::string>{"big.bin"}) << delay;
     }
     EXPECT_GT(killedWhileCopying, 0);
 }

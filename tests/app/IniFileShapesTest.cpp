@@ -14,16 +14,6 @@
 namespace qs::test {
 namespace {
 
-// The bytes of a UTF-16LE file with its mark.
-std::string Utf16File(std::u16string_view text) {
-    std::string bytes = "\xFF\xFE";
-    for (const char16_t unit : text) {
-        bytes += static_cast<char>(unit & 0xFF);
-        bytes += static_cast<char>(unit >> 8);
-    }
-    return bytes;
-}
-
 struct Case {
     std::string line;      ///< the script line; "f" and "g" stand for the files
     std::string before;    ///< the bytes of f
@@ -51,8 +41,9 @@ protected:
 
             EXPECT_EQ(run.status, c.status) << run.out;
             EXPECT_EQ(readFile(f), c.after) << run.out;
-            if (!c.printed.empty())
+            if (!c.printed.empty()) {
                 EXPECT_NE(run.out.find(c.printed), std::string::npos) << run.out;
+            }
         }
     }
 };

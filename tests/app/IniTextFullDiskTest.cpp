@@ -22,13 +22,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::set<std::string> Names(const std::string& folder) {
-    std::set<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder))
-        names.insert(entry.path().filename().string());
-    return names;
-}
-
 class IniTextFullDiskTest : public ProgramRunFixture {
 protected:
     ProgramRun RunLines(const std::vector<std::string>& lines, const std::function<void(pid_t)>& whileRunning = {}) {
@@ -50,7 +43,7 @@ TEST_F(IniTextFullDiskTest, EveryWritingCommandFailsAndLeavesTheOldFile) {
     Write("Full/f.ini", ini);
     Write("Full/t.txt", text);
     disk.Fill(0);
-    const std::set<std::string> names = Names(disk.folder());
+    const std::vector<std::string> names = FolderNames(disk.folder());
 
     const std::vector<std::string> lines = {
         "IniWrite,%TargetDir%\\f.ini,A,k,2",
@@ -75,11 +68,12 @@ TEST_F(IniTextFullDiskTest, EveryWritingCommandFailsAndLeavesTheOldFile) {
         const ProgramRun run = RunLines({line});
         EXPECT_EQ(run.status, 1) << run.out;
         // The line addition names its reason in the developer log only.
-        if (!line.ends_with(",append"))
+        if (!line.ends_with(",append")) {
             EXPECT_NE(run.out.find("There is not enough space on the disk."), std::string::npos) << run.out;
+        }
         EXPECT_EQ(readFile(disk.folder() + "/f.ini"), ini);
         EXPECT_EQ(readFile(disk.folder() + "/t.txt"), text);
-        EXPECT_EQ(Names(disk.folder()), names);  // no temporary file, no new file
+        EXPECT_EQ(FolderNames(disk.folder()), names);  // no temporary file, no new file
     }
 }
 

@@ -25,14 +25,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::vector<std::string> Names(const std::string& folder) {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder))
-        names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 mode_t ModeOf(const std::string& path) {
     struct stat info {};
     return ::stat(path.c_str(), &info) == 0 ? info.st_mode & 07777 : 0;
@@ -96,7 +88,7 @@ TEST_F(WritePromisesBuildTest, NoWriterReplacesAReadOnlyFile) {
         EXPECT_NE(failure.find("Access is denied."), std::string::npos) << failure;
         EXPECT_EQ(readFile(Target("data.txt")), "the user's own file");
         EXPECT_EQ(ModeOf(Target("data.txt")), 0444u);
-        EXPECT_EQ(Names(Target()), std::vector<std::string>{"data.txt"});
+        EXPECT_EQ(FolderNames(Target()), std::vector<std::string>{"data.txt"});
     }
 }
 
@@ -140,7 +132,7 @@ TEST_F(WritePromisesBuildTest, ExtractionAndExpansionReplaceTheFileOfAnotherLett
         EXPECT_EQ(readFile(Target(c.existing)), c.expected) << run.out;
         const std::string folder = fs::path(Target(c.existing)).parent_path().string();
         const std::string name = fs::path(c.existing).filename().string();
-        const std::vector<std::string> names = Names(folder);
+        const std::vector<std::string> names = FolderNames(folder);
         EXPECT_EQ(std::count_if(names.begin(), names.end(),
                                 [&](const std::string& n) { return n.size() == name.size() &&
                                                                    std::equal(n.begin(), n.end(), name.begin(), [](char a, char b) {
@@ -177,7 +169,7 @@ TEST_F(WritePromisesBuildTest, AFullDiskFailsTheWriteAndKeepsTheOldFile) {
         const std::string failure = LineStarting(run, c.failure);
         EXPECT_NE(failure.find("There is not enough space on the disk."), std::string::npos) << run.out;
         EXPECT_EQ(readFile(Target("big.bin")), "old content");
-        EXPECT_EQ(Names(Target()), (std::vector<std::string>{".filler", "big.bin"}));
+        EXPECT_EQ(FolderNames(Target()), (std::vector<std::string>{".filler", "big.bin"}));
     }
 }
 

@@ -232,9 +232,7 @@ TEST_F(SettingsFileTest, AWriteKeepsKeysUnderHeadersWithTrailingText) {
 // the first line.
 TEST_F(SettingsFileTest, AWriteKeepsWhatTheReadersSeeInFilesOfAnyShape) {
     const std::string lines = "[Main]\rErrorStop=False\rSyntaxWarn=0\r[Custom]\rTitle=T\r";
-    std::string utf16 = "\xFF\xFE";
-    for (const char c : std::string("[Main]\r\nErrorStop=False\r\nSyntaxWarn=0\r\n[Custom]\r\nTitle=T\r\n"))
-        utf16 += std::string{c, '\0'};
+    const std::string utf16 = test::Utf16File(u"[Main]\r\nErrorStop=False\r\nSyntaxWarn=0\r\n[Custom]\r\nTitle=T\r\n");
     for (const std::string& bytes : {lines, utf16}) {
         SCOPED_TRACE(bytes.starts_with("\xFF\xFE") ? "UTF-16LE" : "lone CR");
         options = Options{};

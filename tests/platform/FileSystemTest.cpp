@@ -25,12 +25,7 @@ mode_t ModeOf(const std::string& path) {
 
 void MakeReadOnly(const std::string& path) { fs::permissions(path, fs::perms::owner_write, fs::perm_options::remove); }
 
-std::vector<std::string> Names(const fs::path& folder) {
-    std::vector<std::string> names;
-    for (const auto& e : fs::directory_iterator(folder)) names.push_back(e.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
+std::vector<std::string> Names(const fs::path& folder) { return test::FolderNames(folder.string()); }
 
 class FileSystemTest : public ::testing::Test {
 protected:

@@ -16,6 +16,7 @@ using test::readFile;
 using test::ScopedTempDir;
 using test::writeFile;
 using namespace std::string_literals;
+using test::Utf16File;
 
 // One file that holds most of the traps of real settings files: keys before
 // the first section, comments, a header with blanks and trailing text, quoted
@@ -335,16 +336,6 @@ TEST(ProfileLineEnds, LoneCarriageReturnsEndLines) {
         EXPECT_TRUE(c.write(f));
         EXPECT_EQ(readFile(f), c.after);
     }
-}
-
-// The bytes of a UTF-16LE file with its mark.
-std::string Utf16File(std::u16string_view text) {
-    std::string bytes = "\xFF\xFE";
-    for (const char16_t unit : text) {
-        bytes += static_cast<char>(unit & 0xFF);
-        bytes += static_cast<char>(unit >> 8);
-    }
-    return bytes;
 }
 
 TEST(ProfileUtf16, FileWithTheMarkIsReadAsWindows1252Text) {

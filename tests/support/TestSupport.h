@@ -4,6 +4,8 @@
 
 #include <filesystem>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace qs::test {
 
@@ -30,5 +32,9 @@ void writeFile(const std::string& path, const std::string& bytes);
 std::string readFile(const std::string& path);
 /// `n` bytes of every value, the same for the same seed.
 std::string RandomBytes(std::size_t n, unsigned seed);
+/// The names in a folder, hidden ones included, in byte order.
+std::vector<std::string> FolderNames(const std::string& folder);
+/// The bytes of a UTF-16LE file with its mark.
+std::string Utf16File(std::u16string_view text);
 
 }  // namespace qs::test
