@@ -7,6 +7,7 @@
 // file beside the first or a temporary file behind.
 #include "ProgramRunFixture.h"
 #include "platform/LastError.h"
+#include "platform/Text.h"
 #include "services/CodecQSZip.h"
 #include "support/ArchiveTools.h"
 #include "support/HiveTools.h"
@@ -351,6 +352,145 @@ TEST_F(EveryWriterTest, AttachmentDownloadRegistryAndLogCommands) {
                "data.sh", 0755},
           },
           server.base());
+}
+
+// Files the build names itself: the project file that keeps PERMANENT
+// variables, the running script whose interface PERMANENT changes, the log a
+// build writes. Read-only, each stays as it was and the build says so.
+TEST_F(EveryWriterTest, FilesTheBuildNamesItselfAreNotReplacedWhenReadOnly) {
+    const std::string project = "[Main]\r\nTitle=P\r\n[Variables]\r\n%kept%=1\r\n";
+    const std::string interface = "[Main]\r\nTitle=U\r\n[Interface]\r\npTextBox1=Caption,1,0,10,10,200,21,Old\r\n";
+    struct Case {
+        std::string line;
+        std::string readOnly;  ///< the file, relative to the program folder
+        std::string bytes;     ///< what it holds
+        std::string log;       ///< "/log=" and its file, when the case needs one
+    };
+    const std::vector<Case> cases = {
+        {"Set,%x%,hello,PERMANENT", "Projects/P/script.project", project},
+        {"Set,%kept%,NIL,PERMANENT", "Projects/P/script.project", project},
+        {"Set,%pTextBox1%,New,PERMANENT", "Projects/P/write.script", interface},
+        {"Visible,%pTextBox1%,False,PERMANENT", "Projects/P/write.script", interface},
+        {"Echo,logged", "Logs/build.html", "the old log", "/log=" + Windows("LOGS/Build.html. ")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        Write("Projects/P/script.project", project);
+        Write("Projects/P/write.script", interface);
+        fs::remove_all(temp.file("Logs"));
+        const std::string script = Script("Projects/P/write.script", "Title=U",
+                                          {"Echo,before", c.line, "Echo,after"});
+        if (c.readOnly.ends_with(".script"))
+            writeFile(script, c.bytes + readFile(script).substr(readFile(script).find("[process]")));
+        else
+            Write(c.readOnly, c.bytes);
+        const std::string file = temp.file(c.readOnly);
+        const std::string bytes = readFile(file);
+        fs::permissions(file, fs::perms(0444), fs::perm_options::replace);
+        std::vector<std::string> args{"/run=" + script};
+        if (!c.log.empty())
+            args.push_back(c.log);
+
+        const ProgramRun run = Start(args, {}, std::chrono::minutes(1));
+
+        EXPECT_EQ(run.status, 1) << run.out << run.err;
+        EXPECT_NE((run.out + run.err).find(kDenied), std::string::npos) << run.out << run.err;
+        EXPECT_TRUE(run.Printed("after")) << run.out;
+        EXPECT_EQ(readFile(file), bytes);
+        EXPECT_EQ(ModeOf(file), 0444u);
+        EXPECT_EQ(StrayNames(TreeOf(temp.file("Projects"), Home())), std::vector<std::string>{});
+        EXPECT_EQ(StrayNames(TreeOf(temp.file("Logs"), Home())), std::vector<std::string>{});
+        fs::permissions(file, fs::perms(0644), fs::perm_options::replace);
+    }
+}
+
+// A new file or folder written "new.txt. . " is "new.txt", whichever command
+// makes it. (Encode writes only into a script that exists.)
+TEST_F(EveryWriterTest, NewNamesLoseTheirTrailingDotsAndBlanks) {
+    LoopbackHttpServer server(std::map<std::string, std::string>{{"/data.txt", "downloaded content\r\n"}}, 40);
+    const std::vector<std::string> lines = {
+        "FileCopy,{s}\\new.txt,{n}",
+        "CopyOrExpand,{s}\\new.txt,{n}",
+        "Expand,{s}\\data.tx_,{n}",
+        "FileCreateBlank,{n}",
+        "FileByteExtract,{s}\\bytes.bin,{n},5041,6",
+        "FileRename,{s}\\new.txt,{n}",
+        "DirMake,{n}",
+        "DirCopy,{s}\\tree,{n}",
+        "DirMove,{s}\\tree,{n}",
+        "IniWrite,{n},Sec,Key,New",
+        "IniWriteTextLine,{n},Sec,new line",
+        "IniAddSection,{n},Sec",
+        "IniMerge,{s}\\merge.ini,{n}",
+        "ExtractFile,{c},Files,data.txt,{n}",
+        "WebGet,{u}/data.txt,{n}",
+        "System,SaveLog,{n}",
+        "RegHiveLoad,QS_SWEEP,{n}|RegHiveUnload,QS_SWEEP",
+    };
+    for (const std::string& pattern : lines) {
+        for (const std::string& ending : {".", ". . ", "  "}) {
+            SCOPED_TRACE(pattern + " ending in \"" + ending + "\"");
+            fs::remove_all(temp.file("T"));
+            fs::create_directories(temp.file("T"));
+            MakeSources();
+            std::vector<std::string> script;
+            for (std::string line : SplitString(pattern, '|')) {
+                ReplaceAll(line, "{n}", Windows("T/new.txt") + ending);
+                ReplaceAll(line, "{s}", Windows("src"));
+                ReplaceAll(line, "{u}", server.base());
+                ReplaceAll(line, "{c}", Windows("src/carrier.script"));
+                script.push_back(line);
+            }
+
+            const ProgramRun run = Start({"/run=" + Script("Projects/P/write.script", "Title=Write", script)}, {},
+                                         std::chrono::minutes(1));
+
+            EXPECT_EQ(run.status, 0) << run.out << run.err;
+            std::vector<std::string> names;
+            for (const auto& entry : fs::directory_iterator(temp.file("T")))
+                names.push_back(entry.path().filename().string());
+            EXPECT_EQ(names, std::vector<std::string>{"new.txt"}) << run.out;
+        }
+    }
+}
+
+// Reading goes by the same names: another letter case or trailing dots and
+// blanks find the file for every command that reads one.
+TEST_F(EveryWriterTest, ReadersFindTheFileOfTheNameAsWritten) {
+    MakeSources();
+    Write("T/Sub/Data.ini", "[Sec]\r\nKey=Found\r\n");
+    Write("T/Sub/Import.reg", "REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\Software\\QsSweep]\r\n\"Name\"=\"Imported\"\r\n");
+    const std::string ini = Windows("T/SUB/data.INI") + ". ";
+    const std::string source = Windows("SRC/New.Txt") + ".";
+    const std::vector<std::string> lines = {
+        "If,ExistFile," + ini + ",Echo,exists",
+        "If,ExistDir," + Windows("t/sub") + ". ,Echo,folder exists",
+        "IniRead," + ini + ",Sec,Key,%v%",
+        "Echo,read=%v%",
+        "Retrieve,filesize," + ini + ",%size%",
+        "Echo,size=%size%",
+        "Retrieve,md5," + source + ",%md5%",
+        "Echo,md5=%md5%",
+        "FileCopy," + source + "," + Windows("T/copy.txt"),
+        "ExtractFile," + Windows("Src/Carrier.Script") + ". ,Files,data.txt," + Windows("T/x"),
+        "Encode," + Windows("T/enc.script") + ",F," + source,
+        "RegImport," + Windows("T/SUB/import.REG") + ".",
+        "RegRead,HKCU,Software\\QsSweep,Name,%reg%",
+        "Echo,reg=%reg%",
+    };
+    Write("T/enc.script", "[Main]\r\nTitle=E\r\n");
+
+    const ProgramRun run =
+        Start({"/run=" + Script("Projects/P/read.script", "Title=Read", lines)}, {}, std::chrono::minutes(1));
+
+    EXPECT_EQ(run.status, 0) << run.out << run.err;
+    for (const std::string& printed : {"exists", "folder exists", "read=Found", "size=18", "reg=Imported"})
+        EXPECT_TRUE(run.Printed(printed)) << printed << "\n" << run.out;
+    EXPECT_FALSE(run.Printed("md5=")) << run.out;
+    EXPECT_EQ(readFile(temp.file("T/copy.txt")), readFile(temp.file("src/new.txt")));
+    EXPECT_EQ(readFile(temp.file("T/x/data.txt")), "attached content\r\n");
+    EXPECT_NE(Lower(readFile(temp.file("T/enc.script"))).find("[encodedfile-f-new.txt]"), std::string::npos)
+        << readFile(temp.file("T/enc.script"));
 }
 
 }  // namespace
