@@ -708,10 +708,20 @@ void DownloadCenter::DownloadNodeFile(DownloadNode& node) {
 }
 
 void DownloadCenter::InstallDownloadedFile(DownloadNode& node, const std::string& temp) {
-    const std::string& local = node.Data.FileName;
+    // An existing file of another letter case is the one replaced (and kept
+    // as the backup), under its own name.
+    const std::string resolved = ResolvePath(node.Data.FileName);
+    const std::string& local = FileExists(resolved) ? resolved : node.Data.FileName;
     const std::string digest = FileMD5(temp);
     if (digest.empty() || !SameTextAscii(digest, node.MD5)) {
         services_.Ui.ShowWarning("Warning!\nFile " + local + " failed the integrity check");
+        DeleteFile(temp);
+        return;
+    }
+    // A read-only file is the user's to keep under its name: neither replaced
+    // nor moved aside for a backup.
+    if (FileExists(local) && (GetFileAttributes(local) & FILE_ATTRIBUTE_READONLY)) {
+        services_.Ui.ShowWarning("File " + local + " is read-only and was not replaced");
         DeleteFile(temp);
         return;
     }

@@ -113,9 +113,10 @@ void TInterfaceComponentManager::LoadFromFile(const std::string& scriptFile) {
     }
 }
 
-void TInterfaceComponentManager::Save() {
+bool TInterfaceComponentManager::Save() {
     if (!changed_ || scriptFile_.empty())
-        return;
+        return true;
+    unsigned firstError = ERROR_SUCCESS;
     bool allWritten = true;
     for (const auto& item : items_) {
         if (!item->Changed)
@@ -124,12 +125,17 @@ void TInterfaceComponentManager::Save() {
         logger_.Trace("Saving interface: " + item->Name + " = " + item->Value);
         if (!WritePrivateProfileString(scriptFile_, sections_.inEffect, item->Name, item->Value)) {
             // The script stays dirty, so the next save tries again.
+            if (allWritten)
+                firstError = GetLastError();
             allWritten = false;
             logger_.Error("Interface line not saved: " + item->Name + ": " + LastErrorText());
         }
     }
     if (allWritten)
         changed_ = false;
+    else
+        SetLastError(firstError);
+    return allWritten;
 }
 
 void TInterfaceComponentManager::SetDirty() {

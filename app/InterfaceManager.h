@@ -95,8 +95,10 @@ public:
     /// Lines of fewer than seven fields are skipped (developer log, ERROR).
     /// A run-mode manager also stores the section names in the program state.
     void LoadFromFile(const std::string& scriptFile);
-    /// Writes the dirty lines back, when the script is dirty.
-    void Save();
+    /// Writes the dirty lines back, when the script is dirty. False, with the
+    /// last error of the first line that could not be written (a read-only
+    /// script), when the script stays dirty.
+    bool Save();
     /// Marks the script dirty (once).
     void SetDirty();
 

@@ -8,7 +8,9 @@
 #include "editor/ScriptEditor.h"
 #include "engine/ProgramState.h"
 #include "engine/UiHost.h"
+#include "platform/LastError.h"
 #include "platform/Profile.h"
+#include "platform/QSException.h"
 #include "platform/Text.h"
 #include "services/CodecQSZip.h"
 
@@ -378,7 +380,14 @@ void InterfaceDesigner::InterfaceLoad() {
 
 void InterfaceDesigner::InterfaceSave() {
     logger_.Debug("Saving script interface");
-    manager_->Save();
+    if (!manager_->Save())
+        ThrowNotSaved();
+}
+
+// The user is told, and the designer keeps the changes to save again.
+void InterfaceDesigner::ThrowNotSaved() const {
+    const unsigned code = GetLastError();
+    throw EInOutError("Cannot write " + editor_.ScriptFile() + ": " + SysErrorMessage(code), code);
 }
 
 void InterfaceDesigner::DisableFrame() { frame_->SetEnabled(false); }
@@ -437,7 +446,8 @@ bool InterfaceDesigner::AddComponentOfType(std::int32_t type) {
     // The template's line goes in as it stands; the other changed lines follow.
     if (!WritePrivateProfileString(script, manager_->InterfaceSection(), name, line))
         manager_->Items(index).MarkDirty();
-    manager_->Save();
+    if (!manager_->Save())
+        ui_.ShowError("Cannot write " + script + ": " + LastErrorText());
     RefreshDesigner(true);
     FillNameList();
     Select(&manager_->Items(index));
@@ -458,7 +468,9 @@ void InterfaceDesigner::RemoveComponent() {
             !SameTextAscii(doomed->Caption, "none") && IsPlainAttachmentName(doomed->Caption) &&
             AttachedFileExists(script, kInterfaceAttachmentFolder, doomed->Caption))
             DeleteAttachedFile(script, kInterfaceAttachmentFolder, doomed->Caption);
-        DeletePrivateProfileKey(script, manager_->InterfaceSection(), doomed->Name);
+        // A control that stays in the script stays in the designer.
+        if (!DeletePrivateProfileKey(script, manager_->InterfaceSection(), doomed->Name))
+            ThrowNotSaved();
 
         const int index = manager_->IndexOf(doomed);
         frame_->SetTarget(surface_);

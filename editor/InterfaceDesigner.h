@@ -148,6 +148,8 @@ private:
     std::string FromText(const QString& text) const;
     /// Runs a user action; errors reach the user instead of Qt.
     void Guard(const std::function<void()>& action);
+    /// Raises the error of a script that could not be written (read-only).
+    [[noreturn]] void ThrowNotSaved() const;
     bool AttachInterfaceFile(const std::string& file, const std::string& replacedName);
 
     TPluginEdit& editor_;

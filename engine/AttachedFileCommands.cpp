@@ -57,11 +57,17 @@ bool EncodeOneFile(UiHost& ui, std::string_view baseDir, std::string_view codec,
     if (codec == kBuiltInCodecName) {
         try {
             return EncodeFile(file, script, folder);
+        } catch (const EInOutError& e) {
+            SetLastError(e.code());  // the line says why: a read-only script, a full disk
+            return false;
         } catch (const std::exception&) {
             return false;
         }
     }
-    return ExternalCodecEncode(ui, baseDir, codec, file, script, folder);
+    if (ExternalCodecEncode(ui, baseDir, codec, file, script, folder))
+        return true;
+    SetLastError(ERROR_SUCCESS);  // a plug-in does not tell why it failed
+    return false;
 }
 
 }  // namespace
@@ -146,10 +152,11 @@ void CmdEncode(CommandCall& call) {
                                  run.LangLog("!#2199") + " " + Op(ItemAt(U, 3));
     if (!NamesArePlain(run, "Encode", {ItemAt(U, 2)}))
         return;
+    SetLastError(ERROR_SUCCESS);
     if (EncodeFilesIntoScript(run.Ui(), run.State().BaseDir, codec, ItemAt(U, 3), ItemAt(U, 1), ItemAt(U, 2), true))
         run.Log("Encode -  " + operands, LogKind::Success);
     else
-        run.Log("Encode - " + run.LangLog("!#2198") + " " + operands, LogKind::Error);
+        run.Log("Encode - " + run.LangLog("!#2198") + " " + operands + Reason(GetLastError()), LogKind::Error);
 }
 
 void CmdExtractFile(CommandCall& call) {

@@ -219,7 +219,8 @@ public:
           digest_(ItemAt(call.U, 3)),
           localFile_(ItemAt(call.U, 4)),
           timeoutText_(ItemAt(call.U, 5)),
-          backup_(target_ + ".bak") {}
+          file_(FileOf(target_)),
+          backup_(file_ + ".bak") {}
 
     void Execute();
 
@@ -238,7 +239,14 @@ private:
     TScriptRunner& run_;
     std::string prefix_;
     bool ifNotExist_;
-    std::string url_, target_, digest_, localFile_, timeoutText_, backup_;
+    /// The file as the system names it: an existing "DATA.TXT" for "data.txt",
+    /// so the download replaces it under its own name rather than beside it.
+    static std::string FileOf(const std::string& target) {
+        const std::string host = ResolvePath(target);
+        return host.empty() ? target : host;
+    }
+
+    std::string url_, target_, digest_, localFile_, timeoutText_, file_, backup_;
     std::string error_;
 };
 
@@ -247,7 +255,7 @@ void WebGetRun::Execute() {
         run_.Log(prefix_ + run_.LangLog("!#1048") + Operands(), LogKind::Warning);
         return;
     }
-    if (FileExists(target_)) {
+    if (FileExists(file_)) {
         if (ifNotExist_) {
             run_.Log(prefix_ + run_.LangLog("!#2023") + " [" + target_ + "] " + run_.LangLog("!#2144"),
                      LogKind::Ignored);
@@ -255,14 +263,14 @@ void WebGetRun::Execute() {
         }
         // A read-only target is never replaced: moving it aside would let the
         // download take its name while the old file is stranded as backup.
-        if (GetFileAttributes(target_) & FILE_ATTRIBUTE_READONLY) {
+        if (GetFileAttributes(file_) & FILE_ATTRIBUTE_READONLY) {
             SetLastError(ERROR_ACCESS_DENIED);
             run_.Log(prefix_ + LastErrorText() + Operands(), LogKind::Error);
             return;
         }
         if (FileExists(backup_))
             DeleteFile(backup_);
-        MoveFile(target_, backup_);
+        MoveFile(file_, backup_);
     }
     switch (Fetch()) {
         case Outcome::Cancelled:
@@ -299,7 +307,7 @@ WebGetRun::Outcome WebGetRun::Fetch() {
         case DownloadAnswer::Yes: return Download();
         case DownloadAnswer::No: return Outcome::Cancelled;
         case DownloadAnswer::LocalFile:
-            if (CopyFile(chosen, target_, false))
+            if (CopyFile(chosen, file_, false))
                 return Outcome::Downloaded;
             error_ = LastErrorText();
             return Outcome::Failed;
@@ -319,7 +327,7 @@ WebGetRun::Outcome WebGetRun::Download() {
     };
     // Judged by the client's answer: an old target that could not be moved
     // aside must not pass for the new file.
-    if (client.DownloadFile(url_, target_) && FileExists(target_))
+    if (client.DownloadFile(url_, file_) && FileExists(file_))
         return Outcome::Downloaded;
     error_ = client.LastError();
     return Outcome::Failed;
@@ -330,17 +338,17 @@ void WebGetRun::Judge() {
         run_.Log(prefix_ + run_.LangLog("!#2139") + Operands() + " " + run_.LangLog("!#2143"), LogKind::Success);
         return;
     }
-    if (SameTextAscii(FileMD5(target_), digest_)) {
+    if (SameTextAscii(FileMD5(file_), digest_)) {
         run_.Log(prefix_ + run_.LangLog("!#2139") + Operands(), LogKind::Success);
         return;
     }
     run_.Log(prefix_ + run_.LangLog("!#2140") + Operands(), LogKind::Error);
-    DeleteFile(target_);
+    DeleteFile(file_);
 }
 
 void WebGetRun::RestoreAndCleanUp() {
-    if (!FileExists(target_) && FileExists(backup_))
-        MoveFile(backup_, target_);
+    if (!FileExists(file_) && FileExists(backup_))
+        MoveFile(backup_, file_);
     if (FileExists(backup_))
         DeleteFile(backup_);
 }

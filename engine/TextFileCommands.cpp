@@ -70,7 +70,7 @@ void CollectMatching(const std::string& folder, const std::string& mask, int dep
 /// sub-folders whose names match it too, at any depth.
 std::vector<std::string> FilesRecursive(std::string_view path) {
     std::vector<std::string> files;
-    const std::string mask = ExtractFileName(path);
+    const std::string mask(TrimMaskEnd(ExtractFileName(path)));
     if (mask.empty())
         return files;
     std::set<std::string> visited;
@@ -211,7 +211,12 @@ void CmdTxtAddLine(CommandCall& call) {
         try {
             TxtAddLineAnsi(file, rawLine, action, place);
         } catch (const std::exception& e) {
-            run.Log(failure, LogKind::Error);
+            // The line says why, as the other text commands do: the system's
+            // text for a file that cannot be read or written (read-only, full
+            // disk), the reason itself for a bad action or place.
+            const auto* fileError = dynamic_cast<const EInOutError*>(&e);
+            run.Log(failure + ": " + (fileError ? SysErrorMessage(fileError->code()) : std::string(e.what())),
+                    LogKind::Error);
             TextFileLog().Error("TxtAddLine error: " + std::string(e.what()));
             return;
         }

@@ -64,8 +64,8 @@ void RemoveScriptVariable(TScriptRunner& run, const std::string& variable, bool 
     vars.ScriptVars.Delete(variable);
     if (global && run.State().BuildVars)
         run.State().BuildVars->Delete(variable);
-    if (permanent)
-        DeletePrivateProfileKey(run.ProjectFile, kVariablesSection, variable);
+    if (permanent && !DeletePrivateProfileKey(run.ProjectFile, kVariablesSection, variable))
+        ThrowWriteError(run.ProjectFile);
 }
 
 /// Returns the value as stored.
@@ -101,7 +101,8 @@ void SetInterfaceValue(TScriptRunner& run, std::string_view name, const std::str
     if (!IsFlag(flag, kFlagPermanent))
         return;
     if (std::optional<std::string> rewritten = DefinitionWithValue(definition, value))
-        WritePrivateProfileString(run.ScriptFile, section, control, *rewritten);
+        if (!WritePrivateProfileString(run.ScriptFile, section, control, *rewritten))
+            ThrowWriteError(run.ScriptFile);
 }
 
 // ---- the workers -------------------------------------------------------------

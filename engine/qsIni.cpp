@@ -172,11 +172,14 @@ bool IniWriteString(std::string_view file, std::string_view section, std::string
     if (!ini.loadFile(file))
         ThrowOpenError(file);
     ini.setValue(section, key, EncodeLineBreaks(value));
-    if (!WriteFileAtomic(file, ini.text())) {
-        unsigned code = GetLastError();
-        throw EInOutError(FileErrorText("write", file, code), code);
-    }
+    if (!WriteFileAtomic(file, ini.text()))
+        ThrowWriteError(file);
     return true;
+}
+
+void ThrowWriteError(std::string_view file) {
+    const unsigned code = GetLastError();
+    throw EInOutError(FileErrorText("write", file, code), code);
 }
 
 bool WriteDescription(std::string_view file, std::string_view text) {

@@ -50,6 +50,9 @@ std::string ReadDescription(std::string_view file);
 /// that exists but cannot be written raises EInOutError. Line breaks in the
 /// value are written as "#$X", because a raw one would split the key line.
 bool IniWriteString(std::string_view file, std::string_view section, std::string_view key, std::string_view value);
+/// Raises EInOutError for a file that could not be written, with the text of
+/// the last error: the executor then logs the line as failed.
+[[noreturn]] void ThrowWriteError(std::string_view file);
 /// Writes [Main] Description with every line break (CR LF, lone CR, lone LF)
 /// stored as "#$X".
 bool WriteDescription(std::string_view file, std::string_view text);

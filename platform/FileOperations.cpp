@@ -360,7 +360,7 @@ bool CopyDirectory(const std::string& src, const std::string& dst, const FilePro
     if (!names)
         return false;
     for (const auto& name : *names)
-        if (!CopyEntry(Child(src, name), Child(dst, name), progress))
+        if (!CopyEntry(Child(src, name), HostChild(dst, name), progress))
             return false;
     return true;
 }
@@ -455,7 +455,7 @@ bool ResolvePair(std::string_view source, std::string_view target, std::string& 
 // at the target name, whose missing parents are made.
 std::optional<std::string> ShellDestination(const std::string& src, const std::string& dst) {
     if (IsHostFolder(dst))
-        return Child(dst, ExtractFileName(src));
+        return HostChild(dst, ExtractFileName(src));
     const std::string parent = ExtractFileDir(dst);
     if (!parent.empty() && !ForceDirectories(parent))
         return std::nullopt;
@@ -486,7 +486,7 @@ bool MoveEntry(const std::string& src, const std::string& dst, const FileProgres
         if (!names)
             return false;
         for (const auto& name : *names)
-            if (!MoveEntry(Child(src, name), Child(dst, name), progress))
+            if (!MoveEntry(Child(src, name), HostChild(dst, name), progress))
                 return false;
         if (::rmdir(src.c_str()) != 0)
             return Fail(errno, src);
@@ -615,7 +615,7 @@ bool CopyFolder(std::string_view source, std::string_view target, const FileProg
         if (!matches || !ForceDirectories(dst))
             return false;
         for (const auto& match : *matches)
-            if (!CopyItemInto(Child(folder, match), Child(dst, match), progress))
+            if (!CopyItemInto(Child(folder, match), HostChild(dst, match), progress))
                 return false;
         return true;
     }
@@ -647,7 +647,7 @@ bool MoveFolder(std::string_view source, std::string_view target, const FileProg
             const std::string item = Child(folder, match);
             if (IsHostFolder(item) && IsSameOrInside(dst, item))
                 return FailWith(ERROR_BAD_PATHNAME);
-            if (!MoveEntry(item, Child(dst, match), progress))
+            if (!MoveEntry(item, HostChild(dst, match), progress))
                 return false;
         }
         return true;

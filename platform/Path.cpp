@@ -273,6 +273,18 @@ std::string_view TrimNameEnd(std::string_view name) {
     return name;
 }
 
+std::string HostChild(const std::string& hostFolder, std::string_view name) {
+    std::string exact = Join(hostFolder, name);
+    if (!Exists(exact))
+        if (auto match = FindIgnoringCase(hostFolder, name))
+            return Join(hostFolder, *match);
+    return exact;
+}
+
+std::string_view TrimMaskEnd(std::string_view mask) {
+    return mask.find_first_of("*?") == std::string_view::npos ? TrimNameEnd(mask) : mask;
+}
+
 bool IsPathDelimiter(char c) { return c == '/' || c == '\\'; }
 
 bool HasDriveLetter(std::string_view path) { return path.size() >= 2 && path[1] == ':' && IsAsciiLetter(path[0]); }
@@ -311,10 +323,15 @@ std::string ChangeFileExt(std::string_view path, std::string_view ext) {
 }
 
 std::string IncludeTrailingPathDelimiter(std::string_view path) {
-    std::string out(path);
-    if (out.empty() || !IsPathDelimiter(out.back()))
-        out += '/';
-    return out;
+    if (!path.empty() && IsPathDelimiter(path.back()))
+        return std::string(path);
+    // "x\Sub. " names the folder Sub; followed by a separator it would name a
+    // folder "Sub. " instead, so the name loses its ending before one is added.
+    const std::string_view name = path.substr(NameStart(path));
+    const std::string_view trimmed = TrimMaskEnd(name);
+    if (!trimmed.empty())
+        path.remove_suffix(name.size() - trimmed.size());
+    return std::string(path) + '/';
 }
 
 std::string ExcludeTrailingPathDelimiter(std::string_view path) {

@@ -44,9 +44,19 @@ std::optional<std::string> DriveFolder(char letter);
 /// (which no file operation accepts) and sets the last error.
 std::string ResolvePath(std::string_view path);
 
+/// The host path of an entry named `name` inside an existing host folder, for
+/// a name that comes from another folder (a copy or move of its entries): the
+/// entry whose name equals it ignoring case when there is one, so it is that
+/// entry that a copy replaces or a folder merges with; else the name as given.
+std::string HostChild(const std::string& hostFolder, std::string_view name);
+
 /// A last name as the platform reads it: without trailing dots and blanks
 /// ("abc. ." is "abc", "..." is ""); "." and ".." stay as they are.
 std::string_view TrimNameEnd(std::string_view name);
+/// The last name of a search as the platform reads it: a plain name loses its
+/// trailing dots and blanks (TrimNameEnd), a mask with "*" or "?" keeps them,
+/// so "*." still finds the names without a dot.
+std::string_view TrimMaskEnd(std::string_view mask);
 
 bool IsPathDelimiter(char c);
 /// True for "/x", "\x" and "X:..." paths.

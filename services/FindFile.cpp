@@ -40,7 +40,8 @@ bool FolderIdentity(const std::string& folder, std::pair<dev_t, ino_t>& id) {
 std::vector<std::string> ThhFindFile::SplitFilter(std::string_view filter) {
     std::vector<std::string> masks;
     for (const std::string& piece : SplitString(filter, ';')) {
-        std::string mask = Trim(piece);
+        // "data.txt." is the name data.txt, as for every other access.
+        std::string mask(TrimMaskEnd(Trim(piece)));
         if (!mask.empty())
             masks.push_back(std::move(mask));
     }

@@ -201,7 +201,8 @@ TEST_F(TextFileCommandsTest, TxtAddLineFailuresLeaveTheFileAndTheBuildGoesOn) {
         const Logged logged = Run({"TXTAddLine," + f + "," + c.arguments, "Echo,next"});
         ASSERT_EQ(logged.size(), 2u);
         EXPECT_EQ(logged[0], (std::pair<std::string, int>{
-                                 "TxtAddLine - Failed to add line to file: [" + f + "] line: [N]", kError}));
+                                 "TxtAddLine - Failed to add line to file: [" + f + "] line: [N]: " + c.devMessage,
+                                 kError}));
         EXPECT_EQ(logged[1].first, "next");
         std::vector<std::string> errors;
         for (const std::string& line : devLog.lines)
@@ -217,7 +218,9 @@ TEST_F(TextFileCommandsTest, TxtAddLineNeverCreatesAFile) {
     // A plain name that does not exist is an error; a mask that matches nothing does nothing.
     const Logged logged = Run({"TXTAddLine," + W("missing.txt") + ",x,append", "TXTAddLine," + W("*.log") + ",x,append"});
     EXPECT_EQ(logged, (Logged{
-                          {"TxtAddLine - Failed to add line to file: [" + W("missing.txt") + "] line: [x]", kError},
+                          {"TxtAddLine - Failed to add line to file: [" + W("missing.txt") +
+                               "] line: [x]: The system cannot find the file specified.",
+                           kError},
                           {"TxtAddLine - Added line: [" + W("*.log") + "] line: [x] Option:\"append\"", kSuccess},
                       }));
     EXPECT_TRUE(fs::is_empty(work.path()));
@@ -391,9 +394,10 @@ TEST_F(TextFileCommandsTest, FilesThatCannotBeWrittenOrDecodedFailCleanly) {
     EXPECT_EQ(logged, (Logged{
                           {"TXTDelSpaces - Failed to find file: [" + ro + "]: Access is denied.", kError},
                           {"TXTReplace - Failed to find file: [" + ro + "]: Access is denied.", kError},
-                          {"TxtAddLine - Failed to add line to file: [" + ro + "] line: [x]", kError},
+                          {"TxtAddLine - Failed to add line to file: [" + ro + "] line: [x]: Access is denied.", kError},
                           {"TXTDelSpaces - Failed to find file: [" + odd + "]: The data is invalid.", kError},
-                          {"TxtAddLine - Failed to add line to file: [" + odd + "] line: [x]", kError},
+                          {"TxtAddLine - Failed to add line to file: [" + odd + "] line: [x]: The data is invalid.",
+                           kError},
                       }));
     EXPECT_EQ(readFile(ro), " a \r\n");
     EXPECT_EQ(readFile(odd), oddBytes);

@@ -200,6 +200,44 @@ TEST_F(DownloadCenterTest, ReplacedFilesAreKeptAsBackupsOnlyWithRenameCurrent) {
     }
 }
 
+// A read-only script is never replaced, with or without a backup of it (a
+// backup would leave the user's file under another name): the user is told,
+// and no temporary file stays. A script of another letter case is the one
+// replaced, never joined by a second one.
+TEST_F(DownloadCenterTest, ReadOnlyScriptsStayAndScriptsOfAnotherCaseAreReplaced) {
+    const std::string fresh = ScriptBody(2);
+    const std::string index = "[Updates]\r\n" + ScriptLine("Setup.script", "Setup.script", fresh, "2", "1") + "\r\n";
+    const std::string old = ScriptBody(1);
+    for (const bool rename : {true, false}) {
+        SCOPED_TRACE(rename ? "RenameCurrent on" : "RenameCurrent off");
+        options.RenameCurrent = rename;
+
+        fs::remove_all(projects);
+        writeFile(projects + "/Setup.script", old);
+        fs::permissions(projects + "/Setup.script", fs::perms(0444), fs::perm_options::replace);
+        ui.events.clear();
+        Serve({{"/updates.ini", index}, {"/Setup.script", fresh}});
+        Center().Update_Start_Loop(false);
+        Center().Download();
+        EXPECT_TRUE(HasEvent("warning: File " + projects + "/Setup.script is read-only and was not replaced"))
+            << ::testing::PrintToString(ui.events);
+        EXPECT_EQ(readFile(projects + "/Setup.script"), old);
+        EXPECT_EQ(fs::status(projects + "/Setup.script").permissions(), fs::perms(0444));
+        EXPECT_EQ(std::distance(fs::directory_iterator(projects), fs::directory_iterator{}), 1);
+        center.reset();
+
+        fs::remove_all(projects);
+        writeFile(projects + "/SETUP.SCRIPT", old);
+        Serve({{"/updates.ini", index}, {"/Setup.script", fresh}});
+        Center().Update_Start_Loop(false);
+        Center().Download();
+        EXPECT_EQ(readFile(projects + "/SETUP.SCRIPT"), fresh);
+        EXPECT_FALSE(fs::exists(projects + "/Setup.script"));
+        EXPECT_EQ(std::distance(fs::directory_iterator(projects), fs::directory_iterator{}), rename ? 2 : 1);
+        center.reset();
+    }
+}
+
 TEST_F(DownloadCenterTest, AFileFailingItsDigestKeepsTheOldFileAndStaysTicked) {
     const std::string listed = "the listed bytes";
     const std::string index = "[Updates]\r\n" + FileLine("f.txt", "f.txt", listed) + "\r\n" +

@@ -22,6 +22,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
+#include <filesystem>
+
 namespace qs {
 namespace {
 
@@ -444,6 +448,33 @@ TEST_F(InterfaceDesignerTest, RemoveDeletesTheLineAndSelectsTheNextControl) {
     EXPECT_FALSE(Frame().isVisible());
     EXPECT_FALSE(Field<QPushButton>("btnRemoveComponent")->isEnabled());
     EXPECT_EQ(readFile(script), Lines({}));
+}
+
+// The designer writes into the script: a read-only one keeps its bytes, the
+// user is told why, and the designer keeps what the script still holds.
+TEST_F(InterfaceDesignerTest, AReadOnlyScriptIsNotChangedAndTheUserIsTold) {
+    const std::string bytes = Lines({kTextBox, kCheckBox});
+    Open(bytes);
+    std::filesystem::permissions(script, std::filesystem::perms(0444), std::filesystem::perm_options::replace);
+    auto deniedErrors = [&] {
+        return std::count_if(ui.events.begin(), ui.events.end(), [](const std::string& e) {
+            return e.starts_with("error: ") && e.find("Access is denied.") != std::string::npos;
+        });
+    };
+
+    Designer().SelectByName("pCheckBox1");
+    Designer().RemoveComponent();
+    EXPECT_EQ(deniedErrors(), 1) << ::testing::PrintToString(ui.events);
+    EXPECT_NE(Control("pCheckBox1"), nullptr) << "a control that stays in the script stays in the designer";
+
+    Designer().SelectByName("pCheckBox1");
+    Type(Field<QLineEdit>("edCheckBoxTitle"), "Tick it");
+    LeaveTab();
+    EXPECT_EQ(deniedErrors(), 2) << ::testing::PrintToString(ui.events);
+    EXPECT_EQ(readFile(script), bytes);
+    EXPECT_EQ(std::filesystem::status(script).permissions(), std::filesystem::perms(0444));
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+        EXPECT_FALSE(entry.path().filename().string().starts_with(".")) << "left behind: " << entry.path();
 }
 
 TEST_F(InterfaceDesignerTest, PicturesAreAttachedReplacedAndRemovedWithTheirControl) {

@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPlainTextEdit>
@@ -17,6 +18,9 @@
 #include <QToolButton>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
 
 namespace qs {
 namespace {
@@ -130,6 +134,52 @@ TEST_F(ScriptEditorSourceTest, LeavingTheSourceTabFollowsTheAutoSaveMode) {
     editor->ShowTab(EditorTab::Source);
     editor->ShowTab(EditorTab::Options);
     EXPECT_TRUE(ui.events.empty());
+}
+
+// A read-only script is the user's decision: saving it fails with a message
+// that says why, the file keeps its bytes and mode, no temporary file stays,
+// and the edits stay in the editor, unsaved, to be kept some other way.
+TEST_F(ScriptEditorSourceTest, AReadOnlyScriptIsNotReplacedBySavingIt) {
+    const std::string bytes = "[Main]\r\nTitle=Old\r\n[Process]\r\nEcho,a\r\n";
+    const std::string script = Script("ro.script", bytes);
+    std::filesystem::permissions(script, std::filesystem::perms(0444), std::filesystem::perm_options::replace);
+    state.options.AutoSave = 0;
+    auto unchanged = [&] {
+        EXPECT_EQ(readFile(script), bytes);
+        EXPECT_EQ(std::filesystem::status(script).permissions(), std::filesystem::perms(0444));
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), std::filesystem::directory_iterator()),
+                  1);
+    };
+    auto deniedErrors = [&] {
+        return std::count_if(ui.events.begin(), ui.events.end(), [](const std::string& e) {
+            return e.starts_with("error: ") && e.find("Access is denied.") != std::string::npos;
+        });
+    };
+
+    editor->ShowTab(EditorTab::Source);
+    editor->OpenScript(script, "");
+    Append(Child<QPlainTextEdit>("SynEdit1"), "\nEcho,b");
+    Child<QPushButton>("btnSaveEditor")->click();
+    EXPECT_EQ(deniedErrors(), 1) << ::testing::PrintToString(ui.events);
+    EXPECT_TRUE(editor->SourceModified());
+    unchanged();
+
+    // Leaving the tab saves as the option says: it fails the same way and the tab stays.
+    editor->ShowTab(EditorTab::Options);
+    EXPECT_EQ(deniedErrors(), 2) << ::testing::PrintToString(ui.events);
+    EXPECT_TRUE(editor->SourceModified());
+    unchanged();
+
+    // The description's fields are written into the same file.
+    ui.events.clear();
+    editor->OpenScript(script, "");
+    editor->ShowTab(EditorTab::Description);
+    auto* title = Child<QLineEdit>("edScriptTitle");
+    title->setText("New");
+    title->setModified(true);
+    editor->ShowTab(EditorTab::Options);
+    EXPECT_EQ(deniedErrors(), 1) << ::testing::PrintToString(ui.events);
+    unchanged();
 }
 
 TEST_F(ScriptEditorSourceTest, TheAutoSaveQuestionIsARealDialog) {
