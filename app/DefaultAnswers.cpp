@@ -44,31 +44,25 @@ void AnswerSoon(QDialog* dialog) {
         Qt::QueuedConnection);
 }
 
-class DefaultAnswerFilter : public QObject {
-public:
-    using QObject::QObject;
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::Show)
-            if (auto* dialog = qobject_cast<QDialog*>(watched); dialog && dialog->isWindow())
-                AnswerSoon(dialog);
-        return QObject::eventFilter(watched, event);
-    }
-};
-
 }  // namespace
 
-void AnswerDialogsByDefault() {
-    static QPointer<QObject> installed;
-    auto* application = QCoreApplication::instance();
-    if (!application || installed)
-        return;
-    installed = new DefaultAnswerFilter(application);
-    application->installEventFilter(installed);
+DefaultDialogAnswers::DefaultDialogAnswers(QObject* parent) : QObject(parent) {
+    QCoreApplication::instance()->installEventFilter(this);
     for (QWidget* window : QApplication::topLevelWidgets())
         if (auto* dialog = qobject_cast<QDialog*>(window); dialog && dialog->isVisible())
             AnswerSoon(dialog);
+}
+
+DefaultDialogAnswers::~DefaultDialogAnswers() {
+    if (QCoreApplication* application = QCoreApplication::instance())
+        application->removeEventFilter(this);
+}
+
+bool DefaultDialogAnswers::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Show)
+        if (auto* dialog = qobject_cast<QDialog*>(watched); dialog && dialog->isWindow())
+            AnswerSoon(dialog);
+    return QObject::eventFilter(watched, event);
 }
 
 }  // namespace qs

@@ -8,6 +8,7 @@
 #include "app/ScriptWindow.h"
 #include "app/StopSignals.h"
 #include "app/UnattendedWindow.h"
+#include "app/WindowsEnd.h"
 #include "engine/BuildDriver.h"
 #include "engine/ConsoleUiHost.h"
 #include "engine/DeveloperLogger.h"
@@ -17,9 +18,7 @@
 #include "editor/ScriptEditor.h"
 
 #include <QApplication>
-#include <QTimer>
 
-#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -51,49 +50,12 @@ constexpr const char* kUsage =
     "logged, 2 stopped (Ctrl+C) or the build could not start.\n"
     "The program folder is QUILLSTACK_HOME when set, else the program's own folder.\n";
 
-/// Tries to close the windows that refuse (a transfer under way, a script
-/// that could not be saved) get before the program ends without them.
-constexpr int kCloseTries = 50;
-constexpr int kCloseRetryMs = 100;
-
-bool AnyWindowVisible() {
-    const QWidgetList windows = QApplication::topLevelWidgets();
-    return std::any_of(windows.begin(), windows.end(), [](const QWidget* window) { return window->isVisible(); });
-}
-
-bool MainWindowBuilding() {
-    const QWidgetList windows = QApplication::topLevelWidgets();
-    return std::any_of(windows.begin(), windows.end(), [](QWidget* window) {
-        const auto* main = qobject_cast<qs::TForm1*>(window);
-        return main && main->BuildRunning();
-    });
-}
-
-/// Closes every window as the user would, so each writes what it writes at
-/// closing (the settings, a script's interface), once no build is on the
-/// stack any more: the main window refuses to close while one is.
-void CloseWindowsInOrder(int triesLeft) {
-    if (!MainWindowBuilding()) {
-        QApplication::closeAllWindows();
-        if (!AnyWindowVisible() || triesLeft <= 0) {
-            QCoreApplication::quit();
-            return;
-        }
-        --triesLeft;
-    }
-    QTimer::singleShot(kCloseRetryMs, QCoreApplication::instance(),
-                       [triesLeft] { CloseWindowsInOrder(triesLeft); });
-}
-
 /// A stop signal in the main window or the editor: a build stops as with
 /// the Stop button and the windows close, with no question waiting for an
 /// answer that nobody may give.
 void EndWindowsOnStopSignal() {
-    qs::AnswerDialogsByDefault();
-    for (QWidget* window : QApplication::topLevelWidgets())
-        if (auto* main = qobject_cast<qs::TForm1*>(window))
-            main->Stop_Process();
-    CloseWindowsInOrder(kCloseTries);
+    new qs::DefaultDialogAnswers(QCoreApplication::instance());
+    qs::StopBuildsAndCloseWindows();
 }
 
 const char* ModeName(qs::AppMode mode) {
@@ -149,7 +111,7 @@ int RunBuildWindow(QApplication& application, const qs::StartUpInput& input, qs:
     {
         qs::UnattendedWindow window(program, ui);
         QObject::connect(&stopSignals, &qs::StopSignalWatcher::stopRequested, &window, [&window] {
-            qs::AnswerDialogsByDefault();
+            new qs::DefaultDialogAnswers(QCoreApplication::instance());
             window.StopAndEnd();
         });
         QObject::connect(&window, &qs::UnattendedWindow::finished, &application, [&status](int result) {
