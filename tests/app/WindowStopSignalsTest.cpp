@@ -119,16 +119,20 @@ protected:
     /// other, once `ready` holds (after a moment for the windows to settle).
     ProgramRun RunAndSignal(const std::vector<std::string>& args, const std::function<bool()>& ready,
                             const std::vector<int>& signals) {
-        return Start(args, {"DISPLAY=" + *display, "TMPDIR=" + TempRoot(), "XDG_RUNTIME_DIR=" + temp.file("runtime")},
-                     std::chrono::seconds(60), [&](pid_t pid) {
-                         sawPrivateFolder = false;
-                         if (!Await(ready))
-                             return;
-                         sawPrivateFolder = PrivateTempFolders() == 1;
-                         std::this_thread::sleep_for(std::chrono::milliseconds(500));
-                         for (int signal : signals)
-                             kill(pid, signal);
-                     });
+        // A session message bus that is not there: without an address, D-Bus
+        // would try to start one through the X server.
+        const std::vector<std::string> environment{"DISPLAY=" + *display, "TMPDIR=" + TempRoot(),
+                                                   "XDG_RUNTIME_DIR=" + temp.file("runtime"),
+                                                   "DBUS_SESSION_BUS_ADDRESS=unix:path=" + temp.file("no-bus")};
+        return Start(args, environment, std::chrono::seconds(60), [&](pid_t pid) {
+            sawPrivateFolder = false;
+            if (!Await(ready))
+                return;
+            sawPrivateFolder = PrivateTempFolders() == 1;
+            std::this_thread::sleep_for(std::chrono::milliseconds(500));
+            for (int signal : signals)
+                kill(pid, signal);
+        });
     }
 
     /// A build that writes a registry value, says it waits and then waits
