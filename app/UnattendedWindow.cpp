@@ -27,6 +27,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <iostream>
 #include <sstream>
 
 namespace qs {
@@ -196,6 +197,10 @@ void UnattendedWindow::showEvent(QShowEvent* event) {
 }
 
 void UnattendedWindow::Run() {
+    if (stopSignal_) {
+        EndProgram();
+        return;
+    }
     image15_->show();
     repaint();
     ui_.PumpMessages();
@@ -213,7 +218,10 @@ void UnattendedWindow::Run() {
     status_ = RunUnattended(program_, driver_, program_.choice.params, walk, errors, hooks);
     inRun_ = false;
     image15_->hide();
-    if (!errors.str().empty())
+    // Ending on a stop signal, nobody may be there to read a message.
+    if (!errors.str().empty() && stopSignal_)
+        std::cerr << errors.str();
+    else if (!errors.str().empty())
         ui_.ShowError(errors.str());
 
     // A build that could not start, or asked for a log and had nothing to
@@ -222,9 +230,9 @@ void UnattendedWindow::Run() {
         EndProgram();
         return;
     }
-    if (run_.showLog && !logWritten_.empty())
+    if (run_.showLog && !logWritten_.empty() && !stopSignal_)
         OpenDocument(logWritten_);
-    if (endProgram_)
+    if (endProgram_ || stopSignal_)
         EndProgram();
 }
 
@@ -249,7 +257,7 @@ void UnattendedWindow::Built(const BuildOutcome& outcome) {
 }
 
 void UnattendedWindow::AfterRunCheck() {
-    if (!logViewer_->HasErrors())
+    if (stopSignal_ || !logViewer_->HasErrors())
         return;
     if (!logViewer_->isVisible()) {
         endProgram_ = false;
@@ -302,12 +310,7 @@ void UnattendedWindow::ApplyPlacement(const UnattendedSwitches& run) {
 void UnattendedWindow::Stop() {
     if (asking_)
         return;
-    ProgramState& state = program_.state;
-    // Downloads watch the same flag and give up at once.
-    if (driver_.Running() && !state.StopRequested)
-        driver_.Stop_Process();
-    else
-        state.StopRequested = true;
+    StopBuild();
     asking_ = true;
     const bool close = ui_.AskYesNo(StopQuestion(logViewer_->isVisible(), logViewer_->WasShown()));
     asking_ = false;
@@ -326,12 +329,23 @@ void UnattendedWindow::ShowLog() {
     logViewer_->activateWindow();
 }
 
-void UnattendedWindow::closeEvent(QCloseEvent* event) {
+void UnattendedWindow::StopAndEnd() {
+    stopSignal_ = true;
+    StopBuild();
+    EndProgram();
+}
+
+void UnattendedWindow::StopBuild() {
     ProgramState& state = program_.state;
+    // Downloads watch the same flag and give up at once.
     if (driver_.Running() && !state.StopRequested)
         driver_.Stop_Process();
     else
         state.StopRequested = true;
+}
+
+void UnattendedWindow::closeEvent(QCloseEvent* event) {
+    StopBuild();
     event->accept();
     // With the log window gone too, nothing would be left to end the program.
     if (endProgram_ || !logViewer_->isVisible())

@@ -68,6 +68,10 @@ public slots:
     /// The Stop button: stops the build and asks whether to close.
     void Stop();
     void ShowLog();
+    /// A stop signal: stops the build as Stop does and ends the program as
+    /// soon as the build is over, without a question and without waiting
+    /// for anyone to look at the log.
+    void StopAndEnd();
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -85,6 +89,7 @@ private:
     void StatusChanged(const std::string& text);
     void ShowScript(const std::string& caption, const std::string& scriptFile);
     void ApplyPlacement(const UnattendedSwitches& run);
+    void StopBuild();
     void EndProgram();
     bool Drag(QMouseEvent* event, bool pressed);
 
@@ -105,6 +110,7 @@ private:
     bool inRun_ = false;
     bool ending_ = false;
     bool asking_ = false;
+    bool stopSignal_ = false;
     int status_ = kExitStopped;
     QPoint dragStartGlobal_;
     QPoint dragStartPos_;

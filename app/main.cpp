@@ -2,10 +2,13 @@
 // mode the command line asks for. The unattended build ("/run=") runs in its
 // window on a desktop and in the console without one; the other modes need
 // a desktop.
+#include "app/DefaultAnswers.h"
 #include "app/MainWindow.h"
 #include "app/QtUiHost.h"
 #include "app/ScriptWindow.h"
+#include "app/StopSignals.h"
 #include "app/UnattendedWindow.h"
+#include "app/WindowsEnd.h"
 #include "engine/BuildDriver.h"
 #include "engine/ConsoleUiHost.h"
 #include "engine/DeveloperLogger.h"
@@ -16,7 +19,6 @@
 
 #include <QApplication>
 
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -48,21 +50,12 @@ constexpr const char* kUsage =
     "logged, 2 stopped (Ctrl+C) or the build could not start.\n"
     "The program folder is QUILLSTACK_HOME when set, else the program's own folder.\n";
 
-volatile std::sig_atomic_t interruptRequested = 0;
-
-void OnInterrupt(int) { interruptRequested = 1; }
-
-/// The first Ctrl+C, SIGTERM or SIGHUP (the terminal was closed) stops the
-/// build as the Stop button does, so the registry and the logs are written
-/// and the private temporary folder removed as after any build; a second
-/// one ends the program at once.
-void InstallInterruptHandler() {
-    struct sigaction action {};
-    action.sa_handler = OnInterrupt;
-    action.sa_flags = SA_RESETHAND;
-    sigemptyset(&action.sa_mask);
-    for (int signal : {SIGINT, SIGTERM, SIGHUP})
-        sigaction(signal, &action, nullptr);
+/// A stop signal in the main window or the editor: a build stops as with
+/// the Stop button and the windows close, with no question waiting for an
+/// answer that nobody may give.
+void EndWindowsOnStopSignal() {
+    new qs::DefaultDialogAnswers(QCoreApplication::instance());
+    qs::StopBuildsAndCloseWindows();
 }
 
 const char* ModeName(qs::AppMode mode) {
@@ -80,12 +73,12 @@ const char* ModeName(qs::AppMode mode) {
 
 int RunConsoleBuild(qs::ProgramContext& program, qs::ConsoleUiHost& ui) {
     qs::BuildDriver driver(program.services, program.log, program.settings);
-    InstallInterruptHandler();
+    // The first Ctrl+C, SIGTERM or SIGHUP stops the build as the Stop
+    // button does; a second one ends the program at once.
+    qs::CatchStopSignals();
     ui.onPump = [&driver] {
-        if (interruptRequested && driver.Running()) {
-            interruptRequested = 0;
+        if (driver.Running() && qs::TakeStopSignal())
             driver.Stop_Process();
-        }
     };
     const qs::ProjectWalk walk = [&program](const std::string& projectFile) {
         return qs::ProjectBuildOrder(projectFile, program.state, program.ui);
@@ -107,7 +100,7 @@ qs::AppMode ModeOf(const qs::StartUpInput& input) {
     return qs::ChooseAppMode(input.params, folder).mode;
 }
 
-int RunBuildWindow(QApplication& application, const qs::StartUpInput& input) {
+int RunBuildWindow(QApplication& application, const qs::StartUpInput& input, qs::StopSignalWatcher& stopSignals) {
     // The window decides when the program ends: not before the build and
     // its log are done, and not while the user looks at the log.
     application.setQuitOnLastWindowClosed(false);
@@ -117,6 +110,10 @@ int RunBuildWindow(QApplication& application, const qs::StartUpInput& input) {
     int status = qs::kExitStopped;
     {
         qs::UnattendedWindow window(program, ui);
+        QObject::connect(&stopSignals, &qs::StopSignalWatcher::stopRequested, &window, [&window] {
+            new qs::DefaultDialogAnswers(QCoreApplication::instance());
+            window.StopAndEnd();
+        });
         QObject::connect(&window, &qs::UnattendedWindow::finished, &application, [&status](int result) {
             status = result;
             QCoreApplication::exit(result);
@@ -128,7 +125,8 @@ int RunBuildWindow(QApplication& application, const qs::StartUpInput& input) {
 }
 
 /// The main window, or the editor alone in its modes.
-int RunWindowMode(int argc, char** argv, const qs::StartUpInput& input) {
+int RunWindowMode(int argc, char** argv, const qs::StartUpInput& input, qs::StopSignalWatcher& stopSignals) {
+    QObject::connect(&stopSignals, &qs::StopSignalWatcher::stopRequested, &EndWindowsOnStopSignal);
     qs::QtUiHost ui;
     qs::ProgramContext program(ui);
     qs::StartUp(program, input, std::cerr);
@@ -151,8 +149,12 @@ int RunWindowMode(int argc, char** argv, const qs::StartUpInput& input) {
 int RunWithWindows(int argc, char** argv, const qs::StartUpInput& input) {
     QApplication application(argc, argv);
     application.setApplicationName("Quillstack");
-    const int status = ModeOf(input) == qs::AppMode::Unattended ? RunBuildWindow(application, input)
-                                                               : RunWindowMode(argc, argv, input);
+    // Watching from here on, a stop signal that comes while the program
+    // starts waits for the event loop instead of killing the program.
+    qs::StopSignalWatcher stopSignals;
+    const int status = ModeOf(input) == qs::AppMode::Unattended
+                           ? RunBuildWindow(application, input, stopSignals)
+                           : RunWindowMode(argc, argv, input, stopSignals);
     qs::DisableDeveloperLog();
     return status;
 }

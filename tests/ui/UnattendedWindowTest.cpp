@@ -1,5 +1,6 @@
 #include "app/UnattendedWindow.h"
 
+#include "app/DefaultAnswers.h"
 #include "app/LogViewer.h"
 #include "app/QtUiHost.h"
 #include "engine/DeveloperLogger.h"
@@ -19,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <sstream>
@@ -112,13 +114,16 @@ protected:
     /// The build runs inside the event loop, so the user's click comes from a
     /// timer that fires while the build waits.
     void PressStopInsideTheWait() {
+        InsideTheWait([this] { window->findChild<QPushButton*>("BitBtn19")->click(); });
+    }
+    void InsideTheWait(std::function<void()> act) {
         auto* timer = new QTimer;
-        QObject::connect(timer, &QTimer::timeout, [this, timer] {
+        QObject::connect(timer, &QTimer::timeout, [this, timer, act = std::move(act)] {
             if (!window || !window->BuildRunning() || !Logged("waiting"))
                 return;
             timer->stop();
             timer->deleteLater();
-            window->findChild<QPushButton*>("BitBtn19")->click();
+            act();
         });
         timer->start(20);
     }
@@ -261,6 +266,39 @@ TEST_F(UnattendedWindowTest, StopAnsweredNoShowsTheLogAndKeepsTheProgram) {
     ASSERT_TRUE(RunsToTheEnd());
     EXPECT_EQ(dialogs.texts, (std::vector<std::string>{"Close without viewing log?", "Close program?"}));
     EXPECT_EQ(*ended, kExitStopped);
+}
+
+// A stop signal (the program's main hands it to the window): the build stops
+// as with Stop, nothing asks, and the program ends once the build is over.
+TEST_F(UnattendedWindowTest, AStopSignalEndsTheBuildWithoutAQuestion) {
+    Write("Projects/P/script.project", "[Main]\r\nTitle=P\r\n");
+    const std::string script = Script("Projects/P/a.script", "Title=A", {"Echo,waiting", "Wait,30", "Echo,after"});
+
+    InsideTheWait([this] { window->StopAndEnd(); });
+    Open({"/run=" + script, "/log=" + Home() + "/log.html", "/showlog"});
+    ASSERT_TRUE(RunsToTheEnd(10000));
+
+    EXPECT_EQ(*ended, kExitStopped);
+    EXPECT_TRUE(Logged("STOP"));
+    EXPECT_FALSE(Logged("after"));
+    EXPECT_NE(readFile(Home() + "/log.html").find("STOP"), std::string::npos);
+    EXPECT_TRUE(opened.empty()) << "a program that is being ended starts no browser";
+}
+
+TEST_F(UnattendedWindowTest, AStopSignalWhileTheErrorsQuestionWaitsEndsTheProgram) {
+    Write("Projects/P/script.project", "[Main]\r\nTitle=P\r\n");
+    const std::string bad = Script("Projects/P/bad.script", "Title=Bad", {"Run,%ScriptFile%,NoSuchSection"});
+
+    // Its default answer, Yes, would keep the program for the log window.
+    std::unique_ptr<DefaultDialogAnswers> answers;
+    test::WhenDialogShows([&](QWidget*) {
+        answers = std::make_unique<DefaultDialogAnswers>();
+        window->StopAndEnd();
+    }, 20000);
+    Open({"/run=" + bad, "/log=" + Home() + "/log.html"});
+    ASSERT_TRUE(RunsToTheEnd());
+    EXPECT_EQ(*ended, kExitErrors);
+    EXPECT_NE(readFile(Home() + "/log.html").find("Halt"), std::string::npos);
 }
 
 TEST_F(UnattendedWindowTest, BuildsThatCannotStartSayWhyAndEnd) {

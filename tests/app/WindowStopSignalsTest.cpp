@@ -1,0 +1,241 @@
+// The real program on a real X server (Xvfb): a stop signal (SIGTERM, a
+// closed terminal's SIGHUP, Ctrl+C) ends every window mode in order, as
+// closing its windows does, so the registry, the log and the settings are
+// written and the private temporary folder is removed; a second signal ends
+// the program at once. Skipped where no X server can be started.
+#include "ProgramRunFixture.h"
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace qs::test {
+namespace {
+
+/// An Xvfb server of its own, on a display number it picks itself.
+class XServer {
+public:
+    /// The display (":n"), or empty when the server could not start.
+    std::string Start() {
+        int ready[2];
+        if (pipe2(ready, O_CLOEXEC) != 0)
+            return {};
+        pid_ = fork();
+        if (pid_ == 0) {
+            fcntl(ready[1], F_SETFD, 0);
+            const std::string fd = std::to_string(ready[1]);
+            int devNull = open("/dev/null", O_RDWR);
+            dup2(devNull, 0);
+            dup2(devNull, 1);
+            dup2(devNull, 2);
+            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-nolisten", "tcp", "-screen", "0", "1024x768x24",
+                   static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(ready[1]);
+        std::string number;
+        pollfd watch{ready[0], POLLIN, 0};
+        char c = 0;
+        // The server writes its display number once it accepts clients.
+        while (pid_ > 0 && poll(&watch, 1, 15000) > 0 && read(ready[0], &c, 1) == 1 && c != '\n')
+            number += c;
+        close(ready[0]);
+        if (number.empty()) {
+            Stop();
+            return {};
+        }
+        return ":" + number;
+    }
+    void Stop() {
+        if (pid_ <= 0)
+            return;
+        kill(pid_, SIGTERM);
+        waitpid(pid_, nullptr, 0);
+        pid_ = -1;
+    }
+    ~XServer() { Stop(); }
+
+private:
+    pid_t pid_ = -1;
+};
+
+class WindowStopSignalsTest : public ProgramRunFixture {
+protected:
+    static void SetUpTestSuite() {
+        server = new XServer;
+        display = new std::string(server->Start());
+    }
+    static void TearDownTestSuite() {
+        delete server;
+        delete display;
+    }
+
+    void SetUp() override {
+        if (display->empty())
+            GTEST_SKIP() << "no X server: Xvfb could not start";
+        std::filesystem::create_directories(temp.file("runtime"));
+        std::filesystem::permissions(temp.file("runtime"), std::filesystem::perms::owner_all);
+        std::filesystem::create_directories(TempRoot());
+    }
+
+    std::string TempRoot() const { return temp.file("tmp"); }
+    std::string Registry() const { return readFile(temp.file("Quillstack.registry")); }
+    /// The settings file is named after the executable.
+    std::string SettingsFile() const {
+        const std::string program = QS_TEST_PROGRAM;
+        return Home() + "/" + program.substr(program.find_last_of('/') + 1) + ".ini";
+    }
+    std::string Settings() const { return readFile(SettingsFile()); }
+
+    /// The private temporary folders of the program under our temporary folder.
+    int PrivateTempFolders() const {
+        int count = 0;
+        for (const auto& entry : std::filesystem::directory_iterator(TempRoot()))
+            count += entry.path().filename().string().starts_with("quillstack-");
+        return count;
+    }
+    bool Await(const std::function<bool()>& done, std::chrono::seconds limit = std::chrono::seconds(20)) const {
+        const auto deadline = std::chrono::steady_clock::now() + limit;
+        while (!done()) {
+            if (std::chrono::steady_clock::now() > deadline)
+                return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return true;
+    }
+
+    /// Starts the program on the X server; `signals` are sent, one after the
+    /// other, once `ready` holds (after a moment for the windows to settle).
+    ProgramRun RunAndSignal(const std::vector<std::string>& args, const std::function<bool()>& ready,
+                            const std::vector<int>& signals) {
+        // A session message bus that is not there: without an address, D-Bus
+        // would try to start one through the X server.
+        const std::vector<std::string> environment{"DISPLAY=" + *display, "TMPDIR=" + TempRoot(),
+                                                   "XDG_RUNTIME_DIR=" + temp.file("runtime"),
+                                                   "DBUS_SESSION_BUS_ADDRESS=unix:path=" + temp.file("no-bus")};
+        return Start(args, environment, std::chrono::seconds(60), [&](pid_t pid) {
+            sawPrivateFolder = false;
+            if (!Await(ready))
+                return;
+            sawPrivateFolder = PrivateTempFolders() == 1;
+            std::this_thread::sleep_for(std::chrono::milliseconds(500));
+            for (int signal : signals)
+                kill(pid, signal);
+        });
+    }
+
+    /// A build that writes a registry value, says it waits and then waits
+    /// far longer than any test.
+    std::string LongBuild() {
+        Write("Projects/P/script.project", "[Main]\r\nTitle=P\r\n");
+        return Write("Projects/P/long.script", "[Main]\r\nTitle=Long\r\n[process]\r\n"
+                                               "RegWrite,HKCU,0x1,Software\\QS-Test,Stopped,kept\r\n"
+                                               "FileCreateBlank,%BaseDir%\\waiting.txt\r\n"
+                                               "Loop,%ScriptFile%,Tick,1,600\r\n"
+                                               "Echo,after\r\n"
+                                               "[Tick]\r\nWait,1\r\n");
+    }
+    bool BuildWaits() const { return std::filesystem::exists(temp.file("waiting.txt")); }
+
+    static XServer* server;
+    static std::string* display;
+    bool sawPrivateFolder = false;
+};
+
+XServer* WindowStopSignalsTest::server = nullptr;
+std::string* WindowStopSignalsTest::display = nullptr;
+
+TEST_F(WindowStopSignalsTest, TheBuildWindowStopsItsBuildWritesRegistryAndLogAndEnds) {
+    const std::string script = LongBuild();
+    for (int signal : {SIGTERM, SIGHUP}) {
+        SCOPED_TRACE("signal " + std::to_string(signal));
+        std::filesystem::remove(temp.file("waiting.txt"));
+        std::filesystem::remove(temp.file("Quillstack.registry"));
+        const std::string log = Home() + "/log" + std::to_string(signal) + ".html";
+
+        const ProgramRun run = RunAndSignal({"/run=" + script, "/log=" + log}, [this] { return BuildWaits(); }, {signal});
+
+        ASSERT_FALSE(run.timedOut) << run.err;
+        EXPECT_EQ(run.status, 2) << "stopped, not killed: " << run.err;
+        EXPECT_NE(Registry().find("V :Stopped 1 6b657074"), std::string::npos) << Registry();
+        const std::string page = readFile(log);
+        EXPECT_NE(page.find("STOP"), std::string::npos) << "the log of the stopped build is written";
+        EXPECT_EQ(page.find("after"), std::string::npos);
+        EXPECT_TRUE(sawPrivateFolder);
+        EXPECT_EQ(PrivateTempFolders(), 0) << "the private temporary folder is removed";
+    }
+}
+
+// The build is over and its errors question waits for an answer that no one
+// will give: the signal ends the program all the same.
+TEST_F(WindowStopSignalsTest, TheBuildWindowEndsWhileItsQuestionWaits) {
+    Write("Projects/P/script.project", "[Main]\r\nTitle=P\r\n");
+    const std::string script =
+        Script("Projects/P/bad.script", "Title=Bad",
+               {"RegWrite,HKLM,0x1,SOFTWARE\\QS-Test,Asked,kept", "Run,%ScriptFile%,NoSuchSection",
+                "FileCreateBlank,%BaseDir%\\waiting.txt"});
+    writeFile(SettingsFile(), "[Main]\r\nErrorStop=False\r\n");
+    const std::string log = Home() + "/log.html";
+
+    const ProgramRun run = RunAndSignal({"/run=" + script, "/log=" + log}, [this] { return BuildWaits(); }, {SIGTERM});
+
+    ASSERT_FALSE(run.timedOut) << run.err;
+    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_NE(Registry().find("V :Asked 1 6b657074"), std::string::npos) << Registry();
+    EXPECT_NE(readFile(log).find("NoSuchSection"), std::string::npos);
+    EXPECT_EQ(PrivateTempFolders(), 0);
+}
+
+TEST_F(WindowStopSignalsTest, IdleWindowModesCloseInOrder) {
+    Write("Projects/P/script.project", "[Main]\r\nTitle=P\r\n");
+    const std::string script = Script("Projects/P/a.script", "Title=A", {"Echo,a"});
+    const struct {
+        const char* mode;
+        std::vector<std::string> args;
+        int signal;
+        bool writesWindowPlace;
+    } cases[] = {
+        {"the main window", {}, SIGTERM, true},
+        {"the main window", {}, SIGHUP, true},
+        {"the script editor", {"/edit=" + script}, SIGINT, false},
+        {"the script window", {"/open=" + script}, SIGTERM, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.mode) + ", signal " + std::to_string(c.signal));
+        std::filesystem::remove(temp.file("Quillstack.registry"));
+        std::filesystem::remove(SettingsFile());
+
+        const ProgramRun run = RunAndSignal(c.args, [this] { return PrivateTempFolders() == 1; }, {c.signal});
+
+        ASSERT_FALSE(run.timedOut) << run.err;
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_NE(Registry().find("QuillstackRegistry"), std::string::npos) << "the registry is written at exit";
+        if (c.writesWindowPlace)
+            EXPECT_NE(Settings().find("XX="), std::string::npos) << "the settings written at closing:\n"
+                                                                 << Settings();
+        EXPECT_EQ(PrivateTempFolders(), 0);
+    }
+}
+
+// A second signal ends a program that is already ending: SIGTERM starts the
+// orderly end, SIGHUP right behind it ends the program at once.
+TEST_F(WindowStopSignalsTest, ASecondSignalEndsAtOnce) {
+    const std::string script = LongBuild();
+    const ProgramRun run = RunAndSignal({"/run=" + script}, [this] { return BuildWaits(); }, {SIGTERM, SIGHUP});
+    ASSERT_FALSE(run.timedOut) << run.err;
+    EXPECT_EQ(run.status, 128 + SIGHUP) << run.err;
+}
+
+}  // namespace
+}  // namespace qs::test
