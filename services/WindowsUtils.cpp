@@ -85,14 +85,21 @@ struct ValueData {
     bool write = true;
 };
 
-std::optional<ValueData> MultiStringData(const std::vector<std::string>& params) {
+// The strings of a multi-string value. A single data item is a comma list
+// once unescaped, so that "a,b,c" on a line gives three strings (quoted parts
+// keep their commas and blanks); several items are one string each.
+std::vector<std::string> MultiStrings(const std::vector<std::string>& params) {
+    if (params.size() != kFirstDataItem + 1)
+        return DecodedDataItems(params);
     std::vector<std::string> strings;
-    if (params.size() == kFirstDataItem + 1) {
-        for (const auto& field : SplitCommaText(ReplaceTextAnsi(params[kFirstDataItem], "#$s", " ")))
-            strings.push_back(DecodeParam(field));
-    } else {
-        strings = DecodedDataItems(params);
-    }
+    const std::string list = ReplaceTextAnsi(DecodeParam(params[kFirstDataItem]), "#$s", " ");
+    for (const auto& field : SplitCommaText(list))
+        strings.push_back(DecodeParam(field));
+    return strings;
+}
+
+std::optional<ValueData> MultiStringData(const std::vector<std::string>& params) {
+    const std::vector<std::string> strings = MultiStrings(params);
     std::string data;
     for (const auto& s : strings) data += ZeroEnded(s);
     if (strings.empty())
@@ -261,8 +268,10 @@ std::string RegValueTextFromParams(const std::vector<std::string>& params) {
         return !items.empty() && TryStrToInt64(items[0], value) ? IntToStr(value) : std::string();
     }
     if (type == "0x7") {
+        // The strings the writer stores, so that the text compares with the value read back.
+        const std::vector<std::string> strings = MultiStrings(params);
         std::string text;
-        for (size_t i = 0; i < items.size(); ++i) text += (i ? ",[" : "[") + items[i] + "]";
+        for (size_t i = 0; i < strings.size(); ++i) text += (i ? ",[" : "[") + strings[i] + "]";
         return text;
     }
     return {};

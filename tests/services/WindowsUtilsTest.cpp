@@ -67,7 +67,8 @@ TEST_F(WindowsUtilsRegistryTest, WritesEachTypeByItsDataRule) {
         {"0x4", {"256"}, REG_DWORD, Bytes({0x00, 0x01, 0x00, 0x00})},
         {"0X4", {"-1"}, REG_DWORD, Bytes({0xFF, 0xFF, 0xFF, 0xFF})},
         {"0x7", {"a,b"}, REG_MULTI_SZ, Bytes({'a', 0, 'b', 0, 0})},
-        {"0x7", {"\"one two\",x#$cy"}, REG_MULTI_SZ, std::string("one two\0x,y\0\0", 13)},
+        // A single item is split once unescaped; quoted parts keep their blanks and commas.
+        {"0x7", {"\"one two\",x#$cy,#$qp,q#$q"}, REG_MULTI_SZ, std::string("one two\0x\0y\0p,q\0\0", 17)},
         {"0x7", {"a#$sb"}, REG_MULTI_SZ, Bytes({'a', 0, 'b', 0, 0})},
         {"0x7", {"p q", "r#$cs"}, REG_MULTI_SZ, std::string("p q\0r,s\0\0", 9)},
     };
@@ -140,6 +141,7 @@ TEST(RegValueTextFromParamsTest, GivesTheLoggedTextOfEachType) {
         {"0x4", {"256"}, "256"},
         {"0x4", {"abc"}, ""},
         {"0x7", {"a", "b#$sc"}, "[a],[b c]"},
+        {"0x7", {"a#$cb#$c#$qc,d#$q"}, "[a],[b],[c,d]"},
         {"0x0", {"x"}, ""},
     };
     for (const auto& c : cases) EXPECT_EQ(RegValueTextFromParams(Line(c.type, c.data)), c.text) << c.type;
