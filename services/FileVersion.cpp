@@ -16,6 +16,12 @@ constexpr std::uint16_t kOptionalHeader32 = 0x10B;
 constexpr std::uint16_t kOptionalHeader64 = 0x20B;
 constexpr std::uint32_t kResourceDirectoryIndex = 2;
 constexpr std::uint32_t kVersionResourceType = 16;
+constexpr std::uint32_t kVersionResourceId = 1;
+constexpr std::uint32_t kUsEnglish = 0x409;
+// The primary language is the low ten bits of a language id; 0 is neutral
+// (0x000 itself, and the user's and the system's default, 0x400 and 0x800).
+constexpr std::uint32_t kPrimaryLanguageMask = 0x3FF;
+constexpr std::uint32_t kLanguageNeutral = 0;
 constexpr std::uint32_t kFixedInfoSignature = 0xFEEF04BD;
 constexpr std::size_t kFixedInfoSize = 52;
 constexpr std::size_t kSectionHeaderSize = 40;
@@ -53,10 +59,12 @@ public:
         std::optional<std::uint32_t> typeDir = FindEntry(0, kVersionResourceType);
         if (!typeDir || !(*typeDir & kHighBit))
             return std::nullopt;
-        std::optional<std::uint32_t> nameDir = FirstEntry(*typeDir & ~kHighBit);
+        // Windows reads the version from the resource of id 1 only; a file
+        // whose version resources all have other ids has no version.
+        std::optional<std::uint32_t> nameDir = FindEntry(*typeDir & ~kHighBit, kVersionResourceId);
         if (!nameDir || !(*nameDir & kHighBit))
             return std::nullopt;
-        std::optional<std::uint32_t> dataEntry = FirstEntry(*nameDir & ~kHighBit);
+        std::optional<std::uint32_t> dataEntry = PreferredLanguage(*nameDir & ~kHighBit);
         if (!dataEntry || (*dataEntry & kHighBit))
             return std::nullopt;
         return VersionFromDataEntry(*dataEntry);
@@ -151,14 +159,33 @@ private:
         return std::nullopt;
     }
 
-    std::optional<std::uint32_t> FirstEntry(std::uint32_t directory) const {
+    /// The data field of the language a resource in several languages is
+    /// read in: US English, else a language-neutral one, else the first.
+    std::optional<std::uint32_t> PreferredLanguage(std::uint32_t directory) const {
         std::optional<DirectoryHeader> header = Directory(directory);
         if (!header || header->total == 0)
             return std::nullopt;
-        unsigned char entry[8];
-        if (!Bytes(resourceBase_ + directory + 16, sizeof entry, entry))
-            return std::nullopt;
-        return Le32(entry + 4);
+        std::optional<std::uint32_t> neutral, first;
+        for (std::uint32_t i = 0; i < header->total; ++i) {
+            unsigned char entry[8];
+            if (!Bytes(resourceBase_ + directory + 16 + 8ull * i, sizeof entry, entry))
+                return std::nullopt;
+            const std::uint32_t id = Le32(entry);
+            const std::uint32_t data = Le32(entry + 4);
+            if (i < header->named) {
+                // A language is a number; a named entry is none, but still the first.
+                if (!first)
+                    first = data;
+                continue;
+            }
+            if (id == kUsEnglish)
+                return data;
+            if (!neutral && (id & kPrimaryLanguageMask) == kLanguageNeutral)
+                neutral = data;
+            if (!first)
+                first = data;
+        }
+        return neutral ? neutral : first;
     }
 
     std::optional<FixedFileVersion> VersionFromDataEntry(std::uint32_t offset) const {

@@ -30,7 +30,9 @@ struct FixedFileVersion {
 using ByteReader = std::function<bool(std::uint64_t offset, std::size_t size, void* out)>;
 
 /// The fixed version of a PE image (32- or 64-bit) whose bytes the reader
-/// gives; nothing when the image has no version resource or is not sound.
+/// gives, from its version resource of id 1 (in US English, else a neutral
+/// language, else the first); nothing when the image has no such resource or
+/// is not sound.
 std::optional<FixedFileVersion> ReadFixedFileVersion(const ByteReader& read);
 /// The same for an image held in memory.
 std::optional<FixedFileVersion> ReadFixedFileVersion(std::string_view image);

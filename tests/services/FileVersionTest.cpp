@@ -77,6 +77,28 @@ TEST(FileVersionTest, AnImageThatLiesAboutItsOffsetsHasNoVersion) {
     }
 }
 
+TEST(FileVersionTest, OnlyTheResourceOfId1CountsInUsEnglishElseNeutralElseTheFirstLanguage) {
+    struct Case {
+        const char* what;
+        std::vector<VersionResource> resources;
+        std::optional<std::string> version;
+    };
+    const std::vector<Case> cases = {
+        {"only id 2", {{2, 0x409, 2, 0, 0, 0}}, std::nullopt},
+        {"ids 1 and 2", {{2, 0x409, 2, 0, 0, 0}, {1, 0x407, 1, 0, 0, 0}}, "1.0.0.0"},
+        {"US English among others", {{1, 0x407, 7, 0, 0, 0}, {1, 0, 0, 0, 0, 0}, {1, 0x409, 9, 0, 0, 0}}, "9.0.0.0"},
+        {"neutral before a foreign first", {{1, 0x407, 7, 0, 0, 0}, {1, 0, 3, 0, 0, 0}}, "3.0.0.0"},
+        {"user default counts as neutral", {{1, 0x40C, 12, 0, 0, 0}, {1, 0x400, 4, 0, 0, 0}}, "4.0.0.0"},
+        {"the lowest language when none fits", {{1, 0x419, 19, 0, 0, 0}, {1, 0x40C, 12, 0, 0, 0}}, "12.0.0.0"},
+    };
+    for (const Case& c : cases) {
+        const std::optional<FixedFileVersion> version = ReadFixedFileVersion(BuildPeImageWithVersions(c.resources));
+        ASSERT_EQ(version.has_value(), c.version.has_value()) << c.what;
+        if (version)
+            EXPECT_EQ(FileVersionText(*version), *c.version) << c.what;
+    }
+}
+
 TEST(FileVersionTest, FilesAreReadFromDiskAndAnythingElseHasNoVersion) {
     ScopedTempDir temp;
     writeFile(temp.file("tool.exe"), BuildPeImage(5, 1, 2600, 0).bytes);

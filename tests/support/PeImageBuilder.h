@@ -2,9 +2,11 @@
 // with the offsets of its parts, so tests can damage exactly one of them.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace qs::test {
 
@@ -93,6 +95,80 @@ inline PeImage BuildPeImage(std::uint16_t a, std::uint16_t b, std::uint16_t c, s
     image.Put32(image.fixedInfo + 16, 0x00090008);
     image.Put32(image.fixedInfo + 20, 0x00070006);
     return image;
+}
+
+/// One version resource of an image: its name id, its language and the file
+/// version a.b.c.d it holds.
+struct VersionResource {
+    std::uint32_t nameId = 1;
+    std::uint32_t language = 0x409;
+    std::uint16_t a = 0, b = 0, c = 0, d = 0;
+};
+
+/// An image whose version resources are the given ones: one name directory
+/// per distinct name id. Entries are sorted by id, as linkers write them and
+/// as Windows expects when it searches them.
+inline std::string BuildPeImageWithVersions(std::vector<VersionResource> resources) {
+    std::sort(resources.begin(), resources.end(), [](const VersionResource& x, const VersionResource& y) {
+        return x.nameId != y.nameId ? x.nameId < y.nameId : x.language < y.language;
+    });
+    std::vector<std::uint32_t> names;
+    for (const VersionResource& r : resources)
+        if (std::find(names.begin(), names.end(), r.nameId) == names.end())
+            names.push_back(r.nameId);
+    constexpr std::uint32_t kSectionRva = 0x1000;
+    constexpr std::size_t kSectionOffset = 0x200;
+    constexpr std::size_t kBlockSize = 92;  // header, key, padding and fixed info
+    const std::size_t typeDir = 0x18;
+    std::size_t at = typeDir + 16 + 8 * names.size();
+    std::vector<std::size_t> languageDirs;
+    for (std::uint32_t name : names) {
+        languageDirs.push_back(at);
+        at += 16 + 8 * static_cast<std::size_t>(std::count_if(resources.begin(), resources.end(),
+                                                           [&](const VersionResource& r) { return r.nameId == name; }));
+    }
+    const std::size_t dataEntries = at;
+    const std::size_t blocks = dataEntries + 16 * resources.size();
+    const std::size_t sectionSize = (blocks + kBlockSize * resources.size() + 0x1FF) & ~std::size_t{0x1FF};
+
+    // The headers and the single version resource of BuildPeImage, then a
+    // section of the size this tree needs, cleared for it.
+    PeImage image = BuildPeImage(0, 0, 0, 0);
+    const std::string versionBlock = image.bytes.substr(image.versionBlock, kBlockSize);
+    image.bytes.assign(image.bytes.substr(0, kSectionOffset));
+    image.bytes.resize(kSectionOffset + sectionSize, '\0');
+    image.Put32(image.optionalHeader + 92 + 4 + 2 * 8 + 4, static_cast<std::uint32_t>(sectionSize));
+    image.Put32(image.sectionTable + 8, static_cast<std::uint32_t>(sectionSize));
+    image.Put32(image.sectionTable + 16, static_cast<std::uint32_t>(sectionSize));
+
+    const std::size_t root = kSectionOffset;
+    image.Put16(root + 14, 1);
+    image.Put32(root + 16, 16);
+    image.Put32(root + 20, 0x80000000u | static_cast<std::uint32_t>(typeDir));
+    image.Put16(root + typeDir + 14, static_cast<std::uint16_t>(names.size()));
+    std::size_t entry = 0;
+    for (std::size_t n = 0; n < names.size(); ++n) {
+        image.Put32(root + typeDir + 16 + 8 * n, names[n]);
+        image.Put32(root + typeDir + 20 + 8 * n, 0x80000000u | static_cast<std::uint32_t>(languageDirs[n]));
+        std::uint16_t languages = 0;
+        for (const VersionResource& r : resources) {
+            if (r.nameId != names[n])
+                continue;
+            const std::size_t slot = root + languageDirs[n] + 16 + 8 * languages++;
+            const std::size_t data = dataEntries + 16 * entry;
+            const std::size_t block = blocks + kBlockSize * entry++;
+            image.Put32(slot, r.language);
+            image.Put32(slot + 4, static_cast<std::uint32_t>(data));
+            image.Put32(root + data, kSectionRva + static_cast<std::uint32_t>(block));
+            image.Put32(root + data + 4, static_cast<std::uint32_t>(kBlockSize));
+            image.bytes.replace(root + block, kBlockSize, versionBlock);
+            const std::size_t fixed = root + block + (image.fixedInfo - image.versionBlock);
+            image.Put32(fixed + 8, (static_cast<std::uint32_t>(r.a) << 16) | r.b);
+            image.Put32(fixed + 12, (static_cast<std::uint32_t>(r.c) << 16) | r.d);
+        }
+        image.Put16(root + languageDirs[n] + 14, languages);
+    }
+    return image.bytes;
 }
 
 }  // namespace qs::test
