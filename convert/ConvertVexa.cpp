@@ -704,7 +704,11 @@ bool InfConverter::MapInfPath(std::string_view path, std::string& mapped) const 
 
 bool InfConverter::RelativeToRoot(std::string_view path, std::string_view root, std::string& relative) const {
     std::string text = WithPlaceholders(ReplaceAll(Trim(path), "/", "\\"));
-    if (LeadingFolderVariable(text) == root)
+    const std::string leading = LeadingFolderVariable(text);
+    // Another folder cannot be named: the support section puts this root in front.
+    if (!leading.empty() && leading != root)
+        return false;
+    if (!leading.empty())
         text = text.substr(std::min(text.size(), root.size() + 1));
     if (!IsPluginRelativePath(text))
         return false;
