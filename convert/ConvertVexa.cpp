@@ -454,7 +454,7 @@ void InfConverter::ConvertCopyFiles(bool folders, const Lines& entries, Lines& o
         const std::string target = CopyTarget(fields);
         // Names come from the plugin: they must stay inside the plugin's
         // folder and the target folder.
-        if (!IsSafeRelativeName(name) || (!newName.empty() && !IsSafeRelativeName(newName))) {
+        if (!IsPluginRelativePath(name) || (!newName.empty() && !IsPluginRelativePath(newName))) {
             Fail("Unsafe name: " + entry);
             continue;
         }
@@ -631,8 +631,8 @@ void InfConverter::EmitShortcut(const std::vector<std::string>& fields, Lines& o
 
 // A relative path from the plugin that stays below the folder it is joined
 // to, also once its strings-table variables hold their values. A name of dots
-// and blanks only is refused as well: the resolver trims a last name's
-// trailing dots and blanks, which could turn ". ." into "..".
+// and blanks only is refused as well: it names no folder of its own (the
+// resolver trims it away or reads it as a step up).
 bool InfConverter::IsPluginRelativePath(std::string_view path) const {
     std::string text(path);
     for (const std::string& entry : strings_) {

@@ -305,6 +305,9 @@ TEST_F(ConvertVexaTest, PluginPathsAreMappedOnceAndNeverLeaveTheirRoot) {
         {"[WinntDirectories]\r\na=\"..\\..\\outside\",2", {failed}},
         {"[WinntDirectories]\r\na=\"x\\. .\",2", {failed}},
         {"[WinntDirectories]\r\na=\"/etc\",2", {failed}},
+        {"[SourceDisksFiles]\r\nx.sys=2,\"..\\..\\x.sys\"", {failed}},
+        {"[SourceDisksFiles]\r\nx.sys=2,\"sub\\. .\"", {failed}},
+        {"[SourceDisksFolders]\r\n\"..\\..\\home\"=2", {failed}},
     };
     for (const auto& [sections, expected] : cases) {
         const Lines lines = Convert(Write("paths.inf", sections + "\r\n"));
@@ -316,6 +319,7 @@ TEST_F(ConvertVexaTest, PluginPathsAreMappedOnceAndNeverLeaveTheirRoot) {
             if (refused)
                 EXPECT_TRUE(line.find("DirMake") == std::string::npos && line.find("IniWrite") == std::string::npos &&
                             line.find("INIAddLine") == std::string::npos && line.find("Append-Copy,") == std::string::npos &&
+                            line.find("FileCopy") == std::string::npos && line.find("Inf-Copy,") == std::string::npos &&
                             line.find("_dir%=") == std::string::npos)
                     << sections << "\n" << line;
         }
