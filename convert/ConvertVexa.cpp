@@ -187,7 +187,11 @@ private:
     void EmitHiveUnload(std::string_view hive, Lines& out) const;
     std::string DirectoryFor(std::string_view id) const;
     std::string CopyTarget(const std::vector<std::string>& fields) const;
+    std::string WithPlaceholders(std::string_view text) const;
+    std::string LeadingFolderVariable(std::string_view path) const;
+    bool IsPluginRelativePath(std::string_view path) const;
     bool MapInfPath(std::string_view path, std::string& mapped) const;
+    bool RelativeToRoot(std::string_view path, std::string_view root, std::string& relative) const;
     bool FileInPluginFolder(std::string_view name) const;
 
     std::string infFile_;
@@ -391,6 +395,11 @@ void InfConverter::ConvertWinntDirectories(const Lines& entries, Lines& out) {
             continue;
         }
         const std::string folder = fields[0].substr(equals + 1);
+        // The folder comes from the plugin: it must stay inside the target.
+        if (folder != "\"\"" && !IsPluginRelativePath(RemoveChar(folder, '"'))) {
+            Fail("Unsafe name: " + entry);
+            continue;
+        }
         const std::string base = fields.size() > 1 && fields[1] == "1" ? "%TargetDir%\\I386" : "%TargetDir%";
         const bool emptyFolder = folder == "\"\"";
         std::string path = RemoveChar(emptyFolder ? base : base + "\\" + folder, '"');
@@ -445,7 +454,7 @@ void InfConverter::ConvertCopyFiles(bool folders, const Lines& entries, Lines& o
         const std::string target = CopyTarget(fields);
         // Names come from the plugin: they must stay inside the plugin's
         // folder and the target folder.
-        if (!IsSafeRelativeName(name) || (!newName.empty() && !IsSafeRelativeName(newName))) {
+        if (!IsPluginRelativePath(name) || (!newName.empty() && !IsPluginRelativePath(newName))) {
             Fail("Unsafe name: " + entry);
             continue;
         }
@@ -620,9 +629,65 @@ void InfConverter::EmitShortcut(const std::vector<std::string>& fields, Lines& o
     out.push_back(std::move(line));
 }
 
+// A relative path from the plugin that stays below the folder it is joined
+// to, also once its strings-table variables hold their values. A name of dots
+// and blanks only is refused as well: it names no folder of its own (the
+// resolver trims it away or reads it as a step up).
+bool InfConverter::IsPluginRelativePath(std::string_view path) const {
+    std::string text(path);
+    for (const std::string& entry : strings_) {
+        const size_t equals = entry.find("%=");
+        if (equals != std::string::npos)
+            text = ReplaceTextAnsi(text, entry.substr(0, equals + 1), entry.substr(equals + 2));
+    }
+    text = ReplaceAll(text, "#$s", " ");
+    if (!IsSafeRelativeName(text))
+        return false;
+    for (const std::string& part : SplitString(ReplaceAll(text, "/", "\\"), '\\'))
+        if (part != "." && !part.empty() && part.find_first_not_of(". ") == std::string::npos)
+            return false;
+    return true;
+}
+
+std::string InfConverter::WithPlaceholders(std::string_view text) const {
+    std::string out(text);
+    if (out.find('@') != std::string::npos)
+        for (const auto& [name, value] : placeholders_)
+            out = ReplaceTextAnsi(out, name, value);
+    return out;
+}
+
+// The folder variable a path begins with ("%TargetDir%\x" begins with
+// %TargetDir%), or empty when it begins with none. Only variables that name
+// folders of the build count: a strings-table variable is plain text that the
+// plugin's tool put in place, so a path beginning with one is relative.
+std::string InfConverter::LeadingFolderVariable(std::string_view path) const {
+    auto begins = [&](std::string_view variable) {
+        return StartsTextAnsi(path, variable) && (path.size() == variable.size() || path[variable.size()] == '\\');
+    };
+    for (std::string_view root : {"%TargetDir%", "%ScriptDir%", "%SourceDir%", "%target_sys%", "%target_win%",
+                                  "%target_prog%"})
+        if (begins(root))
+            return std::string(root);
+    for (const auto& [folder, variable] : folderVariables_)
+        if (begins(variable))
+            return variable;
+    return {};
+}
+
 bool InfConverter::MapInfPath(std::string_view path, std::string& mapped) const {
-    std::string text = ReplaceAll(Trim(path), "/", "\\");
-    if (text.empty() || !IsSafeRelativeName(text))
+    // Placeholders first: "@OutDir@\x" already names its folder and must not
+    // be put below the target a second time.
+    const std::string text = WithPlaceholders(ReplaceAll(Trim(path), "/", "\\"));
+    const std::string root = LeadingFolderVariable(text);
+    if (!root.empty()) {
+        const std::string rest = text.substr(std::min(text.size(), root.size() + 1));
+        if (!rest.empty() && !IsPluginRelativePath(rest))
+            return false;
+        mapped = text;
+        return true;
+    }
+    if (!IsPluginRelativePath(text))
         return false;
     for (auto row = folderVariables_.rbegin(); row != folderVariables_.rend(); ++row) {
         const std::string& folder = row->first;
@@ -634,6 +699,20 @@ bool InfConverter::MapInfPath(std::string_view path, std::string& mapped) const 
         }
     }
     mapped = "%TargetDir%\\" + text;
+    return true;
+}
+
+bool InfConverter::RelativeToRoot(std::string_view path, std::string_view root, std::string& relative) const {
+    std::string text = WithPlaceholders(ReplaceAll(Trim(path), "/", "\\"));
+    const std::string leading = LeadingFolderVariable(text);
+    // Another folder cannot be named: the support section puts this root in front.
+    if (!leading.empty() && leading != root)
+        return false;
+    if (!leading.empty())
+        text = text.substr(std::min(text.size(), root.size() + 1));
+    if (!IsPluginRelativePath(text))
+        return false;
+    relative = std::move(text);
     return true;
 }
 
@@ -678,19 +757,21 @@ void InfConverter::ConvertAppend(const Lines& entries, Lines& out) {
         if (Trim(entry).empty())
             continue;
         const std::vector<std::string> fields = SplitQuotedFields(entry);
-        const std::string source = fields.size() > 1 ? fields[1] : std::string();
-        if (fields[0].empty() || source.empty() || !IsSafeRelativeName(ReplaceAll(fields[0], "\\", "/")) ||
-            !IsSafeRelativeName(ReplaceAll(source, "\\", "/"))) {
+        // The support section puts %TargetDir% and %ScriptDir% in front, so
+        // a field that names one of them already loses it here.
+        std::string target;
+        std::string source;
+        if (fields.size() < 2 || !RelativeToRoot(fields[0], "%TargetDir%", target) ||
+            !RelativeToRoot(fields[1], "%ScriptDir%", source)) {
             Fail("Syntax: " + entry);
             continue;
         }
-        if (SameTextAnsi(fields[0], "nu2menu.xml")) {
+        if (SameTextAnsi(target, "nu2menu.xml")) {
             if (FileInPluginFolder(source))
                 menus.LoadFromFile(JoinPath(pluginDir_, ReplaceAll(source, "\\", "/")));
             continue;
         }
-        // The support section puts %TargetDir% and %ScriptDir% in front.
-        out.push_back("Run,%ScriptFile%,Append-Copy," + Quoted(fields[0]) + "," + Quoted(source));
+        out.push_back("Run,%ScriptFile%,Append-Copy," + Quoted(target) + "," + Quoted(source));
         needsAppendCopy_ = true;
     }
     if (menus.Count() == 0)

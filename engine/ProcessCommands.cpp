@@ -7,6 +7,7 @@
 #include "engine/QSGlobals.h"
 #include "engine/ScriptRunner.h"
 #include "engine/UiHost.h"
+#include "engine/WindowsProgramStandIns.h"
 #include "engine/qsIni.h"
 #include "platform/CommaText.h"
 #include "platform/FileOperations.h"
@@ -156,11 +157,27 @@ StartedProcess StartShellLine(const ShellLine& line, ShellVerb verb, bool wait) 
     return process;
 }
 
+/// The Windows programs that converted plugins start are carried out here:
+/// their result reaches %ExitCode% as a program's would, and a failure is a
+/// warning, as a program that ends with an error code does not stop the build.
+void RunStandInLine(TScriptRunner& run, const ShellLine& line, bool wait) {
+    const StandInOutcome outcome = RunWindowsProgramStandIn(line.file, line.parameters, line.folder);
+    if (wait)
+        SetExitCode(run, IntToStr(static_cast<std::int64_t>(outcome.exitCode)));
+    const bool fault = outcome.exitCode != 0 && !outcome.notFound;
+    run.Log(line.word + " - " + outcome.report, fault ? LogKind::Warning : LogKind::Comment);
+    LogShellLine(run, line);
+}
+
 void RunShellLine(CommandCall& call, bool waitForEnd, bool deleteAfter) {
     TScriptRunner& run = call.run;
     const ShellLine line = ReadShellLine(call);
     const ShellVerb verb = ShellVerbOf(line.mode);
     const bool wait = waitForEnd && (verb == ShellVerb::Open);
+    if (verb == ShellVerb::Open && IsWindowsProgramStandIn(line.file)) {
+        RunStandInLine(run, line, wait);
+        return;
+    }
     const StartedProcess process = StartShellLine(line, verb, wait);
     if (wait) {
         SetExitCode(run, IntToStr(static_cast<std::int64_t>(WaitWhilePumping(run, process, line.show))));

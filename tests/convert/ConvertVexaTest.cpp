@@ -277,6 +277,55 @@ TEST_F(ConvertVexaTest, PlaceholdersAreReplacedIgnoringCase) {
         EXPECT_NE(std::find(lines.begin(), lines.end(), expected), lines.end()) << expected;
 }
 
+// A path that names its folder through a placeholder or a folder variable is
+// not put below the target again; one that leaves its root converts to no
+// line and stops the plugin.
+TEST_F(ConvertVexaTest, PluginPathsAreMappedOnceAndNeverLeaveTheirRoot) {
+    const std::string failed =
+        "Exit,\"This plugin could not be converted correctly to Quillstack syntax. Please check the .INF!\"";
+    const std::pair<std::string, std::vector<std::string>> cases[] = {
+        {"[SetValue]\r\n\"@OutDir@\\wk\\settings.ini\",\"S\",\"K\",\"V\"",
+         {"IniWrite,\"%TargetDir%\\wk\\settings.ini\",\"S\",\"K\",\"V\""}},
+        {"[SetValue]\r\n\"@PluginDir@/x.ini\",\"S\",\"K\",\"V\"",
+         {"IniWrite,\"%ScriptDir%\\x.ini\",\"S\",\"K\",\"V\""}},
+        {"[AddLine]\r\n\"%target_sys%\\x.inf\",\"S\",\"L\"",
+         {"INIAddLine,\"%target_sys%\\x.inf\",\"S\",\"L\""}},
+        {"[WinntDirectories]\r\nt=\"Tool\",0\r\n[AddLine]\r\n\"%t_dir%\\t.ini\",\"S\",\"L\"\r\n\"Tool\\u.ini\",\"S\",\"L\"",
+         {"INIAddLine,\"%t_dir%\\t.ini\",\"S\",\"L\"", "INIAddLine,\"%t_dir%\\u.ini\",\"S\",\"L\""}},
+        // A strings-table variable is text of the plugin: the path stays relative.
+        {"[Strings]\r\nsub=\"wk\"\r\n[AddLine]\r\n\"%sub%\\x.ini\",\"S\",\"L\"",
+         {"INIAddLine,\"%TargetDir%\\%sub%\\x.ini\",\"S\",\"L\""}},
+        {"[Append]\r\n\"@OutDir@\\i386\\a.txt\",\"@PluginDir@\\b.txt\"",
+         {"Run,%ScriptFile%,Append-Copy,\"i386\\a.txt\",\"b.txt\""}},
+        {"[SetValue]\r\n\"@OutDir@\\..\\x.ini\",\"S\",\"K\",\"V\"", {failed}},
+        {"[SetValue]\r\n\"%TargetDir%\\a\\..\\..\\x.ini\",\"S\",\"K\",\"V\"", {failed}},
+        {"[Strings]\r\nup=\"..\"\r\n[AddLine]\r\n\"%up%\\x.ini\",\"S\",\"L\"", {failed}},
+        {"[Append]\r\n\"a.txt\",\"@PluginDir@\\..\\secret.txt\"", {failed}},
+        {"[Append]\r\n\"@SourcePath@\\a.txt\",\"b.txt\"", {failed}},
+        {"[WinntDirectories]\r\na=\"..\\..\\outside\",2", {failed}},
+        {"[WinntDirectories]\r\na=\"x\\. .\",2", {failed}},
+        {"[WinntDirectories]\r\na=\"/etc\",2", {failed}},
+        {"[SourceDisksFiles]\r\nx.sys=2,\"..\\..\\x.sys\"", {failed}},
+        {"[SourceDisksFiles]\r\nx.sys=2,\"sub\\. .\"", {failed}},
+        {"[SourceDisksFolders]\r\n\"..\\..\\home\"=2", {failed}},
+    };
+    for (const auto& [sections, expected] : cases) {
+        const Lines lines = Convert(Write("paths.inf", sections + "\r\n"));
+        for (const std::string& line : expected)
+            EXPECT_NE(std::find(lines.begin(), lines.end(), line), lines.end()) << sections << "\n" << line;
+        const bool refused = expected.front() == failed;
+        for (const std::string& line : lines) {
+            EXPECT_EQ(line.find("%TargetDir%\\%TargetDir%"), std::string::npos) << sections;
+            if (refused)
+                EXPECT_TRUE(line.find("DirMake") == std::string::npos && line.find("IniWrite") == std::string::npos &&
+                            line.find("INIAddLine") == std::string::npos && line.find("Append-Copy,") == std::string::npos &&
+                            line.find("FileCopy") == std::string::npos && line.find("Inf-Copy,") == std::string::npos &&
+                            line.find("_dir%=") == std::string::npos)
+                    << sections << "\n" << line;
+        }
+    }
+}
+
 TEST_F(ConvertVexaTest, BadInputConvertsWithoutCrashOrHang) {
     std::string binary;
     for (int i = 0; i < 4096; ++i)
