@@ -61,7 +61,8 @@ void FillProjectConstants(TVariablesManager& store, const ProjectPaths& project)
     setExpanded("%SourceDir%", project.SourceDir);
     setExpanded("%IsoFile%", project.IsoFile);
     setExpanded("%IsoDir%", project.IsoDir);
-    store.SetVar("%IsoFileName%", EncodeOutsideText(ExtractFileName(project.IsoFile)));
+    // Taken from the image file as given, which may still name variables.
+    store.SetVar("%IsoFileName%", EncodeItemSeparators(ExtractFileName(project.IsoFile)));
 }
 
 }  // namespace qs
