@@ -8,7 +8,9 @@ namespace qs {
 
 namespace {
 
-std::string FolderText(std::string_view folder) { return EncodeComma(ExcludeTrailingPathDelimiter(folder)); }
+// Folders and names come from the host: whatever they hold, a line that uses
+// the variable keeps its items.
+std::string FolderText(std::string_view folder) { return EncodeOutsideText(ExcludeTrailingPathDelimiter(folder)); }
 
 }  // namespace
 
@@ -26,19 +28,17 @@ std::string AppModeName(AppMode mode) {
 void FillProgramConstants(TVariablesManager& store, const ProgramState& state, const HostValues& host,
                           const DateTime& today) {
     std::string baseDir = ExcludeTrailingPathDelimiter(state.BaseDir);
-    store.SetVar("%BaseDir%", EncodeComma(baseDir));
-    // Escaped like %BaseDir%: a comma in the program folder would otherwise
-    // split every line that uses it.
-    store.SetVar("%Tools%", EncodeComma(baseDir + "/Projects/Tools"));
+    store.SetVar("%BaseDir%", FolderText(baseDir));
+    store.SetVar("%Tools%", FolderText(baseDir + "/Projects/Tools"));
     store.SetVar("%TempDir%", FolderText(host.TempDir));
     store.SetVar("%WindowsDir%", FolderText(host.WindowsDir));
     store.SetVar("%WindowsSystemDir%", FolderText(host.SystemDir));
     store.SetVar("%ProgramFilesDir%", FolderText(host.ProgramFilesDir));
     store.SetVar("%Programs64%", FolderText(host.ProgramFiles64Dir));
     store.SetVar("%UserProfile%", FolderText(host.UserProfile));
-    store.SetVar("%UserName%", EncodeComma(host.UserName));
+    store.SetVar("%UserName%", EncodeOutsideText(host.UserName));
     store.SetVar("%Wow64%", host.Wow64);
-    store.SetVar("%Wow64Dir%", ExcludeTrailingPathDelimiter(host.Wow64Dir));
+    store.SetVar("%Wow64Dir%", FolderText(host.Wow64Dir));
     store.SetVar("%ProcessorType%", host.ProcessorType);
     store.SetVar("%HostOS%", host.HostOS);
     store.SetVar("%Day%", std::to_string(today.day));
@@ -50,16 +50,19 @@ void FillProgramConstants(TVariablesManager& store, const ProgramState& state, c
 }
 
 void FillProjectConstants(TVariablesManager& store, const ProjectPaths& project) {
-    store.SetVar("%ProjectTitle%", EncodeComma(project.ProjectTitle));
-    store.SetVar("%ProjectDir%", EncodeComma(project.ProjectDir));
+    store.SetVar("%ProjectTitle%", EncodeOutsideText(project.ProjectTitle));
+    store.SetVar("%ProjectDir%", FolderText(project.ProjectDir));
+    // These may name the constants above ("%ProjectTitle%"), so their percent
+    // signs stay; what they take in from those is escaped already.
     auto setExpanded = [&store](std::string_view name, std::string_view value) {
-        store.SetVar(name, store.Expand(EncodeComma(value)));
+        store.SetVar(name, store.Expand(EncodeItemSeparators(value)));
     };
     setExpanded("%TargetDir%", project.TargetDir);
     setExpanded("%SourceDir%", project.SourceDir);
     setExpanded("%IsoFile%", project.IsoFile);
     setExpanded("%IsoDir%", project.IsoDir);
-    store.SetVar("%IsoFileName%", EncodeComma(ExtractFileName(project.IsoFile)));
+    // Taken from the image file as given, which may still name variables.
+    store.SetVar("%IsoFileName%", EncodeItemSeparators(ExtractFileName(project.IsoFile)));
 }
 
 }  // namespace qs

@@ -22,9 +22,7 @@ const char* EscapedText(std::string_view text) {
     }
 }
 
-}  // namespace
-
-std::string EncodeParam(std::string_view text) {
+std::string EscapeLineCharacters(std::string_view text, bool blanks) {
     std::string out;
     out.reserve(text.size() + text.size() / 4);
     for (size_t i = 0; i < text.size(); ++i) {
@@ -37,7 +35,12 @@ std::string EncodeParam(std::string_view text) {
                 out += "#$x";
                 break;
             case '\n': out += "#$x"; break;
-            case ' ': out += "#$s"; break;
+            case ' ':
+                if (blanks)
+                    out += "#$s";
+                else
+                    out += ' ';
+                break;
             case '%': out += "#$p"; break;
             default: out += text[i];
         }
@@ -45,8 +48,22 @@ std::string EncodeParam(std::string_view text) {
     return out;
 }
 
+}  // namespace
+
+std::string EncodeParam(std::string_view text) { return EscapeLineCharacters(text, true); }
+
 std::string EncodeComma(std::string_view text) {
     return ReplaceAll(text, ",", "#$c");
+}
+
+std::string EncodeOutsideText(std::string_view text) {
+    // "##$" is the escape of a literal "#$"; protecting it first keeps a
+    // "#$q" in a folder name from being read as a quote.
+    return EscapeLineCharacters(ReplaceAll(text, "#$", "##$"), false);
+}
+
+std::string EncodeItemSeparators(std::string_view text) {
+    return ReplaceAll(ReplaceAll(text, "\"", "#$q"), ",", "#$c");
 }
 
 // One left-to-right scan over the text as written; the output is never

@@ -48,7 +48,10 @@ TScriptRunner::TScriptRunner(EngineServices& services, TLogList& log, const RunS
       services_(services),
       log_(log) {
     const std::string& given = settings.projectFileOrFolder;
-    if (FileExists(given)) {
+    // A project file that is not there yet (a script that lies in no project
+    // is built with its folder's "script.project") is still a file: its folder
+    // is the project folder.
+    if (FileExists(given) || EndsTextAnsi(given, ".project")) {
         ProjectFile = given;
         ProjectDir = FolderOf(given);
     } else {
@@ -152,9 +155,10 @@ void TScriptRunner::LoadScriptVariables(std::string_view file) {
     Vars.TempVars.Clear();
 
     ScriptTitle = IniRead(file, kMainSection, "Title", ExtractFileName(file));
-    Vars.ScriptVarsOri.SetVar("%scriptfile%", EncodeComma(file));
-    Vars.ScriptVarsOri.SetVar("%scriptdir%", EncodeComma(ScriptDir));
-    Vars.ScriptVarsOri.SetVar("%scripttitle%", EncodeComma(ScriptTitle));
+    // The file's own names go into lines whatever they hold.
+    Vars.ScriptVarsOri.SetVar("%scriptfile%", EncodeOutsideText(file));
+    Vars.ScriptVarsOri.SetVar("%scriptdir%", EncodeOutsideText(ScriptDir));
+    Vars.ScriptVarsOri.SetVar("%scripttitle%", EncodeOutsideText(ScriptTitle));
 }
 
 void TScriptRunner::LoadInterfaceValues(std::string_view file, std::string_view interfaceSection) {
@@ -169,7 +173,9 @@ void TScriptRunner::LoadInterfaceValues(std::string_view file, std::string_view 
         if (!value)
             continue;
         std::string name = "%" + line.substr(0, equals) + "%";
-        Vars.InterfaceVars.SetVar(name, ExpandParameter(*value, Vars));
+        // A value the user typed stays one item of the lines that use it; its
+        // own escapes and variable references still work.
+        Vars.InterfaceVars.SetVar(name, ExpandParameter(EncodeItemSeparators(*value), Vars));
     }
 }
 
@@ -235,6 +241,26 @@ bool TScriptRunner::RunSection(std::string_view file, std::string_view section) 
     if (lines.empty())
         return true;
 
+    // The script's own NoWarning holds for all of its lines, not only for the
+    // sections it calls with Run; the caller's setting comes back afterwards.
+    const bool callerNoWarning = state.NoWarning;
+    state.NoWarning = ScriptWantsNoWarnings(file);
+    try {
+        RunScriptLines(section, lines);
+    } catch (...) {
+        state.NoWarning = callerNoWarning;
+        throw;
+    }
+    state.NoWarning = callerNoWarning;
+    return true;
+}
+
+bool TScriptRunner::ScriptWantsNoWarnings(std::string_view file) {
+    return SameTextAnsi(IniRead(file, kMainSection, "NoWarning", "False"), "True");
+}
+
+void TScriptRunner::RunScriptLines(std::string_view section, const std::vector<std::string>& lines) {
+    ProgramState& state = State();
     const bool projectLines = SameTextAnsi(section, kProcessSection) && !state.SingleRunMode;
     if (projectLines)
         RunProjectLines(state.ProcessEntryLines);
@@ -245,7 +271,6 @@ bool TScriptRunner::RunSection(std::string_view file, std::string_view section) 
     if (projectLines)
         RunProjectLines(state.ProcessExitLines);
     RunScriptExitCommand();
-    return true;
 }
 
 void TScriptRunner::RunLines(const std::vector<std::string>& lines) {
@@ -333,7 +358,7 @@ bool TScriptRunner::RunLite(std::string_view file, std::string_view section) {
         return false;
     state.InterfaceSection = InterfaceSectionOf(file);
     const std::vector<std::string> lines = ReadSectionLines(file, section);
-    state.NoWarning = SameTextAnsi(IniRead(file, kMainSection, "NoWarning", "False"), "True");
+    state.NoWarning = ScriptWantsNoWarnings(file);
 
     if (!lines.empty()) {
         const long long count = static_cast<long long>(lines.size());

@@ -143,6 +143,10 @@ private:
     void ExpandScriptVariablesAgain();
     void RunProjectLines(const std::vector<std::string>& lines);
     void RunLines(const std::vector<std::string>& lines);
+    /// A section's lines with the project's entry and exit lines around a
+    /// "process" section, then the registered script-exit command.
+    void RunScriptLines(std::string_view section, const std::vector<std::string>& lines);
+    static bool ScriptWantsNoWarnings(std::string_view file);
     void RunScriptExitCommand();
     void LogLoopHeader();
 

@@ -83,8 +83,8 @@ std::string SetScriptVariable(TScriptRunner& run, std::string_view name, std::st
     run.Vars.ScriptVars.SetVar(variable, value);
     if (global)
         BuildVarsOf(run.State()).SetVar(variable, value);
-    if (permanent)
-        IniWriteString(run.ProjectFile, kVariablesSection, variable, value);
+    if (permanent && !IniWriteString(run.ProjectFile, kVariablesSection, variable, value))
+        ThrowWriteError(run.ProjectFile);
     return value;
 }
 

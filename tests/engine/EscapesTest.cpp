@@ -64,6 +64,26 @@ TEST(EncodeParamTest, DecodeGivesTheValueBack) {
         EXPECT_EQ(DecodeParam(EncodeParam(value)), value);
 }
 
+TEST(EncodeOutsideTextTest, DecodeGivesEveryTextBackBlanksStay) {
+    const std::vector<Pair> cases = {
+        {"/p/dq \"x\" y", "/p/dq #$qx#$q y"},
+        {"a,b%c%", "a#$cb#$pc#$p"},
+        {"hash#$qmark", "hash##$qmark"},
+        {"###$c", "####$c"},
+        {"#$", "##$"},
+        {"end#", "end#"},
+    };
+    for (const auto& [plain, escaped] : cases) {
+        EXPECT_EQ(EncodeOutsideText(plain), escaped) << "plain: " << plain;
+        EXPECT_EQ(DecodeParam(EncodeOutsideText(plain)), plain) << "plain: " << plain;
+        EXPECT_EQ(EncodeOutsideText(plain).find_first_of("\",%"), std::string::npos) << "plain: " << plain;
+    }
+}
+
+TEST(EncodeItemSeparatorsTest, KeepsEscapesAndReferences) {
+    EXPECT_EQ(EncodeItemSeparators("say \"hi\", %v%#$x"), "say #$qhi#$q#$c %v%#$x");
+}
+
 TEST(EncodeCommaTest, EscapesOnlyTheComma) {
     EXPECT_EQ(EncodeComma("a,b c\"%,"), "a#$cb c\"%#$c");
 }
