@@ -3,6 +3,7 @@
 #include "engine/CommandTable.h"
 #include "engine/Conditions.h"
 #include "engine/LineExpansion.h"
+#include "engine/NestingDepth.h"
 #include "engine/QSGlobals.h"
 #include "engine/ScriptRunner.h"
 #include "platform/CommaText.h"
@@ -68,6 +69,16 @@ void ExpandConditionItems(TScriptRunner& run, IfItems& line) {
         L[2] = DecodeParam(ExpandParameter(L[2], run.Vars));
 }
 
+// Past the cap a line neither opens a block that runs nor runs its embedded
+// command; the build goes on as after any line that failed. The line is not
+// quoted last, so the log's page does not take this row for one that opens a
+// block.
+void LogTooDeep(TScriptRunner& run, std::string_view what, std::string_view line, std::string_view outcome) {
+    run.Log(std::string(what) + " - Blocks, calls and embedded commands nested more than " +
+                std::to_string(kMaxNesting) + " levels deep: [" + std::string(line) + "] " + std::string(outcome),
+            LogKind::Error);
+}
+
 void LogSyntaxError(TScriptRunner& run, std::string_view line) {
     run.Log("IF - " + run.LangLog("!#2146") + " [" + std::string(line) + "]", LogKind::Error);
 }
@@ -95,10 +106,8 @@ void ApplyIfOutcome(TScriptRunner& run, std::string_view line, const IfItems& it
     const bool opensBlock =
         IsBeginLine(outcome.effective ? items.Shown(outcome.commandIndex) : items.Shown(items.items.size() - 1));
     block.lineOpensBlock = opensBlock;
-    if (opensBlock) {
-        run.PushBlockContext();
-        block.insideBlock = true;
-    }
+    if (opensBlock && !run.OpenBlock())
+        LogTooDeep(run, "IF", line, "opens a block whose lines are skipped");
     if (outcome.recognized) {
         const bool runs = outcome.effective && block.blockExecutes;
         run.Log("IF - " + outcome.text + " [" + items.Shown(outcome.commandIndex - 1) + "] " + run.LangLog("!#2150") +
@@ -161,6 +170,15 @@ void CmdIf(CommandCall& call) {
     ApplyIfOutcome(run, call.line, items, outcome);
 }
 
+// An Else that a macro gave reads its command from the line the macro
+// became (its items as written, escapes and all, as an If's embedded command
+// does); a plain Else line keeps its own text unchanged.
+std::string_view ElseLine(const CommandCall& call) {
+    if (SameTextAnsi(Trim(call.line.substr(0, call.line.find(','))), "else"))
+        return call.line;
+    return call.parts.writtenText;
+}
+
 // What follows the command word, as written: its quotes, commas and blanks
 // reach the embedded command unchanged.
 std::string ElseCommandText(std::string_view line) {
@@ -172,11 +190,9 @@ void CmdElse(CommandCall& call) {
     TScriptRunner& run = call.run;
     BlockState& block = run.State().Block;
     const bool opensBlock = block.lineOpensBlock;
-    if (opensBlock) {
-        run.PushBlockContext();
-        block.insideBlock = true;
-    }
-    const std::string rest = ElseCommandText(call.line);
+    if (opensBlock && !run.OpenBlock())
+        LogTooDeep(run, "ELSE", call.line, "opens a block whose lines are skipped");
+    const std::string rest = ElseCommandText(ElseLine(call));
     if (block.lastIfFalse && block.blockExecutes) {
         run.Log("ELSE - " + run.LangLog("!#2148") + " [" + rest + "]", LogKind::Success);
         if (!opensBlock)
@@ -203,6 +219,11 @@ bool IsBeginLine(std::string_view item) {
 }
 
 void RunEmbeddedCommand(TScriptRunner& run, std::string_view text) {
+    NestingLevel level;
+    if (!level.Entered()) {
+        LogTooDeep(run, "Embedded command", text, "not run");
+        return;
+    }
     run.ExecuteLine(text);
     ++run.State().Block.ifCounter;
 }

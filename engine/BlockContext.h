@@ -26,6 +26,8 @@ struct TScriptBlockContext {
     int ifCounter = 0;
     bool lastIfFalse = false;
     bool noWarning = false;
+    /// The copy saved by a block that holds a nesting level (engine/NestingDepth.h).
+    bool holdsNesting = false;
 };
 
 }  // namespace qs

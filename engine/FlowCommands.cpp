@@ -3,8 +3,10 @@
 #include "engine/CommandTable.h"
 #include "engine/DeveloperLogger.h"
 #include "engine/LineExpansion.h"
+#include "engine/NestingDepth.h"
 #include "engine/QSGlobals.h"
 #include "engine/ScriptRunner.h"
+#include "engine/UiHost.h"
 #include "engine/VariableCommands.h"
 #include "platform/CommaText.h"
 #include "platform/Numbers.h"
@@ -42,32 +44,6 @@ std::vector<std::string> ItemsFrom(const std::vector<std::string>& items, std::s
         return {};
     return {items.begin() + static_cast<std::ptrdiff_t>(first), items.end()};
 }
-
-// ---- nesting depth ----------------------------------------------------------
-
-int& ActiveCalls() {
-    static int calls = 0;
-    return calls;
-}
-
-/// Counts one active call for its lifetime, unless the limit is reached.
-class NestedCall {
-public:
-    NestedCall() : entered_(ActiveCalls() < kMaxNestedCalls) {
-        if (entered_)
-            ++ActiveCalls();
-    }
-    ~NestedCall() {
-        if (entered_)
-            --ActiveCalls();
-    }
-    NestedCall(const NestedCall&) = delete;
-    NestedCall& operator=(const NestedCall&) = delete;
-    bool Entered() const { return entered_; }
-
-private:
-    bool entered_;
-};
 
 // A call this deep is a script calling itself without end; going on would
 // only repeat the refusal at every level, so the build stops.
@@ -164,7 +140,7 @@ void CmdRun(CommandCall& call) {
     TScriptRunner& run = call.run;
     const std::string& file = Item(call.U, 1);
     const std::string& section = Item(call.U, 2);
-    NestedCall nested;
+    NestingLevel nested;
     if (!nested.Entered())
         return RefuseNestedCall(run, "Run", section, file);
 
@@ -228,6 +204,9 @@ void RunLoopPasses(TScriptRunner& run, const LoopRange& range, std::string_view 
             state.LoopBreak = false;
             break;
         }
+        // A pass over a missing or empty section runs no line, so no line
+        // pumps the messages that carry Stop, Ctrl+C or SIGTERM: the pass does.
+        run.Ui().PumpMessages();
         // Further passes would run no line and only log their headers.
         if (ShouldEndCalls(state))
             break;
@@ -255,7 +234,7 @@ void CmdLoop(CommandCall& call) {
     }
     const std::string& file = Item(call.U, 1);
     const std::string& section = Item(call.U, 2);
-    NestedCall nested;
+    NestingLevel nested;
     if (!nested.Entered())
         return RefuseNestedCall(run, "Loop", section, file);
 
@@ -365,7 +344,7 @@ void SetRunParams(TScriptRunner& run, std::string_view commaText, std::size_t fi
 }
 
 bool Exec(TScriptRunner& run, std::string_view file, std::string_view section, std::string_view parameters) {
-    NestedCall nested;
+    NestingLevel nested;
     if (!nested.Entered()) {
         RefuseNestedCall(run, "Exec", section, file);
         return false;

@@ -2,6 +2,8 @@
 // that end a script or the whole build (Exit, Halt).
 #pragma once
 
+#include "engine/NestingDepth.h"
+
 #include <cstddef>
 #include <string_view>
 
@@ -9,9 +11,10 @@ namespace qs {
 
 class TScriptRunner;
 
-/// How many Run, Loop and Exec calls may be active at once. A script that
-/// calls itself without end is stopped here instead of exhausting the stack.
-inline constexpr int kMaxNestedCalls = 256;
+/// How many Run, Loop and Exec calls may be active at once (the cap they
+/// share with embedded commands and blocks). A script that calls itself
+/// without end is stopped here instead of exhausting the stack.
+inline constexpr int kMaxNestedCalls = kMaxNesting;
 
 /// Fills the current Run parameters from a comma text: parameter k is field
 /// first+k-1 expanded once more, with its blanks escaped; "#1" to "#9" always

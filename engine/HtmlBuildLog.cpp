@@ -1,6 +1,7 @@
 #include "engine/HtmlBuildLog.h"
 
 #include "engine/LanguageManager.h"
+#include "engine/NestingDepth.h"
 #include "engine/ProgramState.h"
 #include "engine/ScriptLogger.h"
 #include "engine/UiHost.h"
@@ -28,9 +29,12 @@ constexpr std::string_view kSummaryClose = "<br></tr></tbody></table>";
 constexpr std::string_view kBoldWhiteSpans =
     "<span style=\"font-weight: bold;\"><span style=\"color: rgb(255, 255, 255);\">";
 
+// The engine nests no deeper than its cap; a log that claims more (or is
+// unbalanced) still gets a page whose lines do not grow without bound.
 std::string Indent(int level) {
     std::string out;
-    for (int i = 0; i < level; ++i) out += kIndentStep;
+    const int shown = std::clamp(level, 0, kMaxNesting);
+    for (int i = 0; i < shown; ++i) out += kIndentStep;
     return out;
 }
 

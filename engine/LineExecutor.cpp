@@ -69,10 +69,8 @@ bool LineExecution::Prepare() {
     if (state.Block.insideBlock && !state.Block.blockExecutes && command_ != Cmd::End) {
         run_.Log("[" + std::string(line_) + "]", LogKind::Skipped);
         // A nested block of a skipped block stays skipped; its own End closes it.
-        if (state.Block.lineOpensBlock) {
-            run_.PushBlockContext();
-            state.Block.insideBlock = true;
-        }
+        if (state.Block.lineOpensBlock)
+            run_.OpenBlock();
         return false;
     }
     return true;

@@ -5,6 +5,7 @@
 #include "engine/InterfaceLine.h"
 #include "engine/LanguageManager.h"
 #include "engine/LineExpansion.h"
+#include "engine/NestingDepth.h"
 #include "engine/QSGlobals.h"
 #include "engine/UiHost.h"
 #include "engine/qsIni.h"
@@ -90,6 +91,9 @@ TScriptRunner::~TScriptRunner() {
     // A hive the script left open keeps its changes: they are written now.
     CloseHiveFile();
     Vars.ReleaseStores();
+    for (const TScriptBlockContext& saved : blockStack_)
+        if (saved.holdsNesting)
+            LeaveNesting();
 }
 
 void TScriptRunner::Log(std::string_view text, int kind) {
@@ -110,12 +114,39 @@ void TScriptRunner::PopBlockContext() {
         throw QSException("Stack is empty");
     const TScriptBlockContext saved = blockStack_.back();
     blockStack_.pop_back();
+    if (saved.holdsNesting)
+        LeaveNesting();
     BlockState& block = State().Block;
     block.insideBlock = saved.insideBlock;
     block.blockExecutes = saved.blockExecutes;
     block.ifCounter = saved.ifCounter;
     block.lastIfFalse = saved.lastIfFalse;
     State().NoWarning = saved.noWarning;
+}
+
+bool TScriptRunner::OpenBlock() {
+    const bool entered = EnterNesting();
+    PushBlockContext();
+    blockStack_.back().holdsNesting = entered;
+    BlockState& block = State().Block;
+    block.insideBlock = true;
+    if (!entered)
+        block.blockExecutes = false;
+    return entered;
+}
+
+// A block its script never closed would skip or run the lines of every later
+// script; it ends with its script instead. A script left by Exit or a stop
+// may leave its block open on purpose, so only a script that ran to its end
+// is warned about.
+void TScriptRunner::CloseBlocksLeftOpen(std::size_t depth, std::string_view file) {
+    if (BlockDepth() <= depth)
+        return;
+    if (!State().ExitScriptRequested && !State().StopRequested)
+        Log("A block opened with Begin was not closed by End; it ends with the script [" + std::string(file) + "]",
+            LogKind::Warning);
+    while (BlockDepth() > depth)
+        PopBlockContext();
 }
 
 std::vector<std::string> TScriptRunner::ReadSectionLines(std::string_view file, std::string_view section) {
@@ -264,7 +295,9 @@ void TScriptRunner::RunScriptLines(std::string_view section, const std::vector<s
     const bool projectLines = SameTextAnsi(section, kProcessSection) && !state.SingleRunMode;
     if (projectLines)
         RunProjectLines(state.ProcessEntryLines);
+    const std::size_t blockDepth = BlockDepth();
     RunLines(lines);
+    CloseBlocksLeftOpen(blockDepth, file);
     // Exit ends this script's lines only; the exit lines and the script-exit
     // command still run in full.
     state.ExitScriptRequested = false;

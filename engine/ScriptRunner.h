@@ -123,6 +123,10 @@ public:
     /// Restores the block state saved last; QSException "Stack is empty" when none.
     void PopBlockContext();
     std::size_t BlockDepth() const { return blockStack_.size(); }
+    /// Opens a block: saves the block state and marks the run inside a block.
+    /// The block takes a nesting level; past the nesting cap it opens as a
+    /// block whose lines are skipped, and false is returned.
+    bool OpenBlock();
 
     /// The section's lines read raw with continued lines ("...,\") joined.
     static std::vector<std::string> ReadSectionLines(std::string_view file, std::string_view section);
@@ -148,6 +152,7 @@ private:
     void RunScriptLines(std::string_view section, const std::vector<std::string>& lines);
     static bool ScriptWantsNoWarnings(std::string_view file);
     void RunScriptExitCommand();
+    void CloseBlocksLeftOpen(std::size_t depth, std::string_view file);
     void LogLoopHeader();
 
     EngineServices& services_;
