@@ -277,7 +277,7 @@ bool TScriptRunner::RunSection(std::string_view file, std::string_view section) 
     const bool callerNoWarning = state.NoWarning;
     state.NoWarning = ScriptWantsNoWarnings(file);
     try {
-        RunScriptLines(section, lines);
+        RunScriptLines(file, section, lines);
     } catch (...) {
         state.NoWarning = callerNoWarning;
         throw;
@@ -290,7 +290,8 @@ bool TScriptRunner::ScriptWantsNoWarnings(std::string_view file) {
     return SameTextAnsi(IniRead(file, kMainSection, "NoWarning", "False"), "True");
 }
 
-void TScriptRunner::RunScriptLines(std::string_view section, const std::vector<std::string>& lines) {
+void TScriptRunner::RunScriptLines(std::string_view file, std::string_view section,
+                                   const std::vector<std::string>& lines) {
     ProgramState& state = State();
     const bool projectLines = SameTextAnsi(section, kProcessSection) && !state.SingleRunMode;
     if (projectLines)

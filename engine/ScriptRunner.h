@@ -149,7 +149,7 @@ private:
     void RunLines(const std::vector<std::string>& lines);
     /// A section's lines with the project's entry and exit lines around a
     /// "process" section, then the registered script-exit command.
-    void RunScriptLines(std::string_view section, const std::vector<std::string>& lines);
+    void RunScriptLines(std::string_view file, std::string_view section, const std::vector<std::string>& lines);
     static bool ScriptWantsNoWarnings(std::string_view file);
     void RunScriptExitCommand();
     void CloseBlocksLeftOpen(std::size_t depth, std::string_view file);
