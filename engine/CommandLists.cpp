@@ -98,6 +98,8 @@ std::optional<SystemCmd> FindSystemCommand(std::string_view word) {
 namespace {
 
 constexpr int kMany = INT_MAX;
+// Hive,Write takes at most this many items, data items included.
+constexpr int kMaxHiveWriteItems = 1000;
 
 /// Accepted item counts: min..max, or exactly `alternative`.
 struct CountRule {
@@ -113,7 +115,7 @@ constexpr CountRule AtLeast(int n) { return {n, kMany}; }
 constexpr CountRule Between(int low, int high) { return {low, high}; }
 constexpr CountRule Pass() { return {0, kMany}; }
 
-enum class RuleKind { Unchecked, Count, If, RegWrite, StrFormat, System };
+enum class RuleKind { Unchecked, Count, If, RegWrite, StrFormat, System, Hive };
 
 struct CommandRule {
     RuleKind kind = RuleKind::Count;
@@ -124,7 +126,6 @@ struct CommandRule {
 constexpr std::array<std::string_view, 2> kAddVariablesFlags{kFlagGlobal, kFlagPermanent};
 constexpr std::array<std::string_view, 2> kNoWarnPreserve{kFlagNoWarn, kFlagPreserve};
 constexpr std::array<std::string_view, 2> kPreserveNoWarn{kFlagPreserve, kFlagNoWarn};
-constexpr std::array<std::string_view, 1> kShowFlag{kFlagShow};
 constexpr std::array<std::string_view, 1> kFastFlag{kFlagFast};
 constexpr std::array<std::string_view, 1> kWarnFlag{kFlagWarn};
 constexpr std::array<std::string_view, 1> kAppendFlag{kFlagAppend};
@@ -156,7 +157,8 @@ CommandRule RuleFor(Cmd command) {
     case Cmd::CopyOrExpand:
         return Counted(Exactly(3), kNoWarnPreserve);
     case Cmd::DirCopy:
-        return Counted(Exactly(3), kShowFlag);
+        // DirCopy reads the same flags as FileCopy, though only SHOW changes it.
+        return Counted(Exactly(3), kFileCopyFlags);
     case Cmd::DirDelete:
         return Counted(Exactly(2), kFastFlag);
     case Cmd::DirMove:
@@ -173,29 +175,35 @@ CommandRule RuleFor(Cmd command) {
     case Cmd::Else:
         return Counted(AtLeast(1));
     case Cmd::Encode:
+        return Counted(Between(4, 5));  // an optional codec
+    case Cmd::TxtAddLine:
+        return Counted(Between(4, 6));  // the place and "unicode" are optional
+    case Cmd::RegWriteNext:
+        return Counted(AtLeast(4));  // any number of data items
     case Cmd::ExtractAllFiles:
     case Cmd::ExtractAllFilesIfNotExist:
     case Cmd::IniAddLine:
     case Cmd::IniDelete:
     case Cmd::RegGetNext:
-    case Cmd::RegWriteNext:
     case Cmd::Retrieve:
-    case Cmd::TxtAddLine:
     case Cmd::TxtReplace:
         return Counted(Exactly(4));
     case Cmd::End:
         return Counted(Exactly(1));
     case Cmd::Exec:
-    case Cmd::Hive:
+        return Counted(AtLeast(2));  // the section defaults to "Process"
     case Cmd::Run:
         return Counted(AtLeast(3));
+    case Cmd::Hive:
+        return {RuleKind::Hive, Pass(), {}};
     case Cmd::Expand:
         return Counted(Between(3, 4), kPreserveNoWarn);
     case Cmd::ExtractAndRun:
         return Counted(Between(4, 5));
+    case Cmd::IniRead:
+        return Counted(Between(5, 6));  // an optional default
     case Cmd::ExtractFile:
     case Cmd::FileByteExtract:
-    case Cmd::IniRead:
     case Cmd::IniWrite:
     case Cmd::RegRead:
         return Counted(Exactly(5));
@@ -208,6 +216,7 @@ CommandRule RuleFor(Cmd command) {
     case Cmd::Loop:
         return Counted({5, kMany, 2});
     case Cmd::Message:
+        return Counted(Between(2, 4));  // the type and the time-out are optional
     case Cmd::PackParam:
     case Cmd::RegDelete:
     case Cmd::Set:
@@ -312,16 +321,14 @@ CountRule RegWriteRule(const CountedItems& items) {
     auto type = items.At(2);
     if (!type)
         return Pass();
+    // Every type may name only the key (four items) or also a value without
+    // data (five); a number needs its data, as one item or as four bytes.
     if (*type == "0x0")
-        return Exactly(5);
-    if (*type == "0x1" || *type == "0x2")
+        return Between(4, 5);
+    if (*type == "0x1" || *type == "0x2" || *type == "0x3" || *type == "0x7")
         return AtLeast(4);
-    if (*type == "0x3")
-        return AtLeast(6);
     if (*type == "0x4")
         return {6, 6, 9};
-    if (*type == "0x7")
-        return AtLeast(5);
     return Pass();
 }
 
@@ -356,6 +363,7 @@ CountRule StrFormatRule(const CountedItems& items) {
     case StrFormatOp::Mult:
     case StrFormatOp::Ceil:
     case StrFormatOp::Floor:
+        return Between(3, 4);  // the format, amount or step is optional
     case StrFormatOp::Hex:
     case StrFormatOp::Path:
     case StrFormatOp::Ext:
@@ -367,6 +375,26 @@ CountRule StrFormatRule(const CountedItems& items) {
     case StrFormatOp::CharToOem:
     case StrFormatOp::OemToChar:
         return Exactly(4);
+    }
+    return Pass();
+}
+
+CountRule HiveRule(const CountedItems& items) {
+    auto operation = items.At(1);
+    auto found = operation ? FindHiveOperation(*operation) : std::nullopt;
+    if (!found)
+        return Pass();
+    switch (*found) {
+    case HiveOp::Load:
+        return Exactly(3);
+    case HiveOp::Unload:
+        return Exactly(2);
+    case HiveOp::Write:
+        return Between(4, kMaxHiveWriteItems);
+    case HiveOp::Delete:
+        return Between(3, 4);
+    case HiveOp::Read:
+        return Pass();
     }
     return Pass();
 }
@@ -427,6 +455,9 @@ bool CheckSyntax(std::string_view commandWord, const std::vector<std::string>& i
         break;
     case RuleKind::System:
         count = SystemRule(counted);
+        break;
+    case RuleKind::Hive:
+        count = HiveRule(counted);
         break;
     default:
         break;

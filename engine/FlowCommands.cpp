@@ -266,13 +266,26 @@ public:
           singleRun_(state.SingleRunMode) {}
     ~CallerState() {
         state_.OnScriptExit = std::move(onScriptExit_);
-        state_.ScriptStatus = std::move(scriptStatus_);
+        if (!calledFailed_)
+            state_.ScriptStatus = std::move(scriptStatus_);
         state_.InterfaceSection = std::move(interfaceSection_);
         state_.ExitScriptRequested = exitScript_;
         state_.SingleRunMode = singleRun_;
     }
     CallerState(const CallerState&) = delete;
     CallerState& operator=(const CallerState&) = delete;
+
+    /// An error, exception or stop that ended the called script becomes the
+    /// caller's status, so the caller's script-exit command sees it. An Exit
+    /// ("COMMAND" without a stop) ends only the called script: that is a
+    /// normal end for the caller.
+    void NoteCalledEnd(const std::string& status) {
+        const bool endedNormally =
+            status == kStatusDone || (status == kStatusCommand && !state_.StopRequested);
+        calledFailed_ = !endedNormally;
+        if (calledFailed_)
+            state_.ScriptStatus = status;
+    }
 
 private:
     ProgramState& state_;
@@ -281,6 +294,7 @@ private:
     std::string interfaceSection_;
     bool exitScript_;
     bool singleRun_;
+    bool calledFailed_ = false;
 };
 
 RunSettings SettingsOf(const TScriptRunner& run) {
@@ -314,7 +328,11 @@ bool RunCalledScript(TScriptRunner& run, std::string_view file, std::string_view
     AddApiVariables(run, *called);
     CallerState caller(run.State());
     run.State().SingleRunMode = true;
-    return called->RunSection(file, section);
+    const bool ran = called->RunSection(file, section);
+    caller.NoteCalledEnd(called->EndedStatus);
+    // The tree is read again after the build, whichever script asked for it.
+    run.RescanAfterBuild = run.RescanAfterBuild || called->RescanAfterBuild;
+    return ran;
 }
 
 void CmdExec(CommandCall& call) {

@@ -242,6 +242,19 @@ void TScriptRunner::RunScriptExitCommand() {
     state.StopRequested = stop;
 }
 
+bool TScriptRunner::HasSection(std::string_view file, std::string_view section) {
+    if (!FileExists(file))
+        return false;
+    if (SectionExists(file, section))
+        return true;
+    // A header that names no section may be the one the script meant: without
+    // a word the script would silently run nothing.
+    for (const std::string& header : UnreadableHeaders(file))
+        Log("Section header cannot be read: [" + header + "] " + LangLog("!#2029") + " [" + std::string(file) + "]",
+            LogKind::Warning);
+    return false;
+}
+
 bool TScriptRunner::RunSection(std::string_view file, std::string_view section) {
     RunnerLog().Info("Executing " + std::string(file) + " [" + std::string(section) + "]");
     if (State().Mode == AppMode::Normal)
@@ -250,9 +263,10 @@ bool TScriptRunner::RunSection(std::string_view file, std::string_view section) 
     ProgramState& state = State();
     state.OnScriptExit.clear();
     state.ScriptStatus = kStatusDone;
+    EndedStatus = kStatusDone;
     // An Exit of an earlier script must not end this one before its first line.
     state.ExitScriptRequested = false;
-    if (!FileExists(file) || !SectionExists(file, section))
+    if (!HasSection(file, section))
         return false;
 
     state.InterfaceSection = InterfaceSectionOf(file);
@@ -304,6 +318,7 @@ void TScriptRunner::RunScriptLines(std::string_view file, std::string_view secti
     state.ExitScriptRequested = false;
     if (projectLines)
         RunProjectLines(state.ProcessExitLines);
+    EndedStatus = state.ScriptStatus;
     RunScriptExitCommand();
 }
 
@@ -388,7 +403,7 @@ bool TScriptRunner::RunLite(std::string_view file, std::string_view section) {
     RunnerLog().Info("RunLite " + std::string(file) + " [" + std::string(section) + "]");
     ProgramState& state = State();
     const bool noWarning = state.NoWarning;
-    if (!FileExists(file) || !SectionExists(file, section))
+    if (!HasSection(file, section))
         return false;
     state.InterfaceSection = InterfaceSectionOf(file);
     const std::vector<std::string> lines = ReadSectionLines(file, section);

@@ -72,6 +72,9 @@ public:
     std::string SourceDir, TargetDir, IsoDir, IsoFile, ProjectTitle, ScriptTitle;
     std::string SettingsFile;
     bool RescanAfterBuild = false;
+    /// The script status the last RunSection's lines ended with, before its
+    /// script-exit command set it back to "DONE": what Exec hands its caller.
+    std::string EndedStatus;
     bool BuildRunning = false;
     bool LightMode = false;
     /// A line run before a section's lines (RunSectionWithPrologue).
@@ -128,6 +131,9 @@ public:
     /// block whose lines are skipped, and false is returned.
     bool OpenBlock();
 
+    /// True when the file exists and holds the section; when it does not, a
+    /// warning names each of its headers that name no section.
+    bool HasSection(std::string_view file, std::string_view section);
     /// The section's lines read raw with continued lines ("...,\") joined.
     static std::vector<std::string> ReadSectionLines(std::string_view file, std::string_view section);
     /// The interface section of a script: the language's own when the file has it.

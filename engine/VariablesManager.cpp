@@ -1,11 +1,13 @@
 #include "engine/VariablesManager.h"
 
 #include "engine/QSGlobals.h"
+#include "engine/qsIni.h"
 #include "platform/LineReader.h"
 #include "platform/Numbers.h"
 #include "platform/Text.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace qs {
 
@@ -150,13 +152,13 @@ void TVariablesManager::MoveMacrosTo(TVariablesManager& target) {
 
 bool TVariablesManager::LoadSection(std::string_view file, std::string_view section, int mode) {
     Clear();
-    std::string header = "[";
-    header.append(section).append("]");
     LineReader reader(file);
     std::string_view line;
     bool found = false;
-    while (!found && reader.next(line))
-        found = SameTextAscii(line, header);
+    while (!found && reader.next(line)) {
+        const std::optional<std::string_view> name = SectionHeaderName(line);
+        found = name && SameTextAnsi(*name, section);
+    }
     if (!found)
         return false;
     while (reader.next(line)) {

@@ -10,19 +10,30 @@
 #include "platform/Text.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace qs {
 
 namespace {
 
+// Blanks and control characters, as the script language trims.
+std::string_view TrimmedView(std::string_view line) {
+    const auto blank = [](char c) { return static_cast<unsigned char>(c) <= ' '; };
+    while (!line.empty() && blank(line.front()))
+        line.remove_prefix(1);
+    while (!line.empty() && blank(line.back()))
+        line.remove_suffix(1);
+    return line;
+}
+
 constexpr std::string_view kLineEnd = "\r\n";
 constexpr std::string_view kLineBreakEscape = "#$X";
 
-bool IsAnyHeader(std::string_view line) { return !line.empty() && line.front() == '[' && line.back() == ']'; }
+bool IsAnyHeader(std::string_view line) { return TrimmedView(line).starts_with('['); }
 
 bool IsHeaderOf(std::string_view line, std::string_view section) {
-    return line.size() == section.size() + 2 && line.front() == '[' && line.back() == ']' &&
-           SameTextAscii(line.substr(1, section.size()), section);
+    const std::optional<std::string_view> name = SectionHeaderName(line);
+    return name && SameTextAnsi(*name, section);
 }
 
 bool KeyLineValue(std::string_view line, std::string_view key, std::string_view& value) {
@@ -91,6 +102,16 @@ bool IsCommentOrEmpty(std::string_view line) {
 
 }  // namespace
 
+std::optional<std::string_view> SectionHeaderName(std::string_view line) {
+    const std::string_view trimmed = TrimmedView(line);
+    if (!trimmed.starts_with('['))
+        return std::nullopt;
+    const std::size_t close = trimmed.find(']');
+    if (close == std::string_view::npos)
+        return std::nullopt;
+    return TrimmedView(trimmed.substr(1, close - 1));
+}
+
 std::string IniRead(std::string_view file, std::string_view section, std::string_view key,
                     std::string_view defaultValue) {
     std::string result;
@@ -122,14 +143,22 @@ bool KeyExists(std::string_view file, std::string_view section, std::string_view
 }
 
 bool SectionExists(std::string_view file, std::string_view section) {
-    std::string prefix = "[";
-    prefix.append(section).append("]");
     LineReader reader(file);
     std::string_view line;
     while (reader.next(line))
-        if (StartsTextAnsi(line, prefix))
+        if (IsHeaderOf(line, section))
             return true;
     return false;
+}
+
+std::vector<std::string> UnreadableHeaders(std::string_view file) {
+    std::vector<std::string> lines;
+    LineReader reader(file);
+    std::string_view line;
+    while (reader.next(line))
+        if (IsAnyHeader(line) && !SectionHeaderName(line))
+            lines.emplace_back(TrimmedView(line));
+    return lines;
 }
 
 void ReadSection(std::string_view file, std::string_view section, std::vector<std::string>& list, bool raw) {
@@ -222,8 +251,8 @@ void MemIni::addLine(std::string_view line) {
     std::string trimmed = Trim(line);
     if (trimmed.empty() || trimmed.front() == ';')
         return;
-    if (IsAnyHeader(trimmed)) {
-        sections_.push_back({Trim(std::string_view(trimmed).substr(1, trimmed.size() - 2)), {}});
+    if (const std::optional<std::string_view> name = SectionHeaderName(trimmed)) {
+        sections_.push_back({std::string(*name), {}});
         return;
     }
     if (sections_.empty())

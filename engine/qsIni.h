@@ -2,14 +2,13 @@
 // header line "[name]" and holding "key=value" lines or free command lines.
 //
 // Readers re-read the file on every call, so a value written by one command is
-// seen by the next line of the same build. They treat lines as bytes and use
-// three different header rules on purpose:
-//  - the header of section S is a whole line equal to "[S]", ASCII case
-//    ignored, nothing trimmed;
-//  - any line whose first byte is "[" and last byte is "]" is a header and
-//    ends the section before it;
-//  - SectionExists only asks whether some line begins with "[S]", case folded
-//    by the Windows-1252 table, so "[Process] ; note" counts.
+// seen by the next line of the same build. They treat lines as bytes and read
+// section headers as the profile functions read them:
+//  - a line that begins with "[" after trimming is a header and ends the
+//    section before it;
+//  - the header names the trimmed text up to its first "]", so "[Process] "
+//    and "[Process] ; note" both open "Process" (ignoring case by the
+//    Windows-1252 table); a header without "]" names no section.
 // A key line of K starts with K directly followed by "=" (ASCII case
 // ignored); its value is everything after that "=", untrimmed.
 //
@@ -17,6 +16,7 @@
 // there), sets the value and rewrites the file through a temporary file.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -32,8 +32,14 @@ std::string IniRead(std::string_view file, std::string_view section, std::string
 std::string IniReadLast(std::string_view file, std::string_view section, std::string_view key);
 /// True when the section's first occurrence holds a key line for the key.
 bool KeyExists(std::string_view file, std::string_view section, std::string_view key);
-/// True when the file exists and a line begins with "[section]".
+/// True when the file exists and holds a header of the section.
 bool SectionExists(std::string_view file, std::string_view section);
+/// The section a header line opens, or nothing for a line that is no header
+/// or a header without its "]".
+std::optional<std::string_view> SectionHeaderName(std::string_view line);
+/// The header lines of the file that name no section (trimmed), so a runner
+/// that misses a section can say why.
+std::vector<std::string> UnreadableHeaders(std::string_view file);
 
 /// Fills the list with the lines of the section. Raw: the first occurrence
 /// only, every line unchanged. Not raw: every occurrence joined in file order,

@@ -134,6 +134,13 @@ TEST_F(BuildDriverTest, AScriptAsksForTheTreeToBeReadAgainAfterTheBuild) {
     EXPECT_FALSE(driver.RunScript(AllRequest({Node(a, "Alpha", true)})).rescanRequested) << "one build only";
 }
 
+TEST_F(BuildDriverTest, AScriptStartedByExecAsksForTheTreeToBeReadAgainToo) {
+    Project("[Main]\r\nTitle=P\r\n");
+    Script("called.script", "Called", {"System,RESCANSCRIPTS"});
+    const std::string caller = Script("caller.script", "Caller", {"Exec,%ScriptDir%\\called.script", "Echo,back"});
+    EXPECT_TRUE(driver.RunScript(AllRequest({Node(caller, "Caller", true)})).rescanRequested);
+}
+
 TEST_F(BuildDriverTest, UnattendedStyleWritesPlainTitleAndNoProjectTime) {
     Project("[Main]\r\nTitle=P\r\n");
     const std::string a = Script("a.script", "Alpha", {"Echo,in alpha"});

@@ -58,11 +58,13 @@ TEST_F(QsIniTest, IniReadLastTakesTheLastLineEvenWhenEmpty) {
     EXPECT_EQ(IniReadLast(g, "S", "missing"), "");
 }
 
-// A header must match the whole line; any line from "[" to "]" ends a section;
-// SectionExists only needs the line to begin with the header, folding case
-// beyond ASCII.
+// Headers are read as the profile functions read them: a line that begins
+// with "[" after trimming is a header and ends the section before it; it names
+// the trimmed text up to its first "]" (case folded beyond ASCII); one without
+// "]" names no section.
 TEST_F(QsIniTest, HeaderRules) {
-    auto f = make("[A]\r\nk=1\r\n[B] ;c\r\nk=2\r\n [C]\r\nk=3\r\n[Process]x\r\nEcho,1\r\n[\xC9t\xE9]\r\nk=4");
+    auto f = make("[A]\r\nk=1\r\n[B] ;c\r\nk=2\r\n [C]\t\r\nk=3\r\n[Process]x\r\nEcho,1\r\n[\xC9t\xE9]\r\nk=4\r\n"
+                  "  [D\r\nk=5\r\n[ E ]\r\nk=6\r\n");
     struct Case {
         const char* section;
         bool exists;           // SectionExists
@@ -70,13 +72,15 @@ TEST_F(QsIniTest, HeaderRules) {
         const char* readLast;  // IniReadLast of "k"
     };
     const Case cases[] = {
-        {"A", true, "1", "3"},  // "[B] ;c" and " [C]" are no headers, so [A] runs on
-        {"a", true, "1", "3"},
-        {"B", true, "", ""},    // found by prefix, but never a header of B
-        {"C", false, "", ""},   // the blank before "[" hides it from both rules
+        {"A", true, "1", "1"},
+        {"a", true, "1", "1"},
+        {"B", true, "2", "2"},  // a comment after the bracket
+        {"C", true, "3", "3"},  // blanks around the header
         {"process", true, "", ""},
-        {"\xC9T\xC9", true, "", ""},  // Windows-1252 case folding for the prefix rule only
+        {"\xC9T\xC9", true, "4", "4"},  // Windows-1252 case folding; "[D" ends the section
         {"\xC9t\xE9", true, "4", "4"},
+        {"D", false, "", ""},
+        {"E", true, "6", "6"},
         {"Missing", false, "", ""},
     };
     for (const Case& c : cases) {
@@ -85,7 +89,8 @@ TEST_F(QsIniTest, HeaderRules) {
         EXPECT_EQ(IniRead(f, c.section, "k"), c.read);
         EXPECT_EQ(IniReadLast(f, c.section, "k"), c.readLast);
     }
-    EXPECT_TRUE(section(f, "Process", true).empty());
+    EXPECT_EQ(section(f, "Process", true), (Lines{"Echo,1"}));
+    EXPECT_EQ(UnreadableHeaders(f), (Lines{"[D"}));
 }
 
 TEST_F(QsIniTest, ReadSectionRawAndJoined) {

@@ -230,8 +230,8 @@ protected:
 
 TEST_F(LoadSectionTest, ModesPickTheirLines) {
     std::string file = make(
-        "[Main]\r\n%no%=1\r\n [Variables]\r\n[variables]\r\n %x% = 1 \r\nMac=Echo,hi\r\n;c=1\r\n\r\n"
-        "   \r\nplain line\r\n  [Other]\r\n%y%=2\r\n[Other]\r\n%z%=3\r\n");
+        "[Main]\r\n%no%=1\r\n [variables] ; padded and annotated\r\n %x% = 1 \r\nMac=Echo,hi\r\n;c=1\r\n\r\n"
+        "   \r\nplain line\r\n  [Other\r\n%y%=2\r\n[Other]\r\n%z%=3\r\n");
     TVariablesManager store("Test");
     struct Case {
         int mode;
@@ -250,7 +250,7 @@ TEST_F(LoadSectionTest, ModesPickTheirLines) {
         EXPECT_EQ(RowsOf(store), c.rows) << c.mode;
         EXPECT_FALSE(store.built);
     }
-    // A padded header ends a section but does not start one.
+    // A header without its bracket ends a section but does not start one.
     EXPECT_TRUE(store.LoadFromSection(file, "Other"));
     EXPECT_EQ(RowsOf(store), (VariableRows{{"%z%", "3"}}));
 }
@@ -258,8 +258,9 @@ TEST_F(LoadSectionTest, ModesPickTheirLines) {
 TEST_F(LoadSectionTest, MissingSectionOrFileLeavesTheStoreEmpty) {
     TVariablesManager store("Test");
     store.SetVar("%old%", "1");
-    // The header must be the whole line: a padded or annotated one does not count.
-    std::string file = make("[Variables] ; note\n%a%=1\n [Variables]\n%b%=2\n");
+    // A header names the section up to its bracket, and one without a bracket
+    // names none.
+    std::string file = make("[Variables2]\n%a%=1\n [Variable] ; note\n%b%=2\n[Variables\n%c%=3\n");
     EXPECT_FALSE(store.LoadSection(file, "Variables", lmAll));
     EXPECT_EQ(store.Count(), 0u);
     store.SetVar("%old%", "1");
