@@ -6,6 +6,8 @@
 #include "engine/UiHost.h"
 #include "engine/qsIni.h"
 #include "platform/FileSystem.h"
+#include "platform/LastError.h"
+#include "platform/Profile.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -292,17 +294,11 @@ void ProjectTreeView::OnItemChanged(QTreeWidgetItem* item, int /*column*/) {
     const std::string& file = node->Data.FileName;
     const std::optional<std::string> bytes = ReadFileBytes(file);
     const std::string title = FromQString(text, TextFormOf(bytes ? *bytes : node->Text));
-    // A read-only or vanished script raises here; inside a Qt slot that
-    // would end the program, so the user is told and the old title stays.
-    std::string failure;
-    try {
-        if (!IniWriteString(file, "Main", "Title", title))
-            failure = "Cannot write the title into " + file;
-    } catch (const std::exception& e) {
-        failure = e.what();
-    }
-    if (!failure.empty()) {
-        ui_.ShowError(failure);
+    // The new title replaces its one line; the script's comments and the
+    // rest of its text stay as they are. A script that cannot be written
+    // keeps its old title, and the user is told.
+    if (!WritePrivateProfileString(file, "Main", "Title", title)) {
+        ui_.ShowError("Cannot write the title into " + file + ": " + SysErrorMessage(GetLastError()));
         const QSignalBlocker blocker(this);
         item->setText(0, ToQString(node->Text));
         return;

@@ -26,8 +26,8 @@ void ReadProjectConfig(ProjectConfig& config, std::string_view projectFile, cons
     if (state.Mode == AppMode::Open)
         return;
     config.SourceDir = ReadSourceDir(projectFile);
-    config.TargetDir = read("TargetDir", "%BaseDir%\\Target\\%ProjectTitle%");
-    config.ISOfile = read("ISOfile", "%BaseDir%\\ISO\\%ProjectTitle%.iso");
+    config.TargetDir = read("TargetDir", kDefaultTargetDir);
+    config.ISOfile = read("ISOfile", kDefaultIsoFile);
     config.SourceDirList = read("SourceDir");
     config.Description = ReadDescription(projectFile);
     config.Author = read("Author");

@@ -38,6 +38,11 @@ struct ProjectConfig {
     std::string AttachFolder;
 };
 
+/// Where a project builds when its script.project names no TargetDir or
+/// ISOfile: a folder and an image named after the project.
+inline constexpr const char* kDefaultTargetDir = "%BaseDir%\\Target\\%ProjectTitle%";
+inline constexpr const char* kDefaultIsoFile = "%BaseDir%\\ISO\\%ProjectTitle%.iso";
+
 /// The texts of the Kind of a node.
 inline constexpr const char* kKindScript = "script";
 inline constexpr const char* kKindLink = "link";

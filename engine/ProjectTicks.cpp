@@ -7,7 +7,7 @@
 #include "engine/UiHost.h"
 #include "engine/qsIni.h"
 #include "platform/Path.h"
-#include "platform/QSException.h"
+#include "platform/Profile.h"
 #include "platform/Text.h"
 
 #include <algorithm>
@@ -60,17 +60,15 @@ bool IsScriptOrLink(std::string_view path) {
 
 bool TProjectTree::SetNodeSelected(TTreeNode& node, bool ticked) {
     const TNodeData& data = node.Data;
+    // A tick changes its one line: the script's comments, its layout and
+    // its certification stay as they are.
     bool written = true;
-    try {
-        if (data.Kind == kKindPlugin)
-            written = IniWriteString(data.FileName, "PEBuilder", "Enable", ticked ? "1" : "0");
-        else if (data.Kind == kKindLink)
-            written = IniWriteString(data.LinkFile, "Main", "Selected", ticked ? "True" : "False");
-        else if (data.Kind == kKindScript)
-            written = IniWriteString(data.FileName, "Main", "Selected", ticked ? "True" : "False");
-    } catch (const QSException&) {
-        written = false;
-    }
+    if (data.Kind == kKindPlugin)
+        written = WritePrivateProfileString(data.FileName, "PEBuilder", "Enable", ticked ? "1" : "0");
+    else if (data.Kind == kKindLink)
+        written = WritePrivateProfileString(data.LinkFile, "Main", "Selected", ticked ? "True" : "False");
+    else if (data.Kind == kKindScript)
+        written = WritePrivateProfileString(data.FileName, "Main", "Selected", ticked ? "True" : "False");
     node.State = ticked ? TickState::Ticked : TickState::Unticked;
     node.MandatoryImage = ticked && data.Mandatory;
     return written;

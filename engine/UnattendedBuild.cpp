@@ -112,6 +112,16 @@ BuildNode SingleScriptNode(const std::string& file) {
     return node;
 }
 
+/// "/edit=", "/read=" and "/open=" (a bare file first gets "/open=") choose
+/// other modes; "/run=" on the same line outranks them. Their paths are no
+/// switches of the build, whatever text they hold.
+bool IsOtherModeSwitch(std::string_view parameter) {
+    for (std::string_view known : kModeSwitches)
+        if (known != "/run=" && StartsTextAscii(parameter, known))
+            return true;
+    return false;
+}
+
 int ExitStatusOf(const BuildOutcome& outcome) {
     if (outcome.stoppedByUser)
         return kExitStopped;
@@ -123,6 +133,10 @@ int ExitStatusOf(const BuildOutcome& outcome) {
 UnattendedSwitches ReadUnattendedSwitches(const std::vector<std::string>& params, std::string_view programFolder) {
     UnattendedSwitches run;
     for (const std::string& parameter : params) {
+        if (IsOtherModeSwitch(parameter)) {
+            run.otherModes.push_back(parameter);
+            continue;
+        }
         bool matched = false;
         for (const SwitchText& known : kSwitches) {
             if (FindTextAnsi(parameter, known.text) == std::string::npos)
@@ -140,14 +154,23 @@ UnattendedSwitches ReadUnattendedSwitches(const std::vector<std::string>& params
 void FillProjectDefaults(UnattendedSwitches& run, std::string_view programFolder) {
     const std::string folder(programFolder);
     const std::string& project = run.projectFile;
-    if (run.targetDir.empty())
-        run.targetDir = WithProgramFolder(IniRead(project, "Main", "TargetDir", folder + "Target"), programFolder);
-    if (run.isoFile.empty())
-        run.isoFile = WithProgramFolder(IniRead(project, "Main", "ISOfile", folder + "ISO/Image.iso"), programFolder);
-    if (run.sourceDir.empty())
-        run.sourceDir = WithProgramFolder(ReadSourceDir(project), programFolder);
     if (run.title.empty())
         run.title = IniRead(project, "Main", "Title");
+    // As Play builds: into a folder and an image named after the project. A
+    // build without a title (a script that lies in no project) takes fixed
+    // names rather than a hidden ".iso".
+    const bool titled = !run.title.empty();
+    auto withTitle = [&](const std::string& value) {
+        return ReplaceTextAnsi(WithProgramFolder(value, programFolder), "%ProjectTitle%", run.title);
+    };
+    const std::string defaultTarget = titled ? kDefaultTargetDir : folder + "Target";
+    const std::string defaultIso = titled ? kDefaultIsoFile : folder + "ISO/Image.iso";
+    if (run.targetDir.empty())
+        run.targetDir = withTitle(IniRead(project, "Main", "TargetDir", defaultTarget));
+    if (run.isoFile.empty())
+        run.isoFile = withTitle(IniRead(project, "Main", "ISOfile", defaultIso));
+    if (run.sourceDir.empty())
+        run.sourceDir = WithProgramFolder(ReadSourceDir(project), programFolder);
 }
 
 std::string DebugInfoText(const UnattendedSwitches& run) {
@@ -163,6 +186,8 @@ int RunUnattended(ProgramContext& program, BuildDriver& driver, const std::vecto
         errors << "Unknown switch: " << parameter << "\n";
         return kExitStopped;
     }
+    for (const std::string& parameter : run.otherModes)
+        AutoRunLog().Info("Ignored in an unattended build: " + parameter);
     if (!hooks.windowed) {
         for (const std::string& parameter : run.windowOnly)
             AutoRunLog().Info("Ignored in a console build: " + parameter);

@@ -41,6 +41,9 @@ struct UnattendedSwitches {
     std::string left;
     std::string top;
     std::string transparency;
+    /// Parameters that choose another mode ("/edit=", "/read=", "/open=",
+    /// a bare file): "/run=" outranks them and the build sets them aside.
+    std::vector<std::string> otherModes;
     /// Parameters that hold none of the switches.
     std::vector<std::string> unknown;
     /// Switches of the window ("/showlog", "/x=", "/y=", "/transparency=")
@@ -48,7 +51,7 @@ struct UnattendedSwitches {
     std::vector<std::string> windowOnly;
 };
 
-/// Reads every parameter against every switch ("/run=", "/target=",
+/// Reads every parameter, except those of another mode, against every switch ("/run=", "/target=",
 /// "/source=", "/iso=", "/title=", "/log=", "/showlog", "/debug", "/beep",
 /// "/x=", "/y=", "/transparency="): a parameter holding a switch anywhere (any
 /// case) gives it the text after the switch's length; a later one wins.

@@ -179,6 +179,47 @@ TEST_F(ConsoleBuildTest, ExitStatusTellsErrorsAndBuildsThatCannotStart) {
     EXPECT_NE(Run({"/edit=" + warn}).err.find("needs a display"), std::string::npos);
 }
 
+TEST_F(ConsoleBuildTest, RunOutranksTheOtherModesOnTheSameLine) {
+    Write("Projects/P/script.project", "[Main]\r\nTitle=P\r\n");
+    const std::string script = Script("Projects/P/a.script", "Title=A\r\nLevel=1\r\nSelected=True", {"Echo,in a"});
+    const std::string project = "/run=" + Home() + "/Projects/P";
+    const std::vector<std::vector<std::string>> lines = {
+        {project, "/edit=" + script},
+        {"/EDIT=" + script, project},
+        {"/read=" + script, project, "/open=" + script},
+        {script, project},
+        {"Projects/P/a.script", project},
+    };
+    for (const std::vector<std::string>& args : lines) {
+        const ProgramRun run = Run(args);
+        EXPECT_EQ(run.status, 0) << args.front() << "\n" << run.out << run.err;
+        EXPECT_TRUE(run.Printed("in a")) << args.front() << "\n" << run.out;
+        EXPECT_EQ(run.err.find("Unknown switch"), std::string::npos) << run.err;
+    }
+}
+
+TEST_F(ConsoleBuildTest, ProjectWithoutTargetOrImageBuildsWherePlayBuilds) {
+    Write("Projects/P/script.project", "[Main]\r\nTitle=Demo\r\n");
+    Script("Projects/P/a.script", "Title=A\r\nLevel=1\r\nSelected=True",
+           {"FileCreateBlank,%TargetDir%\\made.txt", "Echo,iso=%IsoFile%"});
+
+    const ProgramRun run = Run({"/run=" + Home() + "/Projects/P"});
+
+    EXPECT_EQ(run.status, 0) << run.out << run.err;
+    EXPECT_TRUE(std::filesystem::exists(temp.file("Target/Demo/made.txt"))) << run.out;
+    EXPECT_FALSE(std::filesystem::exists(temp.file("Target/made.txt")));
+    const std::vector<std::string> lines = run.OutLines();
+    const auto iso =
+        std::find_if(lines.begin(), lines.end(), [](const std::string& line) { return line.starts_with("iso="); });
+    ASSERT_NE(iso, lines.end()) << run.out;
+    EXPECT_TRUE(iso->ends_with("ISO\\Demo.iso") || iso->ends_with("ISO/Demo.iso")) << *iso;
+
+    // A title given on the line names them in the same way.
+    const ProgramRun titled = Run({"/run=" + Home() + "/Projects/P", "/title=Given"});
+    EXPECT_EQ(titled.status, 0) << titled.out << titled.err;
+    EXPECT_TRUE(std::filesystem::exists(temp.file("Target/Given/made.txt"))) << titled.out;
+}
+
 TEST_F(ConsoleBuildTest, LogSwitchWritesTheHtmlLogOfTheBuild) {
     Write("Projects/P/script.project", "[Main]\r\nTitle=Project <P>\r\n");
     Script("Projects/P/a.script", "Title=Alpha\r\nLevel=1\r\nSelected=True", {"Echo,hello & welcome"});
@@ -194,7 +235,7 @@ TEST_F(ConsoleBuildTest, LogSwitchWritesTheHtmlLogOfTheBuild) {
     EXPECT_NE(html.find("Script time:"), std::string::npos);
     EXPECT_NE(html.find("[078]&lt;Project &lt;P&gt;&gt;"), std::string::npos);
     EXPECT_TRUE(run.Printed("[info] Project: " + Home() + "/Projects\\P/script.project"));
-    EXPECT_TRUE(run.Printed("ISO: " + Home() + "/ISO/Image.iso"));
+    EXPECT_TRUE(run.Printed("ISO: " + Home() + "/ISO\\Project <P>.iso"));
 
     // A log that cannot be written is reported and counts as a failed build.
     const ProgramRun blocked = Run({"/run=%BaseDir%\\Projects\\P", "/log=" + Home() + "/logs"});

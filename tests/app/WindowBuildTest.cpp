@@ -46,8 +46,8 @@ TEST_F(WindowBuildTest, ProjectBuildsInTheWindowWritesItsLogAndEnds) {
     ASSERT_FALSE(run.timedOut) << run.err;
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out.find("in a"), std::string::npos) << "the window, not the console, ran the build:\n" << run.out;
-    EXPECT_TRUE(std::filesystem::exists(temp.file("Target/made.txt")));
-    EXPECT_FALSE(std::filesystem::exists(temp.file("Target/never.txt")));
+    EXPECT_TRUE(std::filesystem::exists(temp.file("Target/Window P/made.txt"))) << "named after the project";
+    EXPECT_FALSE(std::filesystem::exists(temp.file("Target/Window P/never.txt")));
     const std::string page = readFile(logFile);
     EXPECT_NE(page.find("in a"), std::string::npos);
     EXPECT_NE(page.find("Finished processing script: Alpha"), std::string::npos);

@@ -49,15 +49,38 @@ TEST_F(UnattendedSwitchesTest, EverySwitchIsSearchedInEveryParameter) {
     EXPECT_EQ(run.unknown, std::vector<std::string>{"stray"});
 }
 
+TEST_F(UnattendedSwitchesTest, OtherModesSwitchesAreSetAsideWhateverTheirPathsHold) {
+    const UnattendedSwitches run = ReadUnattendedSwitches(
+        {"/EDIT=/p/x/log=a.script", "/run=x", "/read=/p/b.script", "/open=/p/title=c.script"}, folder);
+    EXPECT_EQ(run.otherModes,
+              (std::vector<std::string>{"/EDIT=/p/x/log=a.script", "/read=/p/b.script", "/open=/p/title=c.script"}));
+    EXPECT_TRUE(run.unknown.empty());
+    EXPECT_FALSE(run.writeLog);
+    EXPECT_TRUE(run.title.empty());
+    EXPECT_EQ(run.projectFile, "x/script.project");
+}
+
 TEST_F(UnattendedSwitchesTest, ProjectDefaultsFillWhatWasNotGiven) {
     UnattendedSwitches run = ReadUnattendedSwitches({"/run=" + temp.file("Projects/P")}, folder);
     FillProjectDefaults(run, folder);
-    EXPECT_EQ(run.targetDir, folder + "Target");
-    EXPECT_EQ(run.isoFile, folder + "ISO/Image.iso");
+    EXPECT_EQ(run.targetDir, folder + "Target\\P") << "named after the project, as Play builds";
+    EXPECT_EQ(run.isoFile, folder + "ISO\\P.iso");
     EXPECT_EQ(run.sourceDir, folder + "Source");
     EXPECT_EQ(run.title, "P");
-    EXPECT_EQ(DebugInfoText(run), "Project: " + run.projectFile + "\rTarget: " + folder + "Target\rSource: " +
-                                      folder + "Source\rISO: " + folder + "ISO/Image.iso");
+    EXPECT_EQ(DebugInfoText(run), "Project: " + run.projectFile + "\rTarget: " + folder + "Target\\P\rSource: " +
+                                      folder + "Source\rISO: " + folder + "ISO\\P.iso");
+
+    // The title given on the command line names them; a script in no
+    // project, without a title, builds into the fixed names.
+    run = ReadUnattendedSwitches({"/run=" + temp.file("Projects/P"), "/title=Given"}, folder);
+    FillProjectDefaults(run, folder);
+    EXPECT_EQ(run.targetDir, folder + "Target\\Given");
+    EXPECT_EQ(run.isoFile, folder + "ISO\\Given.iso");
+    writeFile(temp.file("Alone/a.script"), "[Main]\r\n");
+    run = ReadUnattendedSwitches({"/run=" + temp.file("Alone/a.script")}, folder);
+    FillProjectDefaults(run, folder);
+    EXPECT_EQ(run.targetDir, folder + "Target");
+    EXPECT_EQ(run.isoFile, folder + "ISO/Image.iso");
 
     writeFile(temp.file("Projects/P/script.project"),
               "[Main]\r\nTitle=P\r\nTargetDir=%BaseDir%\\Out\r\nISOfile=D:\\p.iso\r\nSourceDir=%BaseDir%\\S1,S2\r\n");

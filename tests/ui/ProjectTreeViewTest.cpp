@@ -92,6 +92,22 @@ TEST_F(ProjectTreeViewTest, RenamingAReadOnlyScriptIsReportedAndKeepsTheOldTitle
     EXPECT_EQ(titleChanges, 1);
 }
 
+TEST_F(ProjectTreeViewTest, RenamingChangesOnlyTheTitleLine) {
+    const std::string text = "; by hand\r\n[Main]\r\nTitle=Alpha\r\nAuthor = Me\r\nLevel=1\r\nSelected=True\r\n\r\n"
+                             "[process]\r\n  Echo,x   ; note\r\n";
+    test::writeFile(script, text);
+    tree.ListProjects();
+    view.Rebuild();
+    view.expandAll();
+
+    Rename("Alpha", "New title");
+
+    EXPECT_EQ(test::readFile(script),
+              "; by hand\r\n[Main]\r\nTitle=New title\r\nAuthor = Me\r\nLevel=1\r\nSelected=True\r\n\r\n"
+              "[process]\r\n  Echo,x   ; note\r\n");
+    EXPECT_EQ(titleChanges, 1);
+}
+
 TEST_F(ProjectTreeViewTest, ScriptFilesAreLeftAloneWhileABuildRuns) {
     view.SetBuildRunning(true);
     view.setCurrentItem(Item("Alpha"));

@@ -162,7 +162,7 @@ TEST_F(UnattendedWindowTest, WholeProjectBuildsTheTickedScriptsWritesTheLogAndEn
 
     EXPECT_EQ(*ended, kExitClean);
     EXPECT_EQ(window->ExitStatus(), kExitClean);
-    EXPECT_TRUE(std::filesystem::exists(temp.file("Target/a.txt")));
+    EXPECT_TRUE(std::filesystem::exists(temp.file("Target/Project P/a.txt"))) << "named after the project, as Play";
     EXPECT_TRUE(Logged("in a"));
     EXPECT_FALSE(Logged("in b"));
     const std::string page = readFile(logFile);
@@ -335,7 +335,7 @@ TEST_F(UnattendedWindowTest, ProjectWithoutTickedScriptsStillRunsItsProcessAndDe
     EXPECT_EQ(LogTexts(), std::vector<std::string>{"project process"});
     EXPECT_EQ(Label("xLabel"), "Done");
     ASSERT_EQ(dialogs.texts.size(), 1u);
-    EXPECT_TRUE(dialogs.texts[0].ends_with("ISO: " + Home() + "/ISO/Image.iso")) << dialogs.texts[0];
+    EXPECT_TRUE(dialogs.texts[0].ends_with("ISO: " + Home() + "/ISO\\P.iso")) << dialogs.texts[0];
     EXPECT_TRUE(std::filesystem::exists(Home() + "/log.html"));
 }
 
