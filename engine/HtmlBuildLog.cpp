@@ -45,10 +45,13 @@ std::string ZeroPadded(unsigned long value, std::size_t width) {
     return digits;
 }
 
-/// The last piece of a section line cut at backslashes and blanks, where a
-/// piece in double quotes stays whole (doubled quotes inside stand for one).
+/// The last piece of a section line cut at path separators and blanks, where
+/// a piece in double quotes stays whole (doubled quotes inside stand for one).
+/// Both separators cut: a path the program made has "/" where a script's own
+/// path has "\", and the summary tables name the file, not a path tail.
 std::string LastPiece(std::string_view text) {
     auto isBlank = [](char c) { return static_cast<unsigned char>(c) <= ' '; };
+    auto isSeparator = [](char c) { return c == '\\' || c == '/'; };
     std::string last;
     std::size_t p = 0;
     while (p < text.size() && isBlank(text[p])) ++p;
@@ -67,10 +70,10 @@ std::string LastPiece(std::string_view text) {
                 }
             }
         } else {
-            while (p < text.size() && !isBlank(text[p]) && text[p] != '\\') last += text[p++];
+            while (p < text.size() && !isBlank(text[p]) && !isSeparator(text[p])) last += text[p++];
         }
         while (p < text.size() && isBlank(text[p])) ++p;
-        if (p < text.size() && text[p] == '\\') {
+        if (p < text.size() && isSeparator(text[p])) {
             if (p + 1 == text.size())
                 return {};
             for (++p; p < text.size() && isBlank(text[p]); ++p) {}
