@@ -138,7 +138,7 @@ public:
     HtmlPage(const TLogList& log, const ProgramState& state, const TLangMan& lang)
         : state_(state), lang_(lang), anchorWidth_(std::to_string(log.Count()).size()) {}
 
-    void AddHead(std::string_view date);
+    void AddHead(std::string_view date, std::string_view versionText);
     void AddRow(const LogLine& row);
     std::string Finish(const std::vector<std::string>& variablesTable, std::string_view versionText,
                        std::string_view projectTime);
@@ -171,14 +171,14 @@ private:
     unsigned long scriptCount_ = 0, errorCount_ = 0, warningCount_ = 0;
 };
 
-void HtmlPage::AddHead(std::string_view date) {
+void HtmlPage::AddHead(std::string_view date, std::string_view versionText) {
     const std::string tag = EscapeHtml(GetBuildTag());
     head_ = {
         "<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.01 Transitional//EN\">",
         "<html>",
         "<head>",
         "<meta http-equiv=\"content-type\" content=\"text/html; charset=ISO-8859-1\">",
-        "<title>Quillstack " + tag + " - Project log dated from " + EscapeHtml(date) + "</title>",
+        "<title>Quillstack " + EscapeHtml(versionText) + " - Project log dated from " + EscapeHtml(date) + "</title>",
         "<meta content=\"Quillstack " + tag + "\" name=\"author\">",
         "<meta content=\"This page constains a log which can be used by others to debug problems occured on the "
         "project\"",
@@ -497,7 +497,7 @@ bool WriteHtmlLog(const TLogList& log, const std::vector<std::string>& variables
     ProgressReset progressReset(ui);
     const auto rows = static_cast<long long>(log.Count());
     HtmlPage page(log, state, lang);
-    page.AddHead(FormatDateTime("ddddd", clock()));
+    page.AddHead(FormatDateTime("ddddd", clock()), versionText);
     for (long long i = 0; i < rows; ++i) {
         ui.SetProgress(ProgressBar::Build, i, rows);
         page.AddRow(log[static_cast<std::size_t>(i)]);

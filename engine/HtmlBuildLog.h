@@ -40,9 +40,9 @@ std::string EscapeHtml(std::string_view text);
 
 /// Writes the page of the log to the file, replacing it. The variables table
 /// holds ready-made rows (FillVariablesTable). The version text is shown in
-/// the summary box; the clock gives the date in the page title. Progress goes
-/// to the build progress bar (maximum: the number of rows), which is reset to
-/// 0 of 0 at the end.
+/// the page title and the summary box; the clock gives the title's date.
+/// Progress goes to the build progress bar (maximum: the number of rows),
+/// which is reset to 0 of 0 at the end.
 /// Returns false and writes nothing when the log is empty; throws EInOutError
 /// when the file cannot be written.
 bool WriteHtmlLog(const TLogList& log, const std::vector<std::string>& variablesTable, std::string_view fileName,

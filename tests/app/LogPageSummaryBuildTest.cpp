@@ -1,5 +1,5 @@
-// The page a console build writes with "/log=": what its summary tables tell
-// a reader about where the build went wrong.
+// The page a console build writes with "/log=": what its title and its
+// summary tables tell a reader about where the build went wrong.
 #include "ProgramRunFixture.h"
 #include "support/TestSupport.h"
 
@@ -32,7 +32,7 @@ std::vector<std::string> SummaryPlaces(const std::string& html, const std::strin
     return places;
 }
 
-TEST_F(LogPageSummaryBuildTest, SummaryRowsNameTheScriptFileTheProblemHappenedIn) {
+TEST_F(LogPageSummaryBuildTest, SummaryRowsNameTheScriptFileAndTheTitleTheProject) {
     Write("Projects/Log/script.project", "[Main]\r\nTitle=Log <Demo>\r\n");
     Write("Projects/Log/Sub/a.txt", "a");
     Write("Projects/Log/Sub/b.txt", "b");
@@ -60,6 +60,11 @@ TEST_F(LogPageSummaryBuildTest, SummaryRowsNameTheScriptFileTheProblemHappenedIn
               (std::vector<std::string>{"Beta", "c_gamma.script", "b_beta.script"}))
         << html;
     EXPECT_EQ(SummaryPlaces(html, "[Failed]"), std::vector<std::string>{"b_beta.script"}) << html;
+    // The title carries the version text the summary box shows, escaped.
+    EXPECT_NE(html.find("<title>Quillstack [078]&lt;Log &lt;Demo&gt;&gt; - Project log dated from "),
+              std::string::npos)
+        << html;
+    EXPECT_NE(html.find("Quillstack Version [078]&lt;Log &lt;Demo&gt;&gt;</span>"), std::string::npos);
 }
 
 }  // namespace

@@ -387,6 +387,7 @@ TEST_F(HtmlBuildLogTest, InsertedTextsAreEscaped) {
     EXPECT_NE(page.find("<tr><td>%X%</td><td>" + shown + "</td></tr>"), std::string::npos);
     EXPECT_NE(page.find("<tr><td>%Y&lt;%</td><td>a&amp;b</td></tr>"), std::string::npos);
     EXPECT_NE(page.find("Quillstack Version [078]&lt;Project&gt;</span>"), std::string::npos);
+    EXPECT_NE(page.find("<title>Quillstack [078]&lt;Project&gt; - Project log"), std::string::npos);
     EXPECT_NE(page.find("%BaseDir% = /q&lt;b&gt;/</span>"), std::string::npos);
     EXPECT_NE(page.find("src=\"file:///q%3Cb%3E/Projects/Tools/Icons/accept.gif\""), std::string::npos);
 }
