@@ -127,7 +127,8 @@ TEST_F(MainWindowPasteTest, EveryEditableViewOfTheMainWindowIgnoresATextlessClip
     TForm1& form = Open();
     const std::vector<QPlainTextEdit*> views = EditableTextViews(form);
     const std::set<QString> names = NamesOf(views);
-    for (const char* expected : {"SynEdit1", "memCodeBox"})
+    for (const char* expected : {"SynEdit1", "memCodeBox", "memNeedFiles1", "memNeedFiles2", "memRulesText",
+                                 "memCreateScript", "memConvertOutput"})
         EXPECT_TRUE(names.count(expected)) << expected;
     for (QPlainTextEdit* view : views)
         ExpectOnlyTextIsPasted(view);
