@@ -1,4 +1,5 @@
 #include "app/CodeBox.h"
+#include "app/PasteSafeTextEdit.h"
 
 #include "app/ToolsPageRules.h"
 #include "editor/ScriptHighlighter.h"
@@ -55,7 +56,7 @@ CodeBox::CodeBox(ProgramContext& program, RunBuild runBuild, QWidget* parent)
     tools->addStretch(1);
     layout->addLayout(tools);
 
-    editor_ = new QPlainTextEdit(this);
+    editor_ = new PasteSafeTextEdit(this);
     editor_->setObjectName("memCodeBox");
     editor_->setLineWrapMode(QPlainTextEdit::NoWrap);
     layout->addWidget(editor_, 1);

@@ -1,4 +1,5 @@
 #include "app/PathsPage.h"
+#include "app/PasteSafeTextEdit.h"
 
 #include "app/QtText.h"
 #include "app/ToolsPageRules.h"
@@ -149,11 +150,11 @@ void PathsPage::BuildLayout() {
     checkRules_ = new QCheckBox(tr("Check the source folder before a build"), this);
     checkRules_->setObjectName("chkCheckRules");
     right->addWidget(checkRules_);
-    needFiles1_ = new QPlainTextEdit(this);
+    needFiles1_ = new PasteSafeTextEdit(this);
     needFiles1_->setObjectName("memNeedFiles1");
-    needFiles2_ = new QPlainTextEdit(this);
+    needFiles2_ = new PasteSafeTextEdit(this);
     needFiles2_->setObjectName("memNeedFiles2");
-    rulesText_ = new QPlainTextEdit(this);
+    rulesText_ = new PasteSafeTextEdit(this);
     rulesText_->setObjectName("memRulesText");
     auto* lists = new QHBoxLayout;
     lists->addWidget(needFiles1_);

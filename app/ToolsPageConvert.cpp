@@ -1,6 +1,7 @@
 // The Tools page that turns other tools' plugins and plain text files into
 // script lines, and saves them as a script.
 #include "app/ToolsPageRules.h"
+#include "app/PasteSafeTextEdit.h"
 #include "app/ToolsPages.h"
 #include "convert/ConvertVexa.h"
 #include "engine/ScriptFunctions.h"
@@ -82,7 +83,7 @@ ConvertPage::ConvertPage(ProgramContext& program, ToolsHost& host, QWidget* pare
     files_ = new FileDropList(this);
     files_->setObjectName("lstConvertFiles");
     layout->addWidget(files_, 1);
-    output_ = new QPlainTextEdit(this);
+    output_ = new PasteSafeTextEdit(this);
     output_->setObjectName("memConvertOutput");
     output_->setLineWrapMode(QPlainTextEdit::NoWrap);
     layout->addWidget(output_, 2);

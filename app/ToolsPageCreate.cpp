@@ -1,6 +1,7 @@
 // The Tools page that creates a script: its text, the folder below Projects
 // it goes to, templates to preview, insert or start, and files to attach.
 #include "app/PathsPage.h"
+#include "app/PasteSafeTextEdit.h"
 #include "app/ToolsPageRules.h"
 #include "app/ToolsPages.h"
 #include "engine/AttachedFileCommands.h"
@@ -112,7 +113,7 @@ CreateScriptPage::CreateScriptPage(ProgramContext& program, ToolsHost& host, QWi
     pages_->setObjectName("pcCreateScript");
     layout->addWidget(splitter, 1);
 
-    editor_ = new QPlainTextEdit(pages_);
+    editor_ = new PasteSafeTextEdit(pages_);
     editor_->setObjectName("memCreateScript");
     editor_->setLineWrapMode(QPlainTextEdit::NoWrap);
     pages_->addTab(editor_, tr("Script"));

@@ -3,6 +3,7 @@
 // goes into the selected line at once, marks it changed and remakes the
 // control so that it shows the new line.
 #include "editor/InterfaceDesigner.h"
+#include "app/PasteSafeTextEdit.h"
 
 #include "app/QtText.h"
 #include "editor/ScriptEditor.h"
@@ -338,7 +339,7 @@ QLineEdit* InterfaceDesigner::LineField(PropertyPage& page, const char* name, co
 
 QPlainTextEdit* InterfaceDesigner::MemoField(PropertyPage& page, const char* name, const QString& label,
                                              TextGetter get, TextSetter set) {
-    auto* memo = new QPlainTextEdit;
+    auto* memo = new PasteSafeTextEdit;
     memo->setObjectName(name);
     memo->setMaximumHeight(120);
     page.form->addRow(label, memo);

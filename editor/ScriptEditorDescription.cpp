@@ -1,6 +1,7 @@
 // The Description tab: the header fields of [Main], the author's logo and the
 // contact button.
 #include "editor/ScriptEditor.h"
+#include "app/PasteSafeTextEdit.h"
 
 #include "engine/IniCommands.h"
 #include "engine/NodeData.h"
@@ -85,7 +86,7 @@ QWidget* TPluginEdit::BuildDescriptionPage() {
         return edit;
     };
     auto makeMemo = [](const char* name) {
-        auto* memo = new QPlainTextEdit;
+        auto* memo = new PasteSafeTextEdit;
         memo->setObjectName(name);
         return memo;
     };

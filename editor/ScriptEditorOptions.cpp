@@ -1,6 +1,7 @@
 // The Options tab: the scripts this one ticks (Depend) or unticks (Disable),
 // the Mandatory and NoWarning flags, and the script's MD5 digest.
 #include "editor/ScriptEditor.h"
+#include "app/PasteSafeTextEdit.h"
 
 #include "engine/qsIni.h"
 #include "platform/CommaText.h"
@@ -35,9 +36,9 @@ std::vector<std::string> MemoEntries(const std::vector<std::string>& lines) {
 QWidget* TPluginEdit::BuildOptionsPage() {
     auto* page = new QWidget;
     page->setObjectName("tshOptions");
-    memDepends_ = new QPlainTextEdit;
+    memDepends_ = new PasteSafeTextEdit;
     memDepends_->setObjectName("memDepends");
-    memDisable_ = new QPlainTextEdit;
+    memDisable_ = new PasteSafeTextEdit;
     memDisable_->setObjectName("memDisable");
     chkProtected_ = new QCheckBox;
     chkProtected_->setObjectName("chkProtected");

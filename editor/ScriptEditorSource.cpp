@@ -1,6 +1,7 @@
 // The Source tab: the whole script as text, its Save button and auto-save,
 // block indenting, the commands menu of templates, and "Clone window".
 #include "editor/ScriptEditor.h"
+#include "app/PasteSafeTextEdit.h"
 
 #include "app/QtText.h"
 #include "editor/ScriptTemplates.h"
@@ -60,7 +61,7 @@ QPushButton* ToolButton(const char* name, const QString& caption) {
 QWidget* TPluginEdit::BuildSourcePage() {
     auto* page = new QWidget;
     page->setObjectName("tshSource");
-    synEdit_ = new QPlainTextEdit;
+    synEdit_ = new PasteSafeTextEdit;
     synEdit_->setObjectName("SynEdit1");
     synEdit_->setLineWrapMode(QPlainTextEdit::NoWrap);
     synEdit_->setContextMenuPolicy(Qt::CustomContextMenu);
