@@ -137,13 +137,20 @@ TEST_F(ConsoleNestingTest, TerminateStopsALoopOverAMissingOrEmptySection) {
                                          "[Main]\r\nTitle=A\r\n[process]\r\nEcho,looping\r\nLoop,%ScriptFile%," +
                                              std::string(section) + ",1,2000000000\r\nEcho,after\r\n[Empty]\r\n");
         std::chrono::steady_clock::time_point signalled;
-        const ProgramRun run = Start({"/run=" + script}, {}, std::chrono::seconds(60), [&](pid_t pid) {
-            for (int i = 0; i < 500 && readFile(temp.file("stdout.txt")).find("looping") == std::string::npos; ++i)
-                std::this_thread::sleep_for(std::chrono::milliseconds(10));
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-            signalled = std::chrono::steady_clock::now();
-            kill(pid, SIGTERM);
-        });
+        // Each run writes its own output file, so the wait below never sees
+        // the previous run's "looping" and signals a program still starting.
+        const std::string tag = std::string("-") + section;
+        const ProgramRun run = Start(
+            {"/run=" + script}, {}, std::chrono::seconds(60),
+            [&](pid_t pid) {
+                for (int i = 0; i < 3000 && readFile(temp.file("stdout" + tag + ".txt")).find("looping") == std::string::npos;
+                     ++i)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                signalled = std::chrono::steady_clock::now();
+                kill(pid, SIGTERM);
+            },
+            tag);
         EXPECT_FALSE(run.timedOut) << section;
         EXPECT_EQ(run.status, 2) << section << "\n" << run.out << run.err;
         EXPECT_FALSE(run.Printed("after")) << section;
