@@ -179,6 +179,8 @@ void StartUp(ProgramContext& program, const StartUpInput& input, std::ostream& e
     state.LanguageName = program.lang.Initial_Language(state.BaseDir, state.SettingsFile);
 
     DetectSystem(state.SettingsFile, state.BaseDir);
+    // Killed runs cannot remove their temporary folders; the next run does.
+    RemoveStaleProgramTempFolders();
     FillHostValues(program.globals.Host);
 
     if (!input.params.empty())

@@ -1,7 +1,9 @@
 // The program's private folder for temporary files: one per process, made on
 // first use under the system temporary folder ($TMPDIR, else /tmp) with mode
 // 0700 so no other user can read or plant files in it, and removed with its
-// contents when the process exits normally.
+// contents when the process exits normally. A killed process cannot remove
+// its folder, so each copy of the program removes, when it starts, the
+// folders that earlier copies left behind (RemoveStaleProgramTempFolders).
 #pragma once
 
 #include <string>
@@ -14,6 +16,12 @@ namespace qs {
 /// its parent's. Empty (and the last error set) when it cannot be created;
 /// the next call tries again.
 std::string ProgramTempFolder();
+
+/// Removes, from the system temporary folder, the private folders of this
+/// user's earlier copies of the program that no longer run (killed ones), and
+/// nothing else: folders of running copies, of other users, of other names,
+/// and symbolic links stay. Returns how many were removed.
+int RemoveStaleProgramTempFolders();
 
 /// Removes the folder and everything in it now (the exit handler does the
 /// same); the next ProgramTempFolder() call makes a fresh one.

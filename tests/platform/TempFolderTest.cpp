@@ -1,4 +1,6 @@
 #include "platform/TempFolder.h"
+#include "platform/FileLock.h"
+#include "platform/LastError.h"
 #include "support/TestSupport.h"
 
 #include <filesystem>
@@ -22,6 +24,22 @@ TEST(ProgramTempFolder, IsPrivateStableAndUnderTheSystemFolder) {
     ASSERT_EQ(::stat(folder.c_str(), &st), 0);
     EXPECT_TRUE(S_ISDIR(st.st_mode));
     EXPECT_EQ(st.st_mode & 0777, 0700u);
+}
+
+// What a later copy needs to tell a killed run's folder from a running one's:
+// the process id in the name and an owner file locked while the process runs.
+TEST(ProgramTempFolder, NameCarriesTheProcessIdAndTheOwnerFileIsLocked) {
+    const std::string folder = ProgramTempFolder();
+    ASSERT_FALSE(folder.empty());
+    EXPECT_TRUE(fs::path(folder).parent_path().filename().string().starts_with(
+        "quillstack-" + std::to_string(::getpid()) + "-"));
+    FileLock other;
+    EXPECT_FALSE(other.Acquire(folder + ".owner"));
+    EXPECT_EQ(GetLastError(), ERROR_SHARING_VIOLATION);
+
+    RemoveProgramTempFolder();
+    const std::string next = ProgramTempFolder();
+    EXPECT_FALSE(other.Acquire(next + ".owner")) << "a fresh folder is locked again";
 }
 
 TEST(ProgramTempFolder, RemovalTakesTheContentsAndTheNextCallMakesAFreshOne) {
