@@ -109,15 +109,20 @@ QWidget* TPluginEdit::BuildSourcePage() {
     tools->addWidget(btnSaveEditor_);
     tools->addWidget(btnIndent_);
     tools->addWidget(btnLaunchEditor_);
-    const std::pair<const char*, void (QPlainTextEdit::*)()> editCommands[] = {
-        {"btnCopy", &QPlainTextEdit::copy}, {"btnCut", &QPlainTextEdit::cut}, {"btnPaste", &QPlainTextEdit::paste},
-        {"btnUndo", &QPlainTextEdit::undo}, {"btnRedo", &QPlainTextEdit::redo},
+    using EditCommand = void (*)(QPlainTextEdit&);
+    const std::pair<const char*, EditCommand> editCommands[] = {
+        {"btnCopy", [](QPlainTextEdit& view) { view.copy(); }},
+        {"btnCut", [](QPlainTextEdit& view) { view.cut(); }},
+        {"btnPaste", [](QPlainTextEdit& view) { view.paste(); }},
+        {"btnUndo", [](QPlainTextEdit& view) { view.undo(); }},
+        {"btnRedo", [](QPlainTextEdit& view) { view.redo(); }},
     };
     for (const auto& [name, command] : editCommands) {
         auto* button = ToolButton(name, QString(name).mid(3));
-        connect(button, &QPushButton::clicked, this, [this, command = command] {
+        const EditCommand run = command;
+        connect(button, &QPushButton::clicked, this, [this, run] {
             if (sourceTarget_)
-                (sourceTarget_->*command)();
+                run(*sourceTarget_);
         });
         tools->addWidget(button);
     }
