@@ -22,8 +22,19 @@ int signalPipe[2] = {-1, -1};
 
 // Only what is safe inside a signal handler: a flag and one write that
 // never blocks.
+volatile std::sig_atomic_t stopSignalSeen = 0;
+
 void OnStopSignal(int signal) {
     const int savedErrno = errno;
+    if (stopSignalSeen) {
+        // A second stop signal, of any kind, ends the program at once, even
+        // before the first one has been taken up.
+        std::signal(signal, SIG_DFL);
+        std::raise(signal);
+        errno = savedErrno;
+        return;
+    }
+    stopSignalSeen = 1;
     stopSignalCaught = 1;
     const auto number = static_cast<unsigned char>(signal);
     [[maybe_unused]] const ssize_t written = ::write(signalPipe[1], &number, 1);
