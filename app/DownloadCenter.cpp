@@ -1,13 +1,11 @@
 #include "app/DownloadCenter.h"
 
-#include "engine/DeveloperLogger.h"
 #include "engine/LanguageManager.h"
 #include "engine/ProgramState.h"
 #include "engine/QSGlobals.h"
 #include "engine/ScriptFunctions.h"
 #include "engine/SettingsFile.h"
 #include "engine/UiHost.h"
-#include "engine/qsIni.h"
 #include "platform/CommaText.h"
 #include "platform/FileOperations.h"
 #include "platform/FileSystem.h"
@@ -17,8 +15,10 @@
 #include "platform/Profile.h"
 #include "platform/TempFolder.h"
 #include "platform/Text.h"
+#include "services/DeveloperLogger.h"
 #include "services/InternetUtils.h"
 #include "services/Md5.h"
+#include "services/qsIni.h"
 
 #include <unistd.h>
 

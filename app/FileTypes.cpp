@@ -1,9 +1,9 @@
 #include "app/FileTypes.h"
 
-#include "engine/qsIni.h"
 #include "platform/LastError.h"
 #include "platform/Registry.h"
 #include "services/WindowsUtils.h"
+#include "services/qsIni.h"
 
 #include <string_view>
 

@@ -4,7 +4,6 @@
 #include "app/QtText.h"
 #include "app/RtfText.h"
 #include "engine/UiHost.h"
-#include "engine/qsIni.h"
 #include "platform/CommaText.h"
 #include "platform/FileSystem.h"
 #include "platform/Numbers.h"
@@ -12,6 +11,7 @@
 #include "platform/TempFolder.h"
 #include "platform/Text.h"
 #include "services/CodecQSZip.h"
+#include "services/qsIni.h"
 
 #include <QButtonGroup>
 #include <QDir>

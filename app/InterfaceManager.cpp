@@ -4,13 +4,13 @@
 #include "engine/ProgramState.h"
 #include "engine/UiHost.h"
 #include "engine/VariablesManager.h"
-#include "engine/qsIni.h"
 #include "platform/FileSystem.h"
 #include "platform/LastError.h"
 #include "platform/Numbers.h"
 #include "platform/Profile.h"
 #include "platform/Text.h"
 #include "services/CodecQSZip.h"
+#include "services/qsIni.h"
 
 #include <QDesktopServices>
 #include <QEvent>

@@ -13,7 +13,7 @@
 
 #include "app/InterfaceControls.h"
 #include "app/QtText.h"
-#include "engine/DeveloperLogger.h"
+#include "services/DeveloperLogger.h"
 
 #include <QObject>
 #include <QPoint>

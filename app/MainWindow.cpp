@@ -1,18 +1,18 @@
 #include "app/MainWindow.h"
 #include "editor/InterfaceDesigner.h"
 
+#include "app/DesktopOpener.h"
 #include "app/DownloadCenter.h"
 #include "app/InterfaceManager.h"
 #include "app/MainWindowRules.h"
 #include "app/ProjectTreeView.h"
-#include "app/DesktopOpener.h"
 #include "app/QtText.h"
 #include "app/WebLabel.h"
 #include "editor/ScriptEditor.h"
-#include "engine/DeveloperLogger.h"
 #include "engine/StartUp.h"
 #include "platform/LastError.h"
 #include "platform/Path.h"
+#include "services/DeveloperLogger.h"
 #include "services/WindowsUtils.h"
 
 #include <QAction>

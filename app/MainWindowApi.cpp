@@ -9,10 +9,10 @@
 #include "engine/ScriptLogger.h"
 #include "engine/ScriptRunner.h"
 #include "engine/StartUp.h"
-#include "engine/qsIni.h"
 #include "platform/CommaText.h"
 #include "platform/FileSystem.h"
 #include "platform/QSException.h"
+#include "services/qsIni.h"
 
 #include <QAction>
 #include <QMenu>

@@ -1,10 +1,10 @@
 #include "app/MainWindowRules.h"
 
 #include "engine/ProjectTree.h"
-#include "engine/qsIni.h"
 #include "platform/FileSystem.h"
 #include "platform/Path.h"
 #include "platform/Text.h"
+#include "services/qsIni.h"
 
 #include <algorithm>
 #include <filesystem>

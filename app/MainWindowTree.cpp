@@ -1,21 +1,21 @@
 // The main window's project tree: filling it, selecting nodes and the page
 // each node shows, and the moves of the script page.
+#include "app/CodeBox.h"
+#include "app/DownloadCenter.h"
 #include "app/MainWindow.h"
 #include "app/PathsPage.h"
 #include "editor/ScriptEditor.h"
 #include "platform/Path.h"
-#include "app/CodeBox.h"
-#include "app/DownloadCenter.h"
 
 #include "app/MainWindowRules.h"
 #include "app/ProjectTreeView.h"
 #include "app/QtText.h"
-#include "engine/DeveloperLogger.h"
 #include "engine/StartUp.h"
-#include "engine/qsIni.h"
 #include "platform/FileSystem.h"
 #include "platform/Text.h"
 #include "services/CodecQSZip.h"
+#include "services/DeveloperLogger.h"
+#include "services/qsIni.h"
 
 #include <QLabel>
 #include <QListWidget>

@@ -4,10 +4,10 @@
 #include "app/QtText.h"
 #include "engine/ProjectTree.h"
 #include "engine/UiHost.h"
-#include "engine/qsIni.h"
 #include "platform/FileSystem.h"
 #include "platform/LastError.h"
 #include "platform/Profile.h"
+#include "services/qsIni.h"
 
 #include <QApplication>
 #include <QKeyEvent>

@@ -4,12 +4,12 @@
 #include "app/QtText.h"
 #include "app/QtUiHost.h"
 #include "engine/StartUp.h"
-#include "engine/qsIni.h"
 #include "platform/FileSystem.h"
 #include "platform/Numbers.h"
 #include "platform/Path.h"
 #include "platform/Text.h"
 #include "services/CodecQSZip.h"
+#include "services/qsIni.h"
 
 #include <QApplication>
 #include <QCloseEvent>

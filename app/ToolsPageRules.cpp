@@ -1,11 +1,11 @@
 #include "app/ToolsPageRules.h"
 
 #include "engine/QSGlobals.h"
-#include "engine/qsIni.h"
 #include "platform/CommaText.h"
 #include "platform/FileSystem.h"
 #include "platform/Path.h"
 #include "platform/Text.h"
+#include "services/qsIni.h"
 
 #include <algorithm>
 

@@ -1,17 +1,17 @@
 #include "app/UnattendedWindow.h"
 
-#include "app/LogViewer.h"
 #include "app/DesktopOpener.h"
+#include "app/LogViewer.h"
 #include "app/QtText.h"
 #include "app/QtUiHost.h"
-#include "engine/DeveloperLogger.h"
 #include "engine/ProjectBuildOrder.h"
 #include "engine/StartUp.h"
-#include "engine/qsIni.h"
 #include "platform/Numbers.h"
 #include "platform/Path.h"
 #include "platform/Text.h"
 #include "services/CodecQSZip.h"
+#include "services/DeveloperLogger.h"
+#include "services/qsIni.h"
 
 #include <QApplication>
 #include <QCloseEvent>

@@ -9,13 +9,13 @@
 #include "app/StopSignals.h"
 #include "app/UnattendedWindow.h"
 #include "app/WindowsEnd.h"
+#include "editor/ScriptEditor.h"
 #include "engine/BuildDriver.h"
 #include "engine/ConsoleUiHost.h"
-#include "engine/DeveloperLogger.h"
 #include "engine/ProjectBuildOrder.h"
 #include "engine/StartUp.h"
 #include "engine/UnattendedBuild.h"
-#include "editor/ScriptEditor.h"
+#include "services/DeveloperLogger.h"
 
 #include <QApplication>
 

@@ -1,7 +1,7 @@
 // Reading the last key of a large script, against grep finding the same line:
 // every IniRead rescans the file, so the scan must stay close to what a plain
 // line search costs and grow linearly with the file.
-#include "engine/qsIni.h"
+#include "services/qsIni.h"
 
 #include <benchmark/benchmark.h>
 

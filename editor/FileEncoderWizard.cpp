@@ -3,7 +3,7 @@
 #include "app/QtText.h"
 #include "engine/ProgramUtilities.h"
 #include "engine/UiHost.h"
-#include "engine/qsIni.h"
+#include "services/qsIni.h"
 
 #include <QApplication>
 #include <QComboBox>

@@ -10,7 +10,7 @@
 
 #include "app/InterfaceManager.h"
 #include "editor/InterfaceDesignerFrame.h"
-#include "engine/DeveloperLogger.h"
+#include "services/DeveloperLogger.h"
 
 #include <QObject>
 #include <QPointer>

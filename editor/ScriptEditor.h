@@ -6,9 +6,9 @@
 // user on it.
 #pragma once
 
-#include "engine/DeveloperLogger.h"
 #include "engine/ProgramState.h"
 #include "platform/QSException.h"
+#include "services/DeveloperLogger.h"
 
 #include <QStringList>
 #include <QWidget>

@@ -5,13 +5,13 @@
 #include "engine/LanguageManager.h"
 #include "engine/SettingsFile.h"
 #include "engine/UiHost.h"
-#include "engine/qsIni.h"
 #include "platform/CommaText.h"
 #include "platform/FileSystem.h"
 #include "platform/Path.h"
 #include "platform/TempFolder.h"
 #include "platform/Text.h"
 #include "services/CodecQSZip.h"
+#include "services/qsIni.h"
 
 #include <algorithm>
 

@@ -1,17 +1,17 @@
 // The Description tab: the header fields of [Main], the author's logo and the
 // contact button.
-#include "editor/ScriptEditor.h"
 #include "app/PasteSafeTextEdit.h"
+#include "editor/ScriptEditor.h"
 
 #include "engine/IniCommands.h"
 #include "engine/NodeData.h"
 #include "engine/UiHost.h"
-#include "engine/qsIni.h"
 #include "platform/FileSystem.h"
 #include "platform/Numbers.h"
 #include "platform/Path.h"
 #include "platform/Text.h"
 #include "services/CodecQSZip.h"
+#include "services/qsIni.h"
 
 #include <QCheckBox>
 #include <QComboBox>

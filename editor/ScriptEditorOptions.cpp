@@ -1,12 +1,12 @@
 // The Options tab: the scripts this one ticks (Depend) or unticks (Disable),
 // the Mandatory and NoWarning flags, and the script's MD5 digest.
-#include "editor/ScriptEditor.h"
 #include "app/PasteSafeTextEdit.h"
+#include "editor/ScriptEditor.h"
 
-#include "engine/qsIni.h"
 #include "platform/CommaText.h"
 #include "platform/Text.h"
 #include "services/Md5.h"
+#include "services/qsIni.h"
 
 #include <QCheckBox>
 #include <QGridLayout>

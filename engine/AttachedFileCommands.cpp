@@ -9,7 +9,6 @@
 #include "engine/QSGlobals.h"
 #include "engine/ScriptRunner.h"
 #include "engine/UiHost.h"
-#include "engine/qsIni.h"
 #include "platform/FileSystem.h"
 #include "platform/LastError.h"
 #include "platform/Path.h"
@@ -18,6 +17,7 @@
 #include "platform/Text.h"
 #include "services/CodecQSZip.h"
 #include "services/FindFile.h"
+#include "services/qsIni.h"
 
 #include <cstdlib>
 #include <string>

@@ -1,19 +1,19 @@
 #include "engine/BuildDriver.h"
 
 #include "convert/ConvertVexa.h"
-#include "engine/DeveloperLogger.h"
 #include "engine/HtmlBuildLog.h"
 #include "engine/LanguageManager.h"
 #include "engine/ProgramUtilities.h"
 #include "engine/ScriptLogger.h"
 #include "engine/SettingsFile.h"
 #include "engine/UiHost.h"
-#include "engine/qsIni.h"
 #include "platform/FileSystem.h"
 #include "platform/LastError.h"
 #include "platform/Path.h"
 #include "platform/QSException.h"
 #include "platform/Text.h"
+#include "services/DeveloperLogger.h"
+#include "services/qsIni.h"
 
 #include <utility>
 

@@ -6,10 +6,10 @@
 #include "engine/QSGlobals.h"
 #include "engine/ScriptRunner.h"
 #include "engine/UiHost.h"
-#include "engine/qsIni.h"
 #include "platform/FileSystem.h"
 #include "platform/Numbers.h"
 #include "platform/Text.h"
+#include "services/qsIni.h"
 
 #include <charconv>
 

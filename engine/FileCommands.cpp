@@ -4,7 +4,6 @@
 #include "engine/CommandTable.h"
 #include "engine/FileCopying.h"
 #include "engine/ScriptRunner.h"
-#include "engine/qsIni.h"
 #include "platform/FileOperations.h"
 #include "platform/FileSystem.h"
 #include "platform/LastError.h"
@@ -12,6 +11,7 @@
 #include "platform/Path.h"
 #include "platform/Text.h"
 #include "services/FindFile.h"
+#include "services/qsIni.h"
 
 #include <algorithm>
 #include <functional>

@@ -1,7 +1,6 @@
 #include "engine/FlowCommands.h"
 
 #include "engine/CommandTable.h"
-#include "engine/DeveloperLogger.h"
 #include "engine/LineExpansion.h"
 #include "engine/NestingDepth.h"
 #include "engine/QSGlobals.h"
@@ -11,6 +10,7 @@
 #include "platform/CommaText.h"
 #include "platform/Numbers.h"
 #include "platform/Text.h"
+#include "services/DeveloperLogger.h"
 
 #include <algorithm>
 #include <cstdint>

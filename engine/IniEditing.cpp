@@ -3,14 +3,14 @@
 
 #include "engine/PlainLineFile.h"
 #include "engine/QSGlobals.h"
-#include "engine/qsIni.h"
-#include "platform/ProfileText.h"
 #include "platform/FileSystem.h"
 #include "platform/LastError.h"
 #include "platform/Path.h"
 #include "platform/Profile.h"
+#include "platform/ProfileText.h"
 #include "platform/QSException.h"
 #include "platform/Text.h"
+#include "services/qsIni.h"
 
 #include <algorithm>
 #include <map>

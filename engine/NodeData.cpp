@@ -5,10 +5,10 @@
 #include "engine/QSGlobals.h"
 #include "engine/ScriptFunctions.h"
 #include "engine/VariablesManager.h"
-#include "engine/qsIni.h"
 #include "platform/Numbers.h"
 #include "platform/Path.h"
 #include "platform/Text.h"
+#include "services/qsIni.h"
 
 namespace qs {
 

@@ -8,7 +8,6 @@
 #include "engine/ScriptRunner.h"
 #include "engine/UiHost.h"
 #include "engine/WindowsProgramStandIns.h"
-#include "engine/qsIni.h"
 #include "platform/CommaText.h"
 #include "platform/FileOperations.h"
 #include "platform/FileSystem.h"
@@ -20,6 +19,7 @@
 #include "platform/Text.h"
 #include "services/InternetUtils.h"
 #include "services/Md5.h"
+#include "services/qsIni.h"
 
 #include <vector>
 

@@ -1,9 +1,9 @@
 #include "engine/ProjectBuildOrder.h"
 
 #include "engine/ProjectTree.h"
-#include "engine/qsIni.h"
 #include "platform/FileSystem.h"
 #include "platform/Path.h"
+#include "services/qsIni.h"
 
 namespace qs {
 

@@ -4,13 +4,13 @@
 #include "engine/ProjectTree.h"
 #include "engine/QSGlobals.h"
 #include "engine/UiHost.h"
-#include "engine/qsIni.h"
 #include "platform/FileSystem.h"
 #include "platform/LineReader.h"
 #include "platform/Numbers.h"
 #include "platform/Path.h"
 #include "platform/Text.h"
 #include "services/ScriptCertification.h"
+#include "services/qsIni.h"
 
 #include <algorithm>
 #include <filesystem>

@@ -5,10 +5,10 @@
 #include "engine/QSGlobals.h"
 #include "engine/SplitSub.h"
 #include "engine/UiHost.h"
-#include "engine/qsIni.h"
 #include "platform/Path.h"
 #include "platform/Profile.h"
 #include "platform/Text.h"
+#include "services/qsIni.h"
 
 #include <algorithm>
 

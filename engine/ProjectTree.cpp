@@ -2,10 +2,10 @@
 
 #include "engine/ProgramState.h"
 #include "engine/UiHost.h"
-#include "engine/qsIni.h"
 #include "platform/FileSystem.h"
 #include "platform/Path.h"
 #include "platform/Text.h"
+#include "services/qsIni.h"
 
 #include <algorithm>
 

@@ -8,10 +8,10 @@
 #pragma once
 
 #include "engine/UiHost.h"
-#include "engine/qsIni.h"
 #include "platform/DateTime.h"
 #include "platform/Registry.h"
 #include "services/Md5.h"
+#include "services/qsIni.h"
 
 #include <cstdint>
 #include <optional>

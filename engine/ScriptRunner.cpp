@@ -1,14 +1,12 @@
 #include "engine/ScriptRunner.h"
 
 #include "engine/CommandTable.h"
-#include "engine/DeveloperLogger.h"
 #include "engine/InterfaceLine.h"
 #include "engine/LanguageManager.h"
 #include "engine/LineExpansion.h"
 #include "engine/NestingDepth.h"
 #include "engine/QSGlobals.h"
 #include "engine/UiHost.h"
-#include "engine/qsIni.h"
 #include "platform/CommaText.h"
 #include "platform/FileSystem.h"
 #include "platform/LastError.h"
@@ -16,6 +14,8 @@
 #include "platform/Path.h"
 #include "platform/QSException.h"
 #include "platform/Text.h"
+#include "services/DeveloperLogger.h"
+#include "services/qsIni.h"
 #include "services/raw_reg.h"
 
 #include <optional>

@@ -1,17 +1,17 @@
 #include "engine/ServerIndex.h"
 
-#include "engine/DeveloperLogger.h"
 #include "engine/DownloadFileKind.h"
 #include "engine/HtmlBuildLog.h"
 #include "engine/ProgramState.h"
 #include "engine/QSGlobals.h"
 #include "engine/ScriptFunctions.h"
-#include "engine/qsIni.h"
 #include "platform/FileSystem.h"
 #include "platform/LastError.h"
 #include "platform/Path.h"
 #include "platform/Text.h"
+#include "services/DeveloperLogger.h"
 #include "services/Md5.h"
+#include "services/qsIni.h"
 
 #include <sys/stat.h>
 

@@ -2,7 +2,6 @@
 
 #include "engine/IniCommands.h"
 #include "engine/PlainLineFile.h"
-#include "engine/qsIni.h"
 #include "platform/CommaText.h"
 #include "platform/FileSystem.h"
 #include "platform/LastError.h"
@@ -11,6 +10,7 @@
 #include "platform/Profile.h"
 #include "platform/QSException.h"
 #include "platform/Text.h"
+#include "services/qsIni.h"
 
 #include <exception>
 #include <utility>

@@ -1,15 +1,15 @@
 #include "engine/StartUp.h"
 
-#include "engine/DeveloperLogger.h"
 #include "engine/ProgramUtilities.h"
 #include "engine/UiHost.h"
-#include "platform/FileSystem.h"
-#include "platform/Path.h"
 #include "platform/FileRegistryBackend.h"
+#include "platform/FileSystem.h"
 #include "platform/HiveRegistryBackend.h"
+#include "platform/Path.h"
 #include "platform/Registry.h"
 #include "platform/TempFolder.h"
 #include "platform/Text.h"
+#include "services/DeveloperLogger.h"
 #include "services/SystemInfo.h"
 
 #include <pwd.h>

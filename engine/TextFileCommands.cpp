@@ -1,7 +1,6 @@
 #include "engine/TextFileCommands.h"
 
 #include "engine/CommandTable.h"
-#include "engine/DeveloperLogger.h"
 #include "engine/FileResult.h"
 #include "engine/QSGlobals.h"
 #include "engine/ScriptRunner.h"
@@ -11,6 +10,7 @@
 #include "platform/Numbers.h"
 #include "platform/Path.h"
 #include "platform/Text.h"
+#include "services/DeveloperLogger.h"
 #include "services/FindFile.h"
 
 #include <algorithm>

@@ -1,16 +1,16 @@
 #include "engine/UnattendedBuild.h"
 
-#include "engine/DeveloperLogger.h"
 #include "engine/HtmlBuildLog.h"
 #include "engine/NodeData.h"
 #include "engine/ScriptFunctions.h"
 #include "engine/StartUp.h"
 #include "engine/UiHost.h"
-#include "engine/qsIni.h"
 #include "platform/FileSystem.h"
 #include "platform/Path.h"
 #include "platform/QSException.h"
 #include "platform/Text.h"
+#include "services/DeveloperLogger.h"
+#include "services/qsIni.h"
 
 #include <ostream>
 

@@ -6,13 +6,13 @@
 #include "engine/QSGlobals.h"
 #include "engine/ScriptRunner.h"
 #include "engine/UiHost.h"
-#include "engine/qsIni.h"
 #include "platform/CommaText.h"
 #include "platform/FileSystem.h"
 #include "platform/Numbers.h"
 #include "platform/Profile.h"
 #include "platform/QSException.h"
 #include "platform/Text.h"
+#include "services/qsIni.h"
 
 #include <memory>
 #include <optional>

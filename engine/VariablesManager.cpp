@@ -1,10 +1,10 @@
 #include "engine/VariablesManager.h"
 
 #include "engine/QSGlobals.h"
-#include "engine/qsIni.h"
 #include "platform/LineReader.h"
 #include "platform/Numbers.h"
 #include "platform/Text.h"
+#include "services/qsIni.h"
 
 #include <algorithm>
 #include <optional>

@@ -8,8 +8,8 @@
 // stores of thousands of rows cost no more per line than small ones.
 #pragma once
 
-#include "engine/DeveloperLogger.h"
 #include "engine/ExpansionScope.h"
+#include "services/DeveloperLogger.h"
 
 #include <bitset>
 #include <cstddef>

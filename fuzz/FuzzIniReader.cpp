@@ -2,8 +2,8 @@
 // access and to the writer, and checks what must hold for any file: the
 // readers never fail on an existing file, a written value reads back, and a
 // second identical write changes nothing.
-#include "engine/qsIni.h"
 #include "platform/FileSystem.h"
+#include "services/qsIni.h"
 
 #include "FuzzSupport.h"
 

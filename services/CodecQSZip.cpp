@@ -9,7 +9,6 @@
 #include <map>
 #include <memory>
 
-#include "engine/qsIni.h"
 #include "platform/FileSystem.h"
 #include "platform/LastError.h"
 #include "platform/LineReader.h"
@@ -20,6 +19,7 @@
 #include "services/LineOutputStream.h"
 #include "services/WindowsUtils.h"
 #include "services/ZLIBArchive2.h"
+#include "services/qsIni.h"
 
 namespace qs {
 

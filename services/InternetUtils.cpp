@@ -1,6 +1,5 @@
 #include "services/InternetUtils.h"
 
-#include "engine/DeveloperLogger.h"
 #include "platform/FileOperations.h"
 #include "platform/FileSystem.h"
 #include "platform/LastError.h"
@@ -8,6 +7,7 @@
 #include "platform/Path.h"
 #include "platform/Registry.h"
 #include "platform/Text.h"
+#include "services/DeveloperLogger.h"
 
 #include <curl/curl.h>
 

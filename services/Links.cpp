@@ -1,10 +1,10 @@
 #include "services/Links.h"
 
-#include "engine/qsIni.h"
 #include "platform/FileSystem.h"
 #include "platform/Path.h"
 #include "platform/QSException.h"
 #include "platform/Text.h"
+#include "services/qsIni.h"
 
 #include <algorithm>
 

@@ -1,10 +1,10 @@
 #include "services/ScriptCertification.h"
 
-#include "engine/qsIni.h"
 #include "platform/LineReader.h"
 #include "platform/Numbers.h"
 #include "platform/Text.h"
 #include "services/Md5.h"
+#include "services/qsIni.h"
 
 namespace qs {
 

@@ -1,11 +1,11 @@
 #include "services/SystemInfo.h"
 
-#include "engine/DeveloperLogger.h"
 #include "platform/LastError.h"
 #include "platform/Numbers.h"
 #include "platform/Path.h"
 #include "platform/Profile.h"
 #include "platform/Text.h"
+#include "services/DeveloperLogger.h"
 
 #include <cerrno>
 #include <climits>

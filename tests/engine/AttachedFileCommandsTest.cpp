@@ -2,10 +2,10 @@
 
 #include "EngineFixture.h"
 #include "engine/CodecPlugIn.h"
-#include "engine/qsIni.h"
 #include "platform/LastError.h"
 #include "platform/TempFolder.h"
 #include "platform/Text.h"
+#include "services/qsIni.h"
 
 #include "support/TestSupport.h"
 

@@ -2,8 +2,8 @@
 
 #include "EngineFixture.h"
 #include "engine/SettingsFile.h"
-#include "engine/qsIni.h"
 #include "platform/FileSystem.h"
+#include "services/qsIni.h"
 
 #include <chrono>
 

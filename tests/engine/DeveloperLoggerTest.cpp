@@ -1,4 +1,4 @@
-#include "engine/DeveloperLogger.h"
+#include "services/DeveloperLogger.h"
 
 #include "platform/LastError.h"
 #include "platform/QSException.h"

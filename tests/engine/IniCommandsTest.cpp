@@ -2,9 +2,9 @@
 
 #include "engine/IniCommands.h"
 #include "engine/QSGlobals.h"
-#include "engine/qsIni.h"
 #include "platform/FileSystem.h"
 #include "platform/QSException.h"
+#include "services/qsIni.h"
 
 #include <filesystem>
 #include <string>

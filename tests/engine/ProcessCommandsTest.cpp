@@ -2,10 +2,10 @@
 
 #include "engine/DefaultHostQueries.h"
 #include "engine/ProcessCommands.h"
-#include "engine/qsIni.h"
 #include "platform/LastError.h"
 #include "platform/Text.h"
 #include "services/Md5.h"
+#include "services/qsIni.h"
 #include "support/LoopbackHttpServer.h"
 
 #include <filesystem>

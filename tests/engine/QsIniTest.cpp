@@ -1,4 +1,4 @@
-#include "engine/qsIni.h"
+#include "services/qsIni.h"
 
 #include "platform/FileSystem.h"
 #include "platform/LastError.h"

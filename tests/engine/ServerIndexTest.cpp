@@ -2,9 +2,9 @@
 
 #include "engine/QSGlobals.h"
 #include "engine/SplitSub.h"
-#include "engine/qsIni.h"
 #include "platform/LastError.h"
 #include "platform/Text.h"
+#include "services/qsIni.h"
 #include "support/TestSupport.h"
 
 #include <filesystem>

@@ -1,8 +1,8 @@
 #include "engine/SettingsFile.h"
 
-#include "engine/DeveloperLogger.h"
 #include "platform/FileSystem.h"
 #include "platform/Path.h"
+#include "services/DeveloperLogger.h"
 #include "support/SmallFileSystem.h"
 #include "support/TestSupport.h"
 

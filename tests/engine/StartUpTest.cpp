@@ -1,8 +1,8 @@
 #include "engine/StartUp.h"
 
-#include "engine/DeveloperLogger.h"
 #include "engine/UiHost.h"
 #include "platform/Path.h"
+#include "services/DeveloperLogger.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>

@@ -1,10 +1,10 @@
 #include "EngineFixture.h"
 
-#include "engine/DeveloperLogger.h"
 #include "engine/TextFile.h"
 #include "engine/TextFileCommands.h"
 #include "platform/FileSystem.h"
 #include "platform/LastError.h"
+#include "services/DeveloperLogger.h"
 
 #include <filesystem>
 #include <string>

@@ -1,7 +1,7 @@
 #include "EngineFixture.h"
 
-#include "engine/qsIni.h"
 #include "platform/FileSystem.h"
+#include "services/qsIni.h"
 
 #include <string>
 #include <utility>

@@ -1,6 +1,6 @@
 #include "engine/VariablesManager.h"
 
-#include "engine/DeveloperLogger.h"
+#include "services/DeveloperLogger.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>

@@ -1,9 +1,9 @@
 #include "services/CodecQSZip.h"
 
-#include "engine/qsIni.h"
 #include "platform/Text.h"
 #include "services/Base64.h"
 #include "services/ZLIBArchive2.h"
+#include "services/qsIni.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>

@@ -1,9 +1,9 @@
 #include "services/SystemInfo.h"
 
-#include "engine/DeveloperLogger.h"
 #include "platform/LastError.h"
 #include "platform/Path.h"
 #include "platform/Text.h"
+#include "services/DeveloperLogger.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>

@@ -3,11 +3,11 @@
 #pragma once
 
 #include "app/DownloadCenter.h"
-#include "engine/DeveloperLogger.h"
 #include "engine/LanguageManager.h"
 #include "engine/ProgramState.h"
 #include "engine/SettingsFile.h"
 #include "engine/UiHost.h"
+#include "services/DeveloperLogger.h"
 #include "services/InternetUtils.h"
 #include "services/Md5.h"
 #include "support/LoopbackHttpServer.h"

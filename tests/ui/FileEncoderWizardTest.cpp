@@ -1,7 +1,7 @@
 #include "editor/FileEncoderWizard.h"
 #include "engine/UiHost.h"
-#include "engine/qsIni.h"
 #include "services/CodecQSZip.h"
+#include "services/qsIni.h"
 #include "support/TestSupport.h"
 #include "ui/UiTestSupport.h"
 

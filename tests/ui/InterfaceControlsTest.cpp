@@ -2,8 +2,8 @@
 // attached pictures and texts, and lines that describe no usable control.
 #include "ui/InterfaceTestSupport.h"
 
-#include "engine/qsIni.h"
 #include "services/CodecQSZip.h"
+#include "services/qsIni.h"
 
 #include <QBuffer>
 #include <QImage>

@@ -2,9 +2,9 @@
 #pragma once
 
 #include "app/InterfaceManager.h"
-#include "engine/DeveloperLogger.h"
 #include "engine/ProgramState.h"
 #include "engine/UiHost.h"
+#include "services/DeveloperLogger.h"
 #include "support/TestSupport.h"
 
 #include <QCoreApplication>

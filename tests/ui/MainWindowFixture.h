@@ -8,7 +8,7 @@
 #include "engine/ScriptLogger.h"
 #include "engine/StartUp.h"
 #include "engine/UiHost.h"
-#include "engine/qsIni.h"
+#include "services/qsIni.h"
 #include "support/TestSupport.h"
 #include "ui/UiTestSupport.h"
 

@@ -1,10 +1,10 @@
 // The main window with the pieces it hosts, driven as a user drives them:
 // the script page's interface, the log page, the docked editor with its
 // highlighter, search and file encoder, the download page and the Tools page.
+#include "app/CodeBox.h"
 #include "app/DownloadCenter.h"
 #include "app/InterfaceManager.h"
 #include "app/LogViewer.h"
-#include "app/CodeBox.h"
 #include "app/MainWindow.h"
 #include "app/ProjectTreeView.h"
 #include "app/QtUiHost.h"
@@ -15,8 +15,8 @@
 #include "engine/ScriptLogger.h"
 #include "engine/SettingsFile.h"
 #include "engine/StartUp.h"
-#include "engine/qsIni.h"
 #include "services/Md5.h"
+#include "services/qsIni.h"
 #include "support/LoopbackHttpServer.h"
 #include "support/TestSupport.h"
 #include "ui/UiTestSupport.h"

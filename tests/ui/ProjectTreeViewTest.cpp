@@ -4,8 +4,8 @@
 #include "engine/ProgramState.h"
 #include "engine/ProjectTree.h"
 #include "engine/UiHost.h"
-#include "engine/qsIni.h"
 #include "platform/FileSystem.h"
+#include "services/qsIni.h"
 #include "support/TestSupport.h"
 #include "ui/UiTestSupport.h"
 

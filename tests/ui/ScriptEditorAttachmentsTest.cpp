@@ -1,8 +1,8 @@
 #include "editor/ScriptEditor.h"
-#include "engine/qsIni.h"
 #include "platform/CommaText.h"
 #include "platform/Path.h"
 #include "services/CodecQSZip.h"
+#include "services/qsIni.h"
 #include "support/TestSupport.h"
 #include "ui/ScriptEditorTestSupport.h"
 

@@ -3,7 +3,7 @@
 #include "engine/LanguageManager.h"
 #include "engine/SettingsFile.h"
 #include "engine/UiHost.h"
-#include "engine/qsIni.h"
+#include "services/qsIni.h"
 #include "support/TestSupport.h"
 #include "ui/ScriptEditorTestSupport.h"
 

@@ -4,7 +4,7 @@
 #include "engine/SettingsFile.h"
 #include "engine/StartUp.h"
 #include "engine/UiHost.h"
-#include "engine/qsIni.h"
+#include "services/qsIni.h"
 #include "support/TestSupport.h"
 #include "ui/UiTestSupport.h"
 

@@ -4,8 +4,8 @@
 
 #include "engine/StartUp.h"
 #include "engine/UiHost.h"
-#include "engine/qsIni.h"
 #include "platform/Profile.h"
+#include "services/qsIni.h"
 #include "support/TestSupport.h"
 #include "ui/UiTestSupport.h"
 

@@ -3,9 +3,9 @@
 #include "app/DefaultAnswers.h"
 #include "app/LogViewer.h"
 #include "app/QtUiHost.h"
-#include "engine/DeveloperLogger.h"
 #include "engine/StartUp.h"
 #include "platform/Path.h"
+#include "services/DeveloperLogger.h"
 #include "support/TestSupport.h"
 #include "ui/UiTestSupport.h"
 

@@ -1,4 +1,4 @@
-#include "engine/DeveloperLogger.h"
+#include "services/DeveloperLogger.h"
 
 #include "platform/FileOperations.h"
 #include "platform/LastError.h"

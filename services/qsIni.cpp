@@ -1,4 +1,4 @@
-#include "engine/qsIni.h"
+#include "services/qsIni.h"
 
 #include "platform/FileOperations.h"
 #include "platform/FileSystem.h"
