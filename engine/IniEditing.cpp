@@ -69,23 +69,6 @@ bool SaveMemIni(std::string_view file, PlainLineFile shape, const MemIni& ini) {
     return shape.Save(file);
 }
 
-// CR LF, a lone CR and a lone LF each become one escape, so no value ever
-// splits its key line.
-std::string EscapeLineBreaks(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] != '\r' && text[i] != '\n') {
-            out += text[i];
-            continue;
-        }
-        out += "#$X";
-        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')
-            ++i;
-    }
-    return out;
-}
-
 std::string FileErrorText(std::string_view verb, std::string_view file) {
     std::string text = "Cannot ";
     text.append(verb).append(" file \"").append(file).append("\". ").append(LastErrorText());
@@ -127,7 +110,7 @@ bool IniWriteValue(std::string_view file, std::string_view section, std::string_
     if (!text)
         throw EInOutError(FileErrorText("open", file), GetLastError());
     MemIni ini = ToMemIni(*text);
-    ini.setValue(section, key, EscapeLineBreaks(value));
+    ini.setValue(section, key, EncodeLineBreaks(value));
     if (SaveMemIni(file, std::move(*text), ini))
         return true;
     if (!existed)

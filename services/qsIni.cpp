@@ -77,8 +77,13 @@ std::string FileErrorText(std::string_view verb, std::string_view file, unsigned
     throw EInOutError(FileErrorText("open", file, code), code);
 }
 
-// CR LF, a lone CR and a lone LF each become one escape, so no value ever
-// splits its key line.
+bool IsCommentOrEmpty(std::string_view line) {
+    std::string trimmed = Trim(line);
+    return trimmed.empty() || trimmed.front() == ';';
+}
+
+}  // namespace
+
 std::string EncodeLineBreaks(std::string_view text) {
     std::string out;
     out.reserve(text.size());
@@ -94,13 +99,6 @@ std::string EncodeLineBreaks(std::string_view text) {
     }
     return out;
 }
-
-bool IsCommentOrEmpty(std::string_view line) {
-    std::string trimmed = Trim(line);
-    return trimmed.empty() || trimmed.front() == ';';
-}
-
-}  // namespace
 
 std::optional<std::string_view> SectionHeaderName(std::string_view line) {
     const std::string_view trimmed = TrimmedView(line);

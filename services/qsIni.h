@@ -51,6 +51,9 @@ void ReadSection(std::string_view file, std::string_view section, std::vector<st
 /// [Main] Description with every "#$X" (any case) turned into CR LF.
 std::string ReadDescription(std::string_view file);
 
+/// The text with each CR LF, lone CR and lone LF written as "#$X", so no
+/// value ever splits its key line.
+std::string EncodeLineBreaks(std::string_view text);
 /// Sets one value through the in-memory ini and rewrites the whole file.
 /// False only when the file did not exist and could not be created; a file
 /// that exists but cannot be written raises EInOutError. Line breaks in the
