@@ -5,6 +5,7 @@
 // the program at once. Skipped where no X server can be started.
 #include "ProgramRunFixture.h"
 #include "support/TestSupport.h"
+#include "support/XServer.h"
 
 #include <gtest/gtest.h>
 
@@ -22,53 +23,6 @@
 
 namespace qs::test {
 namespace {
-
-/// An Xvfb server of its own, on a display number it picks itself.
-class XServer {
-public:
-    /// The display (":n"), or empty when the server could not start.
-    std::string Start() {
-        int ready[2];
-        if (pipe2(ready, O_CLOEXEC) != 0)
-            return {};
-        pid_ = fork();
-        if (pid_ == 0) {
-            fcntl(ready[1], F_SETFD, 0);
-            const std::string fd = std::to_string(ready[1]);
-            int devNull = open("/dev/null", O_RDWR);
-            dup2(devNull, 0);
-            dup2(devNull, 1);
-            dup2(devNull, 2);
-            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-nolisten", "tcp", "-screen", "0", "1024x768x24",
-                   static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        close(ready[1]);
-        std::string number;
-        pollfd watch{ready[0], POLLIN, 0};
-        char c = 0;
-        // The server writes its display number once it accepts clients.
-        while (pid_ > 0 && poll(&watch, 1, 15000) > 0 && read(ready[0], &c, 1) == 1 && c != '\n')
-            number += c;
-        close(ready[0]);
-        if (number.empty()) {
-            Stop();
-            return {};
-        }
-        return ":" + number;
-    }
-    void Stop() {
-        if (pid_ <= 0)
-            return;
-        kill(pid_, SIGTERM);
-        waitpid(pid_, nullptr, 0);
-        pid_ = -1;
-    }
-    ~XServer() { Stop(); }
-
-private:
-    pid_t pid_ = -1;
-};
 
 class WindowStopSignalsTest : public ProgramRunFixture {
 protected:
