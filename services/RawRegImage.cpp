@@ -83,7 +83,9 @@ void HiveImage::CheckBaseBlock() {
 
 void HiveImage::IndexBins() {
     usedStarts_.assign(binsSize_ / kCellAlignment, false);
-    free_.clear();
+    freeByOffset_.clear();
+    freeBySize_.clear();
+    names_.Clear();
     std::uint32_t offset = 0;
     while (offset < binsSize_) {
         const std::uint8_t* header = bytes_.data() + kBaseBlockSize + offset;
@@ -115,7 +117,7 @@ void HiveImage::IndexCellsOfBin(std::uint32_t binOffset, std::uint32_t binSize) 
         if (raw < 0)
             usedStarts_[cell / kCellAlignment] = true;
         else
-            free_.emplace_back(cell, static_cast<std::uint32_t>(size));
+            AddFree(cell, static_cast<std::uint32_t>(size));
         cell += static_cast<std::uint32_t>(size);
     }
 }
@@ -204,26 +206,43 @@ void HiveImage::PutBytes(std::uint32_t cell, std::uint32_t at, std::string_view 
 
 void HiveImage::SetUsed(std::uint32_t cell, bool used) { usedStarts_[cell / kCellAlignment] = used; }
 
+std::vector<std::pair<std::uint32_t, std::uint32_t>> HiveImage::FreeCells() const {
+    return {freeByOffset_.begin(), freeByOffset_.end()};
+}
+
+void HiveImage::AddFree(std::uint32_t cell, std::uint32_t size) {
+    freeByOffset_.emplace(cell, size);
+    freeBySize_.emplace(size, cell);
+}
+
+void HiveImage::RemoveFree(std::uint32_t cell) {
+    const auto at = freeByOffset_.find(cell);
+    freeBySize_.erase({at->second, cell});
+    freeByOffset_.erase(at);
+}
+
+void HiveImage::WriteFreeSize(std::uint32_t cell, std::uint32_t size) {
+    std::uint8_t raw[4];
+    StoreLE(raw, size, 4);
+    WriteRaw(kBaseBlockSize + static_cast<std::uint64_t>(cell), raw, 4);
+}
+
 std::uint32_t HiveImage::Allocate(std::uint32_t content) {
     if (content > kMaxCellSize)
         throw HiveError("a record is too large for this writer");
     const std::uint32_t size = RoundUp(static_cast<std::uint64_t>(content) + 4, kAllocationGranule);
-    auto fit = std::find_if(free_.begin(), free_.end(), [size](const auto& f) { return f.second >= size; });
-    if (fit == free_.end()) {
+    auto fit = freeBySize_.lower_bound({size, 0});
+    if (fit == freeBySize_.end()) {
         AddBin(size);
-        fit = free_.end() - 1;
-        if (fit->second < size)
+        fit = freeBySize_.lower_bound({size, 0});
+        if (fit == freeBySize_.end())
             throw std::logic_error("a new bin is too small");
     }
-    const std::uint32_t cell = fit->first;
-    const std::uint32_t rest = fit->second - size;
-    if (rest == 0) {
-        free_.erase(fit);
-    } else {
-        *fit = {cell + size, rest};
-        std::uint8_t raw[4];
-        StoreLE(raw, rest, 4);
-        WriteRaw(kBaseBlockSize + static_cast<std::uint64_t>(cell) + size, raw, 4);
+    const auto [freeSize, cell] = *fit;
+    RemoveFree(cell);
+    if (const std::uint32_t rest = freeSize - size; rest > 0) {
+        AddFree(cell + size, rest);
+        WriteFreeSize(cell + size, rest);
     }
     std::vector<std::uint8_t> fresh(size, 0);
     StoreLE(fresh.data(), static_cast<std::uint32_t>(-static_cast<std::int32_t>(size)), 4);
@@ -233,13 +252,23 @@ std::uint32_t HiveImage::Allocate(std::uint32_t content) {
 }
 
 void HiveImage::Free(std::uint32_t cell) {
-    const std::uint32_t size = ContentSize(cell) + 4;
-    std::uint8_t raw[4];
-    StoreLE(raw, size, 4);
-    WriteRaw(kBaseBlockSize + static_cast<std::uint64_t>(cell), raw, 4);
+    std::uint32_t start = cell;
+    std::uint32_t size = ContentSize(cell) + 4;
     SetUsed(cell, false);
-    auto at = std::lower_bound(free_.begin(), free_.end(), cell, [](const auto& f, std::uint32_t c) { return f.first < c; });
-    free_.insert(at, {cell, size});
+    if (const auto next = freeByOffset_.find(cell + size); next != freeByOffset_.end()) {
+        size += next->second;
+        RemoveFree(next->first);
+    }
+    if (auto previous = freeByOffset_.lower_bound(cell); previous != freeByOffset_.begin()) {
+        --previous;
+        if (previous->first + previous->second == cell) {
+            start = previous->first;
+            size += previous->second;
+            RemoveFree(start);
+        }
+    }
+    AddFree(start, size);
+    WriteFreeSize(start, size);
 }
 
 void HiveImage::AddBin(std::uint32_t cellSize) {
@@ -260,7 +289,7 @@ void HiveImage::AddBin(std::uint32_t cellSize) {
     WriteRaw(position, bin.data(), bin.size());
     binsSize_ += binSize;
     usedStarts_.resize(binsSize_ / kCellAlignment, false);
-    free_.emplace_back(offset + kBinHeaderSize, binSize - kBinHeaderSize);
+    AddFree(offset + kBinHeaderSize, binSize - kBinHeaderSize);
     RewriteBaseBlock();
 }
 

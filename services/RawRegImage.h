@@ -5,7 +5,13 @@
 // Changes are made inside a transaction: the image remembers the original of
 // every 4 KiB page it touches, so a failed operation is rolled back whole and
 // a finished one hands exactly its changed pages to the file.
+//
+// Space is kept as the system keeps it: a freed cell joins the free cells
+// next to it, and a new record takes the smallest free cell it fits in, so a
+// hive that is edited over and over does not grow beyond what it holds.
 #pragma once
+
+#include "services/RawRegNameIndex.h"
 
 #include <cstdint>
 #include <functional>
@@ -47,7 +53,10 @@ public:
     std::uint32_t BinsSize() const { return binsSize_; }
     const std::vector<std::uint8_t>& Bytes() const { return bytes_; }
     /// The free cells as (offset, size), in file order.
-    const std::vector<std::pair<std::uint32_t, std::uint32_t>>& FreeCells() const { return free_; }
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> FreeCells() const;
+    /// Names of sub-keys and values by key, found once and kept while the
+    /// image changes only through this writer; dropped at a rollback.
+    NameIndex& Names() const { return names_; }
 
     HiveClock Clock = FileTimeNow;
 
@@ -68,10 +77,12 @@ public:
     void PutU64(std::uint32_t cell, std::uint32_t at, std::uint64_t value);
     void PutBytes(std::uint32_t cell, std::uint32_t at, std::string_view bytes);
 
-    /// A used cell with room for `content` bytes (first fit; adds a bin when
-    /// no free cell is large enough). The content is zeroed.
+    /// A used cell with room for `content` bytes: the smallest free cell
+    /// that fits (split when larger), or a new bin when none does. The
+    /// content is zeroed.
     std::uint32_t Allocate(std::uint32_t content);
-    /// Marks a used cell free; neighbours are not merged.
+    /// Marks a used cell free and joins it with free cells right before and
+    /// after it (which are always in the same bin: a bin header separates bins).
     void Free(std::uint32_t cell);
 
     void BeginChange();
@@ -89,6 +100,9 @@ private:
     void Touch(std::uint64_t position, std::uint64_t count);
     void WriteRaw(std::uint64_t position, const void* data, std::size_t count);
     void SetUsed(std::uint32_t cell, bool used);
+    void AddFree(std::uint32_t cell, std::uint32_t size);
+    void RemoveFree(std::uint32_t cell);
+    void WriteFreeSize(std::uint32_t cell, std::uint32_t size);
     void AddBin(std::uint32_t minimumContent);
     void RewriteBaseBlock();
 
@@ -99,7 +113,10 @@ private:
     std::uint32_t minor_ = 0;
     /// One bit per 8 bytes of the bins area: a used cell starts there.
     std::vector<bool> usedStarts_;
-    std::vector<std::pair<std::uint32_t, std::uint32_t>> free_;
+    /// Free cells by offset (offset -> size) and by size (size, offset).
+    std::map<std::uint32_t, std::uint32_t> freeByOffset_;
+    std::set<std::pair<std::uint32_t, std::uint32_t>> freeBySize_;
+    mutable NameIndex names_;
 
     bool changing_ = false;
     std::map<std::uint64_t, std::vector<std::uint8_t>> savedPages_;

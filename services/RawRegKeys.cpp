@@ -106,6 +106,22 @@ void FreeEmptyLeftoverList(HiveImage& image, std::uint32_t key) {
         image.Free(list);
 }
 
+/// Where a new name goes in a sorted leaf list: after every name that sorts
+/// before it or alike, found by halving (Windows finds keys by binary search
+/// over the upper-cased names, so the list must stay in that order).
+std::uint32_t SortedPosition(const HiveImage& image, std::uint32_t list, std::uint32_t count, std::string_view name) {
+    const std::u32string upper = UpcasedName(name);
+    std::uint32_t low = 0, high = count;
+    while (low < high) {
+        const std::uint32_t middle = low + (high - low) / 2;
+        if (UpcasedName(KeyName(image, LeafKey(image, list, middle))) > upper)
+            high = middle;
+        else
+            low = middle + 1;
+    }
+    return low;
+}
+
 void FreeKeyTree(HiveImage& image, std::uint32_t key, int depth) {
     if (depth > kMaxKeyDepth)
         throw HiveError("the key tree is too deep");
@@ -150,10 +166,18 @@ std::vector<std::uint32_t> SubKeys(const HiveImage& image, std::uint32_t key) {
 }
 
 std::optional<std::uint32_t> FindSubKey(const HiveImage& image, std::uint32_t key, std::string_view name) {
-    for (std::uint32_t sub : SubKeys(image, key))
-        if (SameTextAscii(KeyName(image, sub), name))
-            return sub;
-    return std::nullopt;
+    NameIndex::Names* index = image.Names().SubKeysOf(key);
+    if (!index) {
+        // Read in list order: of two names that fold alike, the first is found.
+        NameIndex::Names& fresh = image.Names().NewSubKeys(key);
+        for (std::uint32_t sub : SubKeys(image, key))
+            fresh.try_emplace(NameIndex::Folded(KeyName(image, sub)), sub);
+        index = &fresh;
+    }
+    const auto found = index->find(NameIndex::Folded(name));
+    if (found == index->end())
+        return std::nullopt;
+    return found->second;
 }
 
 void CheckKeyTree(const HiveImage& image) {
@@ -181,12 +205,14 @@ void CheckKeyTree(const HiveImage& image) {
 
 std::uint32_t CreateSubKey(HiveImage& image, std::uint32_t parent, std::string_view name) {
     ListKind kind = LeafKindOf(image, parent);
-    const std::uint32_t oldList = kind == ListKind::None ? kNoCell : image.U32(parent, nk::SubKeyList);
+    const std::uint32_t count = image.U32(parent, nk::SubKeyCount);
+    std::uint32_t list = kind == ListKind::None ? kNoCell : image.U32(parent, nk::SubKeyList);
     if (kind == ListKind::None) {
         kind = ListKind::Lf;
         FreeEmptyLeftoverList(image, parent);
+    } else if (LeafCount(image, list) != count) {
+        throw HiveError("a key's sub-key count differs from its list");
     }
-    std::vector<LeafEntry> entries = LeafEntries(image, parent);
 
     const std::uint32_t security = image.U32(parent, nk::Security);
     UseSecurity(image, security);
@@ -203,21 +229,15 @@ std::uint32_t CreateSubKey(HiveImage& image, std::uint32_t parent, std::string_v
     image.PutU16(key, nk::NameLength, static_cast<std::uint16_t>(name.size()));
     image.PutBytes(key, nk::Name, name);
 
-    // Windows finds keys by binary search over the upper-cased names.
-    const std::u32string upper = UpcasedName(name);
-    const auto at = std::find_if(entries.begin(), entries.end(),
-                                 [&upper](const LeafEntry& e) { return UpcasedName(e.name) > upper; });
-    entries.insert(at, LeafEntry{key, std::string(name)});
-    const std::uint32_t list = WriteLeafList(image, kind, entries);
-    if (oldList != kNoCell)
-        image.Free(oldList);
-
-    image.PutU32(parent, nk::SubKeyCount, static_cast<std::uint32_t>(entries.size()));
+    list = InsertLeafEntry(image, list, kind, SortedPosition(image, list, count, name), LeafEntry{key, std::string(name)});
+    image.PutU32(parent, nk::SubKeyCount, count + 1);
     image.PutU32(parent, nk::SubKeyList, list);
     const std::uint32_t largest = image.U32(parent, nk::MaxSubKeyName);
     const std::uint32_t nameBytes = std::max<std::uint32_t>(largest & kMaxSubKeyNameMask,
                                                            static_cast<std::uint32_t>(2 * name.size()));
     image.PutU32(parent, nk::MaxSubKeyName, (largest & ~kMaxSubKeyNameMask) | nameBytes);
+    if (NameIndex::Names* index = image.Names().SubKeysOf(parent))
+        index->try_emplace(NameIndex::Folded(name), key);
     return key;
 }
 
@@ -230,6 +250,8 @@ void DeleteKeyTree(HiveImage& image, std::uint32_t parent, std::uint32_t key) {
     RewriteLeafList(image, image.U32(parent, nk::SubKeyList), kind, entries);
     image.PutU32(parent, nk::SubKeyCount, static_cast<std::uint32_t>(entries.size()));
     FreeKeyTree(image, key, 0);
+    // The freed cells take other records from now on.
+    image.Names().Clear();
 }
 
 }  // namespace qs::rawreg

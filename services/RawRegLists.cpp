@@ -1,11 +1,15 @@
 #include "services/RawRegLists.h"
 
+#include <algorithm>
+
 namespace qs::rawreg {
 
 namespace {
 
 constexpr std::uint32_t kCountAt = 2;
 constexpr std::uint32_t kEntriesAt = 4;
+constexpr std::uint32_t kLeafEntrySize = 8;
+constexpr std::uint32_t kMostLeafEntries = 0xFFFF;
 
 std::uint32_t EntrySize(ListKind kind) { return kind == ListKind::Lf || kind == ListKind::Lh ? 8 : 4; }
 
@@ -98,12 +102,35 @@ void RewriteLeafList(HiveImage& image, std::uint32_t list, ListKind kind, const 
     }
 }
 
-std::uint32_t WriteLeafList(HiveImage& image, ListKind kind, const std::vector<LeafEntry>& entries) {
-    if (entries.size() > 0xFFFF)
+std::uint32_t LeafCount(const HiveImage& image, std::uint32_t list) { return image.U16(list, kCountAt); }
+
+std::uint32_t LeafKey(const HiveImage& image, std::uint32_t list, std::uint32_t index) {
+    return image.U32(list, kEntriesAt + kLeafEntrySize * index);
+}
+
+std::uint32_t InsertLeafEntry(HiveImage& image, std::uint32_t list, ListKind kind, std::uint32_t at,
+                              const LeafEntry& entry) {
+    const std::uint32_t count = list == kNoCell ? 0 : LeafCount(image, list);
+    if (count >= kMostLeafEntries)
         throw HiveError("a sub-key list cannot hold more entries");
-    const std::uint32_t list = image.Allocate(static_cast<std::uint32_t>(kEntriesAt + 8 * entries.size()));
-    RewriteLeafList(image, list, kind, entries);
-    return list;
+    const std::uint32_t before = kLeafEntrySize * at;
+    const std::uint32_t after = kLeafEntrySize * (count - at);
+    const std::string head = count > 0 ? image.Bytes(list, kEntriesAt, before) : std::string();
+    const std::string tail = count > 0 ? image.Bytes(list, kEntriesAt + before, after) : std::string();
+    std::uint32_t target = list;
+    if (list == kNoCell || image.ContentSize(list) < kEntriesAt + kLeafEntrySize * (count + 1)) {
+        const std::uint32_t room = std::clamp<std::uint32_t>(2 * count, count + 1, kMostLeafEntries);
+        target = image.Allocate(kEntriesAt + kLeafEntrySize * room);
+        image.PutBytes(target, 0, kind == ListKind::Lh ? "lh" : "lf");
+        image.PutBytes(target, kEntriesAt, head);
+        if (list != kNoCell)
+            image.Free(list);
+    }
+    image.PutBytes(target, kEntriesAt + before + kLeafEntrySize, tail);
+    image.PutU32(target, kEntriesAt + before, entry.key);
+    image.PutU32(target, kEntriesAt + before + 4, EntryHint(kind, entry.name));
+    image.PutU16(target, kCountAt, static_cast<std::uint16_t>(count + 1));
+    return target;
 }
 
 void FreeList(HiveImage& image, std::uint32_t list) {

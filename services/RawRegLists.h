@@ -32,10 +32,18 @@ struct LeafEntry {
 
 /// The 4-byte hint of an entry of a list of the kind (Lf or Lh).
 std::uint32_t EntryHint(ListKind kind, std::string_view name);
-/// Writes a leaf list of the kind into a new cell and returns the cell.
-std::uint32_t WriteLeafList(HiveImage& image, ListKind kind, const std::vector<LeafEntry>& entries);
 /// Rewrites a leaf list in its own cell (the entries must fit).
 void RewriteLeafList(HiveImage& image, std::uint32_t list, ListKind kind, const std::vector<LeafEntry>& entries);
+/// The number of entries of a leaf list.
+std::uint32_t LeafCount(const HiveImage& image, std::uint32_t list);
+/// The key of entry `index` of a leaf list.
+std::uint32_t LeafKey(const HiveImage& image, std::uint32_t list, std::uint32_t index);
+/// Inserts an entry before entry `at` of a leaf list of the kind (kNoCell
+/// for a key that has none yet) and returns the list's cell. A full list
+/// moves to a cell of twice its room, and the old cell is freed, so adding
+/// n keys one by one writes about 2n entries in all, not n*n/2.
+std::uint32_t InsertLeafEntry(HiveImage& image, std::uint32_t list, ListKind kind, std::uint32_t at,
+                              const LeafEntry& entry);
 
 /// Frees a list cell and, for a root index, the leaf lists it holds.
 void FreeList(HiveImage& image, std::uint32_t list);

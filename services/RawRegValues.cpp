@@ -79,26 +79,60 @@ void FreeValueRecord(HiveImage& image, std::uint32_t value) {
     image.Free(value);
 }
 
-/// Writes the key's value list; a list cell too small is replaced, an empty
-/// list is freed.
-void WriteValueList(HiveImage& image, std::uint32_t key, const std::vector<std::uint32_t>& values) {
-    const bool hasList = image.U32(key, nk::ValueCount) > 0;
-    std::uint32_t list = hasList ? image.U32(key, nk::ValueList) : kNoCell;
-    const auto needed = static_cast<std::uint32_t>(4 * values.size());
-    if (values.empty()) {
-        if (hasList)
+/// Appends a value record to the key's list. A full list moves to a cell of
+/// twice its room (the old cell is freed), so n values added one by one
+/// copy about 2n entries in all, not n*n/2.
+void AppendToValueList(HiveImage& image, std::uint32_t key, std::uint32_t value) {
+    const std::uint32_t count = image.U32(key, nk::ValueCount);
+    std::uint32_t list = count > 0 ? image.U32(key, nk::ValueList) : kNoCell;
+    const std::uint32_t needed = 4 * (count + 1);
+    if (list == kNoCell || image.ContentSize(list) < needed) {
+        const std::uint32_t room = std::max(needed, std::min(8 * count, kMaxCellSize));
+        const std::uint32_t fresh = image.Allocate(room);
+        if (list != kNoCell) {
+            image.PutBytes(fresh, 0, image.Bytes(list, 0, 4 * count));
             image.Free(list);
-        list = kNoCell;
-    } else if (!hasList || image.ContentSize(list) < needed) {
-        const std::uint32_t fresh = image.Allocate(needed);
-        if (hasList)
-            image.Free(list);
+        }
         list = fresh;
     }
-    for (std::size_t i = 0; i < values.size(); ++i)
-        image.PutU32(list, static_cast<std::uint32_t>(4 * i), values[i]);
-    image.PutU32(key, nk::ValueCount, static_cast<std::uint32_t>(values.size()));
+    image.PutU32(list, 4 * count, value);
+    image.PutU32(key, nk::ValueCount, count + 1);
     image.PutU32(key, nk::ValueList, list);
+}
+
+/// Takes the entry of the record out of the key's list, keeping the order of
+/// the others; the list is freed with its last entry.
+void RemoveFromValueList(HiveImage& image, std::uint32_t key, std::uint32_t value) {
+    const std::vector<std::uint32_t> values = ValueOffsets(image, key);
+    const auto at = static_cast<std::uint32_t>(std::find(values.begin(), values.end(), value) - values.begin());
+    const auto count = static_cast<std::uint32_t>(values.size());
+    const std::uint32_t list = image.U32(key, nk::ValueList);
+    if (count == 1) {
+        image.Free(list);
+        image.PutU32(key, nk::ValueList, kNoCell);
+    } else {
+        image.PutBytes(list, 4 * at, image.Bytes(list, 4 * (at + 1), 4 * (count - at - 1)));
+        image.PutU32(list, 4 * (count - 1), 0);
+    }
+    image.PutU32(key, nk::ValueCount, count - 1);
+}
+
+NameIndex::Names& ValueIndex(const HiveImage& image, std::uint32_t key) {
+    if (NameIndex::Names* index = image.Names().ValuesOf(key))
+        return *index;
+    // Read in list order: of two names that fold alike, the first is found.
+    NameIndex::Names& fresh = image.Names().NewValues(key);
+    for (std::uint32_t value : ValueOffsets(image, key))
+        if (image.Signature(value) == "vk")
+            fresh.try_emplace(NameIndex::Folded(ValueName(image, value)), value);
+    return fresh;
+}
+
+/// Takes an existing record out of the key: list, index and cells.
+void DropValue(HiveImage& image, std::uint32_t key, std::uint32_t value, std::string_view name) {
+    RemoveFromValueList(image, key, value);
+    ValueIndex(image, key).erase(NameIndex::Folded(name));
+    FreeValueRecord(image, value);
 }
 
 std::uint32_t WriteValueRecord(HiveImage& image, std::string_view name, std::uint32_t type, std::string_view data) {
@@ -175,10 +209,11 @@ std::string ValueData(const HiveImage& image, std::uint32_t value) {
 }
 
 std::optional<std::uint32_t> FindValue(const HiveImage& image, std::uint32_t key, std::string_view name) {
-    for (std::uint32_t value : ValueOffsets(image, key))
-        if (image.Signature(value) == "vk" && SameTextAscii(ValueName(image, value), name))
-            return value;
-    return std::nullopt;
+    const NameIndex::Names& index = ValueIndex(image, key);
+    const auto found = index.find(NameIndex::Folded(name));
+    if (found == index.end())
+        return std::nullopt;
+    return found->second;
 }
 
 void CheckValues(const HiveImage& image, std::uint32_t key) {
@@ -187,13 +222,11 @@ void CheckValues(const HiveImage& image, std::uint32_t key) {
 }
 
 void SetValue(HiveImage& image, std::uint32_t key, std::string_view name, std::uint32_t type, std::string_view data) {
-    std::vector<std::uint32_t> values = ValueOffsets(image, key);
-    if (const auto old = FindValue(image, key, name)) {
-        values.erase(std::find(values.begin(), values.end(), *old));
-        FreeValueRecord(image, *old);
-    }
-    values.push_back(WriteValueRecord(image, name, type, data));
-    WriteValueList(image, key, values);
+    if (const auto old = FindValue(image, key, name))
+        DropValue(image, key, *old, name);
+    const std::uint32_t value = WriteValueRecord(image, name, type, data);
+    AppendToValueList(image, key, value);
+    ValueIndex(image, key)[NameIndex::Folded(name)] = value;
     RaiseLargestFields(image, key, name, data.size());
 }
 
@@ -201,17 +234,20 @@ bool RemoveValue(HiveImage& image, std::uint32_t key, std::string_view name) {
     const auto old = FindValue(image, key, name);
     if (!old)
         return false;
-    std::vector<std::uint32_t> values = ValueOffsets(image, key);
-    values.erase(std::find(values.begin(), values.end(), *old));
-    FreeValueRecord(image, *old);
-    WriteValueList(image, key, values);
+    DropValue(image, key, *old, name);
     return true;
 }
 
 void RemoveAllValues(HiveImage& image, std::uint32_t key) {
-    for (std::uint32_t value : ValueOffsets(image, key))
+    const std::vector<std::uint32_t> values = ValueOffsets(image, key);
+    for (std::uint32_t value : values)
         FreeValueRecord(image, value);
-    WriteValueList(image, key, {});
+    if (!values.empty())
+        image.Free(image.U32(key, nk::ValueList));
+    image.PutU32(key, nk::ValueCount, 0);
+    image.PutU32(key, nk::ValueList, kNoCell);
+    if (NameIndex::Names* index = image.Names().ValuesOf(key))
+        index->clear();
 }
 
 }  // namespace qs::rawreg

@@ -6,9 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <optional>
+#include <vector>
 
 namespace qs {
 namespace {
@@ -221,7 +224,7 @@ TEST_F(RawRegTest, RewritingMovesAValueToTheEndAndMissingDeletesChangeNothing) {
     EXPECT_EQ(HiveValues(hive, "K")->size(), 1u);
 }
 
-TEST_F(RawRegTest, AddedBinsKeepTheBaseBlockSoundAndTheFreeCellsSeparate) {
+TEST_F(RawRegTest, AddedBinsKeepTheBaseBlockSoundAndFreedNeighboursJoin) {
     WriteHive(test::MinimalHive());
     Open();
     const std::string data = [] {
@@ -246,7 +249,7 @@ TEST_F(RawRegTest, AddedBinsKeepTheBaseBlockSoundAndTheFreeCellsSeparate) {
     EXPECT_EQ(GetLE32(bytes, 8), 1u);
     EXPECT_TRUE(HivexAccepts());
 
-    // Two neighbouring values deleted: their cells stay two free cells.
+    // Two neighbouring values deleted: their cells become one free cell.
     Open();
     // The list cell of the first value has room for the next two.
     ASSERT_TRUE(HiveWriteValue(hive, "K", 4, "0", "Z"));
@@ -262,8 +265,7 @@ TEST_F(RawRegTest, AddedBinsKeepTheBaseBlockSoundAndTheFreeCellsSeparate) {
     ASSERT_TRUE(HiveDeleteValue(hive, "K", "Q"));
     CloseHiveFile(hive);
     const std::string freed = Bytes();
-    EXPECT_EQ(GetLE32(freed, 4096 + p.offset), p.size);
-    EXPECT_EQ(GetLE32(freed, 4096 + q.offset), q.size);
+    EXPECT_GE(static_cast<std::int32_t>(GetLE32(freed, 4096 + p.offset)), static_cast<std::int32_t>(p.size + q.size));
     EXPECT_TRUE(HivexAccepts());
 }
 
@@ -446,6 +448,148 @@ TEST_F(RawRegTest, AChangeByAnotherWriterIsReadBeforeTheNextWrite) {
     const std::string exported = HivexExport();
     EXPECT_NE(exported.find("[\\Theirs]"), std::string::npos) << exported;
     EXPECT_NE(exported.find("[\\Ours\\Again]"), std::string::npos) << exported;
+}
+
+/// The same values as a data text for the Hive writer and as a line of a
+/// ".reg" file for hivexregedit --merge (which writes them through libhivex).
+struct TwinValue {
+    std::string name;
+    int type;
+    std::string text;
+    std::string reg;
+};
+
+std::string HexBytes(const std::string& bytes) {
+    std::string hex;
+    for (unsigned char c : bytes) {
+        char digits[4];
+        std::snprintf(digits, sizeof digits, "%02x", c);
+        hex += (hex.empty() ? "" : ",") + std::string(digits);
+    }
+    return hex;
+}
+
+std::vector<TwinValue> MixedValues(int count) {
+    std::vector<TwinValue> values;
+    for (int i = 0; i < count; ++i) {
+        const std::string n = std::to_string(i);
+        const int type = std::vector<int>{1, 4, 3, 7, 11}[static_cast<std::size_t>(i % 5)];
+        const std::string text = type == 1 ? "text " + n : type == 3 ? "0a,0b,0c,0d,0e" : type == 7 ? "a,b" : n;
+        TwinValue value{"Value" + n, type, text, {}};
+        char regType[8];
+        std::snprintf(regType, sizeof regType, "%x", type);
+        value.reg = "\"" + value.name + "\"=hex(" + regType + "):" + HexBytes(*HiveValueData(type, text));
+        values.push_back(std::move(value));
+    }
+    return values;
+}
+
+/// regfexport's text without the lines that carry the time of writing.
+std::string WithoutTimes(const std::string& text) {
+    std::string kept;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        const std::size_t end = std::min(text.find('\n', start), text.size());
+        const std::string line = text.substr(start, end - start);
+        if (line.find("time") == std::string::npos)
+            kept += line + "\n";
+        start = end + 1;
+    }
+    return kept;
+}
+
+TEST_F(RawRegTest, ThousandsOfValuesInOneKeyTakeNoMoreRoomThanHivexGivesThem) {
+    if (const std::string missing = test::MissingHiveTool({"hivexregedit", "regfexport"}); !missing.empty())
+        GTEST_SKIP() << missing;
+    const std::vector<TwinValue> values = MixedValues(4000);
+    WriteHive(test::MinimalHive());
+    Open();
+    std::string reg = "Windows Registry Editor Version 5.00\n\n[\\K]\n";
+    for (const TwinValue& v : values) {
+        ASSERT_TRUE(HiveWriteValue(hive, "K", v.type, v.text, v.name)) << v.name;
+        reg += v.reg + "\n";
+    }
+    ASSERT_TRUE(CloseHiveFile(hive));
+    const std::string theirs = temp.file("THEIRS"), regFile = temp.file("values.reg");
+    test::writeFile(theirs, test::MinimalHive());
+    test::writeFile(regFile, reg + "\n");
+    ASSERT_EQ(test::RunCapture({"hivexregedit", "--merge", theirs, regFile}, temp.path().string()).status, 0);
+
+    const std::size_t ourSize = Bytes().size(), theirSize = test::readFile(theirs).size();
+    EXPECT_LE(ourSize, 2 * theirSize) << "ours " << ourSize << " bytes, hivex's " << theirSize;
+    const std::string folder = temp.path().string();
+    EXPECT_EQ(HivexExport(), test::RunCapture({"hivexregedit", "--export", theirs, "\\"}, folder).out);
+    EXPECT_EQ(WithoutTimes(RegfExport()), WithoutTimes(test::RunCapture({"regfexport", theirs}, folder).out));
+}
+
+TEST_F(RawRegTest, ThousandsOfSiblingKeysTakeAboutTheRoomOfTheirRecords) {
+    if (const std::string missing = test::MissingHiveTool({"hivexregedit", "regfexport"}); !missing.empty())
+        GTEST_SKIP() << missing;
+    constexpr int kKeys = 4000;
+    WriteHive(test::MinimalHive());
+    Open();
+    std::string expected = "Windows Registry Editor Version 5.00\n\n[\\]\n\n[\\Parent]\n\n";
+    std::uint64_t records = 4 + 8 * kKeys;  // the sub-key list
+    // Created out of order: each new name goes into the middle of the sorted list.
+    std::vector<std::string> names;
+    for (int i = 0; i < kKeys; ++i) {
+        char name[16];
+        std::snprintf(name, sizeof name, "Key%04d", i);
+        names.push_back(name);
+        expected += "[\\Parent\\" + names.back() + "]\n\n";
+        records += (4 + 76 + names.back().size() + 7) / 8 * 8;
+    }
+    for (int i = 0; i < kKeys; ++i)
+        ASSERT_TRUE(HiveCreateKey(hive, "Parent\\" + names[static_cast<std::size_t>(i * 7 % kKeys)]));
+    ASSERT_TRUE(CloseHiveFile(hive));
+
+    const std::uint64_t size = Bytes().size();
+    EXPECT_LE(size, 2 * records + 8192) << size << " bytes for " << records << " bytes of records";
+    EXPECT_EQ(HivexExport(), expected);
+    const std::string regf = RegfExport();
+    std::string listed;
+    for (std::size_t at = regf.find("Key: Key"); at != std::string::npos; at = regf.find("Key: Key", at + 1))
+        listed += regf.substr(at + 5, 7) + " ";
+    std::string sorted;
+    for (const std::string& name : names)
+        sorted += name + " ";
+    EXPECT_EQ(listed, sorted) << "libregf lists every key, in order";
+    ASSERT_TRUE(OpenHiveFile(hive, HivePath(), HiveReadParse)) << hive.LastProblem();
+    EXPECT_EQ(HiveSubKeyNames(hive, "Parent"), names);
+}
+
+TEST_F(RawRegTest, RoomOfDeletedValuesAndKeysIsTakenAgain) {
+    WriteHive(test::MinimalHive());
+    Open();
+    const std::vector<TwinValue> values = MixedValues(2000);
+    auto fill = [&] {
+        for (const TwinValue& v : values)
+            ASSERT_TRUE(HiveWriteValue(hive, "Key\\Below", v.type, v.text, v.name));
+    };
+    fill();
+    ASSERT_TRUE(CloseHiveFile(hive));
+    const std::size_t filled = Bytes().size();
+    for (int round = 0; round < 3; ++round) {
+        Open();
+        for (std::size_t i = 0; i < values.size(); i += 2)
+            ASSERT_TRUE(HiveDeleteValue(hive, "Key\\Below", values[i].name));
+        ASSERT_TRUE(HiveDeleteKey(hive, "Key"));
+        fill();
+        // Rewriting a value in place of itself.
+        for (const TwinValue& v : values)
+            ASSERT_TRUE(HiveWriteValue(hive, "Key\\Below", v.type, v.text, v.name));
+        ASSERT_TRUE(CloseHiveFile(hive));
+        EXPECT_LE(Bytes().size(), filled + filled / 8) << "round " << round;
+    }
+    EXPECT_TRUE(HivexAccepts());
+    ASSERT_TRUE(OpenHiveFile(hive, HivePath(), HiveReadParse)) << hive.LastProblem();
+    const auto read = HiveValues(hive, "Key\\Below");
+    ASSERT_TRUE(read);
+    ASSERT_EQ(read->size(), values.size());
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        EXPECT_EQ((*read)[i].name, values[i].name);
+        EXPECT_EQ((*read)[i].data, *HiveValueData(values[i].type, values[i].text)) << values[i].name;
+    }
 }
 
 TEST(HiveValueDataTest, DataTextsByType) {
