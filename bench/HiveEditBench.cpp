@@ -2,9 +2,12 @@
 // (strings, numbers, binary data, multi-strings, expandable strings) in 100
 // new keys, then the unload that writes the file, against `hivexsh -w`
 // applying the same values with setval to a copy of the same hive in the same
-// run. The counters show the medians of both times, of our load, edit and
-// unload phases, and of the per-iteration ratio; goal: within 1.5x.
+// run, the two interleaved. The figure that counts is the whole run: the
+// console program building a project of those lines, started as a process,
+// against hivexsh as a process (BM_HiveEdit_WholeRun; goal: within 1.5x). The
+// in-process benchmark splits our side into its load, edit and unload phases.
 #include "BenchEngine.h"
+#include "ProcessRun.h"
 #include "platform/FileOperations.h"
 #include "platform/FileSystem.h"
 #include "platform/HiveRegistryBackend.h"
@@ -12,9 +15,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include <algorithm>
 #include <chrono>
@@ -23,8 +23,6 @@
 #include <memory>
 #include <string>
 #include <vector>
-
-extern char** environ;
 
 namespace {
 
@@ -88,32 +86,8 @@ std::string MakeBaseHive(const std::string& folder) {
     return registry.RegUnLoadKey(HKEY_LOCAL_MACHINE, "Base") == 0 ? file : std::string();
 }
 
-bool RunHivexsh(const std::string& hive, const std::string& scriptFile) {
-    std::vector<std::string> argv{"hivexsh", "-w", hive};
-    std::vector<char*> args;
-    for (auto& arg : argv) args.push_back(arg.data());
-    args.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, scriptFile.c_str(), O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    pid_t pid = 0;
-    const int error = posix_spawnp(&pid, "hivexsh", &actions, nullptr, args.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    int status = 0;
-    return error == 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
-
 double Seconds(Clock::time_point from, Clock::time_point to) {
     return std::chrono::duration<double>(to - from).count();
-}
-
-double Median(std::vector<double> samples) {
-    if (samples.empty())
-        return 0;
-    const auto middle = samples.begin() + static_cast<std::ptrdiff_t>(samples.size() / 2);
-    std::nth_element(samples.begin(), middle, samples.end());
-    return *middle;
 }
 
 std::string HivexshScript(const std::vector<Write>& writes) {
@@ -158,7 +132,7 @@ void BM_HiveEdit_RegWriteAgainstHivexsh(benchmark::State& state) {
         const auto edited = Clock::now();
         engine.runner->ExecuteLine("RegHiveUnload,Work");
         const auto middle = Clock::now();
-        if (!RunHivexsh(theirsFile, scriptFile)) {
+        if (qs::bench::TimedRun({"hivexsh", "-w", theirsFile}, {"PATH=/usr/bin:/bin"}, scriptFile) < 0) {
             state.SkipWithError("hivexsh -w failed (is libhivex-bin installed?)");
             return;
         }
@@ -174,13 +148,61 @@ void BM_HiveEdit_RegWriteAgainstHivexsh(benchmark::State& state) {
             state.SkipWithError("the edit did not run cleanly");
     }
     state.counters["hive_MB"] = static_cast<double>(std::filesystem::file_size(base)) / 1e6;
-    state.counters["ours_ms"] = 1000 * Median(ours);
-    state.counters["load_ms"] = 1000 * Median(load);
-    state.counters["edit_ms"] = 1000 * Median(edit);
-    state.counters["unload_ms"] = 1000 * Median(unload);
-    state.counters["hivexsh_ms"] = 1000 * Median(hivex);
-    state.counters["ratio"] = Median(ratio);
+    state.counters["ours_ms"] = 1000 * qs::bench::Median(ours);
+    state.counters["load_ms"] = 1000 * qs::bench::Median(load);
+    state.counters["edit_ms"] = 1000 * qs::bench::Median(edit);
+    state.counters["unload_ms"] = 1000 * qs::bench::Median(unload);
+    state.counters["hivexsh_ms"] = 1000 * qs::bench::Median(hivex);
+    state.counters["ratio"] = qs::bench::Median(ratio);
 }
 BENCHMARK(BM_HiveEdit_RegWriteAgainstHivexsh)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(15);
+
+void BM_HiveEdit_WholeRun(benchmark::State& state) {
+    const std::string folder = ProgramTempFolder() + "hivewhole";
+    ForceDirectories(folder);
+    const std::string base = MakeBaseHive(folder);
+    if (base.empty()) {
+        state.SkipWithError("the base hive could not be made");
+        return;
+    }
+    const std::vector<Write> writes = MixedWrites();
+    const std::string oursFile = folder + "/ours.hiv", theirsFile = folder + "/theirs.hiv";
+    std::vector<std::string> lines{"RegHiveLoad,Work," + oursFile};
+    for (const Write& w : writes)
+        lines.push_back("RegWrite,HKLM," + w.type + ",Work\\" + KeyName(w.key) + "," + w.name + "," + w.scriptData);
+    lines.push_back("RegHiveUnload,Work");
+    const qs::bench::ConsoleProject project(folder + "/home");
+    const std::vector<std::string> ours = project.Command(lines);
+    const std::string scriptFile = folder + "/setval.txt";
+    WriteFileAtomic(scriptFile, HivexshScript(writes));
+
+    std::vector<double> ourTimes, theirTimes, ratios;
+    bool oursFirst = true;
+    for (auto _ : state) {
+        CopyFile(base, oursFile, false);
+        CopyFile(base, theirsFile, false);
+        double mine = 0, theirs = 0;
+        for (int turn = 0; turn < 2; ++turn) {
+            if ((turn == 0) == oursFirst)
+                mine = qs::bench::TimedRun(ours, project.Environment());
+            else
+                theirs = qs::bench::TimedRun({"hivexsh", "-w", theirsFile}, project.Environment(), scriptFile);
+        }
+        oursFirst = !oursFirst;
+        if (mine < 0 || theirs < 0) {
+            state.SkipWithError(mine < 0 ? "the console build failed" : "hivexsh -w failed (is libhivex-bin installed?)");
+            return;
+        }
+        ourTimes.push_back(mine);
+        theirTimes.push_back(theirs);
+        ratios.push_back(mine / theirs);
+        state.SetIterationTime(mine);
+    }
+    state.counters["hive_MB"] = static_cast<double>(std::filesystem::file_size(base)) / 1e6;
+    state.counters["ours_ms"] = 1000 * qs::bench::Median(ourTimes);
+    state.counters["hivexsh_ms"] = 1000 * qs::bench::Median(theirTimes);
+    state.counters["ratio"] = qs::bench::Median(ratios);
+}
+BENCHMARK(BM_HiveEdit_WholeRun)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(11);
 
 }  // namespace

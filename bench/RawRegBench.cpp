@@ -1,93 +1,200 @@
-// The Hive command's writer against a hive of about 20 MB: 10,000 values of
-// mixed types written into an open hive, as a build writes them into a
-// target's SOFTWARE hive.
+// The Hive command's own writer.
+//
+// Whole runs (the figures that count): the console program building a
+// project of Hive lines, started as a process, against `hivexsh -w` making
+// the same hive from the same empty hive, interleaved in the same run:
+// - values into one key, 10,000 and 20,000: the time of each against
+//   hivexsh's, how our time grows from the one to the other (goal: 2x for 2x
+//   the values) and the size of both hives (goal: ours within 2x of hivex's);
+// - sibling keys under one parent, 2,000 and 4,000: the same figures.
+//
+// In process: 10,000 values of mixed types written into an open hive of
+// about 20 MB, as a build writes them into a target's SOFTWARE hive.
+#include "ProcessRun.h"
+#include "platform/FileOperations.h"
+#include "platform/FileSystem.h"
+#include "platform/HiveRegistryBackend.h"
+#include "platform/TempFolder.h"
 #include "services/raw_reg.h"
 
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <string>
+#include <vector>
 
 namespace {
 
-void PutLE(std::string& bytes, std::size_t at, std::uint64_t value, int count) {
-    for (int i = 0; i < count; ++i)
-        bytes[at + i] = static_cast<char>(value >> (8 * i));
+using qs::bench::Median;
+using qs::bench::TimedRun;
+
+/// The same hive contents as Hive lines of a script and as hivexsh commands.
+struct TwinEdit {
+    std::vector<std::string> lines;
+    std::string hivexCommands;
+};
+
+TwinEdit ValuesInOneKey(int count) {
+    TwinEdit edit;
+    edit.hivexCommands = "add K\ncd K\nsetval " + std::to_string(count) + "\n";
+    for (int i = 0; i < count; ++i) {
+        const std::string n = std::to_string(i);
+        if (i % 2 == 0) {
+            edit.lines.push_back("Hive,Write,1,K,Value" + n + ",text " + n);
+            edit.hivexCommands += "Value" + n + "\nstring:text " + n + "\n";
+        } else {
+            edit.lines.push_back("Hive,Write,4,K,Value" + n + "," + n);
+            edit.hivexCommands += "Value" + n + "\ndword:" + n + "\n";
+        }
+    }
+    edit.hivexCommands += "commit\n";
+    return edit;
 }
 
-/// A hive of one bin holding a root key and its security record.
-std::string EmptyHive() {
-    std::string hive(8192, '\0');
-    std::memcpy(hive.data(), "regf", 4);
-    PutLE(hive, 4, 1, 4);
-    PutLE(hive, 8, 1, 4);
-    PutLE(hive, 20, 1, 4);
-    PutLE(hive, 24, 5, 4);
-    PutLE(hive, 32, 1, 4);
-    PutLE(hive, 36, 0x20, 4);
-    PutLE(hive, 40, 4096, 4);
-    std::uint32_t sum = 0;
-    for (std::size_t i = 0; i < 508; i += 4) {
-        std::uint32_t word = 0;
-        std::memcpy(&word, hive.data() + i, 4);
-        sum ^= word;
+TwinEdit SiblingKeys(int count) {
+    TwinEdit edit;
+    edit.hivexCommands = "add Parent\ncd Parent\n";
+    for (int i = 0; i < count; ++i) {
+        const std::string name = "Key" + std::to_string(i);
+        edit.lines.push_back("Hive,Write,1,Parent\\" + name);
+        edit.hivexCommands += "add " + name + "\n";
     }
-    PutLE(hive, 508, sum, 4);
-    std::memcpy(hive.data() + 4096, "hbin", 4);
-    PutLE(hive, 4096 + 8, 4096, 4);
-    const std::size_t root = 4096 + 0x20;
-    PutLE(hive, root, static_cast<std::uint32_t>(-96), 4);
-    std::memcpy(hive.data() + root + 4, "nk", 2);
-    PutLE(hive, root + 6, 0x2C, 2);
-    for (std::size_t field : {16, 28, 32, 40, 48})
-        PutLE(hive, root + 4 + field, 0xFFFFFFFF, 4);
-    PutLE(hive, root + 4 + 44, 0x80, 4);
-    PutLE(hive, root + 4 + 72, 4, 2);
-    std::memcpy(hive.data() + root + 4 + 76, "ROOT", 4);
-    const std::size_t sk = 4096 + 0x80;
-    PutLE(hive, sk, static_cast<std::uint32_t>(-48), 4);
-    std::memcpy(hive.data() + sk + 4, "sk", 2);
-    PutLE(hive, sk + 8, 0x80, 4);
-    PutLE(hive, sk + 12, 0x80, 4);
-    PutLE(hive, sk + 16, 1, 4);
-    PutLE(hive, sk + 20, 20, 4);
-    hive[sk + 24] = 1;
-    PutLE(hive, sk + 26, 0x8004, 2);
-    PutLE(hive, 4096 + 0xB0, 4096 - 0xB0, 4);
-    return hive;
+    edit.hivexCommands += "commit\n";
+    return edit;
 }
+
+/// One size of a row: the two sides' times of every round and their hives' sizes.
+struct Side {
+    std::vector<double> ours, theirs;
+    double ourBytes = 0, theirBytes = 0;
+};
+
+class WholeRuns {
+public:
+    explicit WholeRuns(const std::string& name)
+        : folder_(qs::ProgramTempFolder() + name), project_((qs::ForceDirectories(folder_), folder_ + "/home")) {}
+
+    /// Adds a size: the script and the hivexsh commands written once.
+    void Add(const TwinEdit& edit) {
+        const std::string tag = std::to_string(sizes_.size());
+        Size size{folder_ + "/ours" + tag + ".hiv", folder_ + "/theirs" + tag + ".hiv",
+                  folder_ + "/commands" + tag + ".txt", {}};
+        std::vector<std::string> lines{"Hive,Load," + size.ourHive};
+        lines.insert(lines.end(), edit.lines.begin(), edit.lines.end());
+        lines.push_back("Hive,Unload");
+        qs::WriteFileAtomic(size.commands, edit.hivexCommands);
+        size.command = project_.Command(lines, "bench" + tag);
+        sizes_.push_back(size);
+        sides_.emplace_back();
+    }
+
+    /// One round: every size, ours and hivexsh's, in alternating order.
+    bool Round() {
+        for (std::size_t i = 0; i < sizes_.size(); ++i) {
+            const Size& size = sizes_[i];
+            qs::WriteFileAtomic(size.ourHive, qs::EmptyHiveBytes());
+            qs::WriteFileAtomic(size.theirHive, qs::EmptyHiveBytes());
+            double mine = 0, theirs = 0;
+            for (int turn = 0; turn < 2; ++turn) {
+                if ((turn == 0) == oursFirst_)
+                    mine = TimedRun(size.command, project_.Environment());
+                else
+                    theirs = TimedRun({"hivexsh", "-w", size.theirHive}, project_.Environment(), size.commands);
+            }
+            if (mine < 0 || theirs < 0)
+                return false;
+            sides_[i].ours.push_back(mine);
+            sides_[i].theirs.push_back(theirs);
+            sides_[i].ourBytes = static_cast<double>(std::filesystem::file_size(size.ourHive));
+            sides_[i].theirBytes = static_cast<double>(std::filesystem::file_size(size.theirHive));
+        }
+        oursFirst_ = !oursFirst_;
+        return true;
+    }
+
+    /// Counters per size ("_a" the smaller, "_b" the larger) and the growth
+    /// of each side's median time from the one to the other.
+    void Report(benchmark::State& state) const {
+        const char* suffix[] = {"_a", "_b"};
+        for (std::size_t i = 0; i < sides_.size() && i < 2; ++i) {
+            const Side& side = sides_[i];
+            state.counters[std::string("ours_ms") + suffix[i]] = 1000 * Median(side.ours);
+            state.counters[std::string("hivexsh_ms") + suffix[i]] = 1000 * Median(side.theirs);
+            state.counters[std::string("ratio") + suffix[i]] = Median(side.ours) / Median(side.theirs);
+            state.counters[std::string("ours_KB") + suffix[i]] = side.ourBytes / 1024;
+            state.counters[std::string("hivex_KB") + suffix[i]] = side.theirBytes / 1024;
+        }
+        if (sides_.size() >= 2) {
+            state.counters["growth_ours"] = Median(sides_[1].ours) / Median(sides_[0].ours);
+            state.counters["growth_hivexsh"] = Median(sides_[1].theirs) / Median(sides_[0].theirs);
+        }
+    }
+
+private:
+    struct Size {
+        std::string ourHive, theirHive, commands;
+        std::vector<std::string> command;
+    };
+
+    std::string folder_;
+    qs::bench::ConsoleProject project_;
+    std::vector<Size> sizes_;
+    std::vector<Side> sides_;
+    bool oursFirst_ = true;
+};
+
+void RunWholeRuns(benchmark::State& state, const std::string& name, const TwinEdit& smaller, const TwinEdit& larger) {
+    WholeRuns runs(name);
+    runs.Add(smaller);
+    runs.Add(larger);
+    for (auto _ : state) {
+        if (!runs.Round()) {
+            state.SkipWithError("a run failed (is libhivex-bin installed, is the console program built?)");
+            return;
+        }
+    }
+    runs.Report(state);
+}
+
+void BM_HiveWrite_ValuesInOneKey_WholeRun(benchmark::State& state) {
+    RunWholeRuns(state, "hive-values", ValuesInOneKey(10000), ValuesInOneKey(20000));
+}
+BENCHMARK(BM_HiveWrite_ValuesInOneKey_WholeRun)->Unit(benchmark::kMillisecond)->Iterations(7);
+
+void BM_HiveWrite_SiblingKeys_WholeRun(benchmark::State& state) {
+    RunWholeRuns(state, "hive-keys", SiblingKeys(2000), SiblingKeys(4000));
+}
+BENCHMARK(BM_HiveWrite_SiblingKeys_WholeRun)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 /// A hive of about 20 MB: many keys with string values, written once and
 /// copied for every run.
-const std::string& LargeHive(const std::filesystem::path& folder) {
+const std::string& LargeHive(const std::string& folder) {
     static const std::string path = [&] {
-        const std::string file = (folder / "large.hiv").string();
-        std::ofstream(file, std::ios::binary) << EmptyHive();
+        const std::string file = folder + "/large.hiv";
+        qs::WriteFileAtomic(file, qs::EmptyHiveBytes());
         qs::TRegistryHive hive;
         if (!qs::OpenHiveFile(hive, file, qs::HiveReadWriteParse))
             std::abort();
         const std::string text(200, 'x');
-        for (int key = 0; std::filesystem::file_size(file) < 20u * 1024 * 1024; ++key)
+        for (int key = 0; key < 1000; ++key)
             for (int value = 0; value < 50; ++value)
                 qs::HiveWriteValue(hive, "Software\\Vendor" + std::to_string(key % 40) + "\\Product" +
                                               std::to_string(key), 1, text, "Value" + std::to_string(value));
+        qs::CloseHiveFile(hive);
         return file;
     }();
     return path;
 }
 
 void BM_HiveCommandWrites10000Values(benchmark::State& state) {
-    const std::filesystem::path folder = std::filesystem::temp_directory_path() / "qs-rawreg-bench";
-    std::filesystem::create_directories(folder);
+    const std::string folder = qs::ProgramTempFolder() + "rawreg";
+    qs::ForceDirectories(folder);
     const std::string source = LargeHive(folder);
-    const std::string work = (folder / "work.hiv").string();
+    const std::string work = folder + "/work.hiv";
     for (auto _ : state) {
         state.PauseTiming();
-        std::filesystem::copy_file(source, work, std::filesystem::copy_options::overwrite_existing);
+        qs::CopyFile(source, work, false);
         state.ResumeTiming();
         qs::TRegistryHive hive;
         qs::OpenHiveFile(hive, work, qs::HiveReadWriteParse);

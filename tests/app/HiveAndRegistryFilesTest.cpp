@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -114,6 +115,46 @@ TEST_F(HiveAndRegistryFilesTest, AHiveLoadedOneWayCannotBeOpenedTheOtherWay) {
         ASSERT_EQ(stat(hive.c_str(), &st), 0);
         EXPECT_EQ(st.st_mode & 07777, 0640u) << c.what << ": the new file keeps the old one's mode";
     }
+}
+
+/// A string value's data as a ".reg" file writes it: UTF-16LE with its end, in hex.
+std::string RegStringHex(const std::string& text) {
+    std::string hex;
+    char digits[8];
+    for (unsigned char c : text) {
+        std::snprintf(digits, sizeof digits, "%02x,00,", c);
+        hex += digits;
+    }
+    return hex + "00,00";
+}
+
+TEST_F(HiveAndRegistryFilesTest, AKeyFilledByTheHiveCommandTakesNoMoreRoomThanLibhivexGivesItsValues) {
+    if (const std::string missing = MissingHiveTool({"hivexregedit"}); !missing.empty())
+        GTEST_SKIP() << missing;
+    // Thousands of values in one key, as a build fills a target's hive, and
+    // the same values through libhivex.
+    std::vector<std::string> lines{"Hive,Load," + hive};
+    std::string reg = "Windows Registry Editor Version 5.00\n\n[\\Big]\n";
+    for (int i = 0; i < 3000; ++i) {
+        const std::string n = std::to_string(i);
+        char dword[16];
+        std::snprintf(dword, sizeof dword, "%08x", i);
+        lines.push_back(i % 2 ? "Hive,Write,4,Big,Value" + n + "," + n : "Hive,Write,1,Big,Value" + n + ",text " + n);
+        reg += "\"Value" + n + "\"=" + (i % 2 ? "dword:" + std::string(dword) : "hex(1):" + RegStringHex("text " + n)) + "\n";
+    }
+    reg += "\n";
+    lines.push_back("Hive,Unload");
+    const ProgramRun run = Build(lines);
+    ASSERT_EQ(run.status, 0) << run.out.substr(0, 2000);
+
+    const std::string theirs = outside.file("THEIRS"), regFile = outside.file("same.reg");
+    writeFile(theirs, MinimalHive());
+    writeFile(regFile, reg);
+    ASSERT_EQ(RunCapture({"hivexregedit", "--merge", theirs, regFile}, outside.path().string()).status, 0);
+    const auto ours = std::filesystem::file_size(hive), libhivex = std::filesystem::file_size(theirs);
+    EXPECT_LE(ours, 2 * libhivex) << "ours " << ours << " bytes, libhivex's " << libhivex;
+    EXPECT_EQ(RunCapture({"hivexregedit", "--export", hive, "\\"}, outside.path().string()).out,
+              RunCapture({"hivexregedit", "--export", theirs, "\\"}, outside.path().string()).out);
 }
 
 TEST_F(HiveAndRegistryFilesTest, TwoBuildsEditingOneHiveLetTheSecondFailCleanly) {
