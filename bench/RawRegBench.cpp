@@ -1,10 +1,12 @@
 // The Hive command's own writer.
 //
 // Whole runs (the figures that count): the console program building a
-// project of Hive lines, started as a process, against `hivexsh -w` making
-// the same hive from the same empty hive, interleaved in the same run:
+// project of Hive lines, started as a process, against a libhivex tool
+// making the same hive from the same empty hive, interleaved in the same
+// run (`hivexregedit --merge` of a ".reg" file for values, since hivexsh
+// sets at most 1,000 values at once; `hivexsh -w` for keys):
 // - values into one key, 10,000 and 20,000: the time of each against
-//   hivexsh's, how our time grows from the one to the other (goal: 2x for 2x
+//   the peer's, how our time grows from the one to the other (goal: 2x for 2x
 //   the values) and the size of both hives (goal: ours within 2x of hivex's);
 // - sibling keys under one parent, 2,000 and 4,000: the same figures.
 //
@@ -19,6 +21,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -29,38 +32,53 @@ namespace {
 using qs::bench::Median;
 using qs::bench::TimedRun;
 
-/// The same hive contents as Hive lines of a script and as hivexsh commands.
+/// The same hive contents as Hive lines of a script and as the input of a
+/// libhivex tool: a ".reg" file merged by hivexregedit, or hivexsh commands.
 struct TwinEdit {
     std::vector<std::string> lines;
-    std::string hivexCommands;
+    std::string peerInput;
+    bool merge = false;
 };
+
+std::string Utf16Hex(const std::string& text) {
+    std::string hex;
+    char digits[8];
+    for (unsigned char c : text) {
+        std::snprintf(digits, sizeof digits, "%02x,00,", c);
+        hex += digits;
+    }
+    return hex + "00,00";
+}
 
 TwinEdit ValuesInOneKey(int count) {
     TwinEdit edit;
-    edit.hivexCommands = "add K\ncd K\nsetval " + std::to_string(count) + "\n";
+    edit.merge = true;
+    edit.peerInput = "Windows Registry Editor Version 5.00\n\n[\\K]\n";
     for (int i = 0; i < count; ++i) {
         const std::string n = std::to_string(i);
         if (i % 2 == 0) {
             edit.lines.push_back("Hive,Write,1,K,Value" + n + ",text " + n);
-            edit.hivexCommands += "Value" + n + "\nstring:text " + n + "\n";
+            edit.peerInput += "\"Value" + n + "\"=hex(1):" + Utf16Hex("text " + n) + "\n";
         } else {
+            char dword[16];
+            std::snprintf(dword, sizeof dword, "%08x", i);
             edit.lines.push_back("Hive,Write,4,K,Value" + n + "," + n);
-            edit.hivexCommands += "Value" + n + "\ndword:" + n + "\n";
+            edit.peerInput += "\"Value" + n + "\"=dword:" + dword + "\n";
         }
     }
-    edit.hivexCommands += "commit\n";
+    edit.peerInput += "\n";
     return edit;
 }
 
 TwinEdit SiblingKeys(int count) {
     TwinEdit edit;
-    edit.hivexCommands = "add Parent\ncd Parent\n";
+    edit.peerInput = "add Parent\ncd Parent\n";
     for (int i = 0; i < count; ++i) {
         const std::string name = "Key" + std::to_string(i);
         edit.lines.push_back("Hive,Write,1,Parent\\" + name);
-        edit.hivexCommands += "add " + name + "\n";
+        edit.peerInput += "add " + name + "\n";
     }
-    edit.hivexCommands += "commit\n";
+    edit.peerInput += "commit\n";
     return edit;
 }
 
@@ -75,21 +93,23 @@ public:
     explicit WholeRuns(const std::string& name)
         : folder_(qs::ProgramTempFolder() + name), project_((qs::ForceDirectories(folder_), folder_ + "/home")) {}
 
-    /// Adds a size: the script and the hivexsh commands written once.
+    /// Adds a size: the script and the peer's input written once.
     void Add(const TwinEdit& edit) {
         const std::string tag = std::to_string(sizes_.size());
         Size size{folder_ + "/ours" + tag + ".hiv", folder_ + "/theirs" + tag + ".hiv",
-                  folder_ + "/commands" + tag + ".txt", {}};
+                  folder_ + "/peer" + tag + ".txt", {}, {}};
         std::vector<std::string> lines{"Hive,Load," + size.ourHive};
         lines.insert(lines.end(), edit.lines.begin(), edit.lines.end());
         lines.push_back("Hive,Unload");
-        qs::WriteFileAtomic(size.commands, edit.hivexCommands);
+        qs::WriteFileAtomic(size.peerInput, edit.peerInput);
         size.command = project_.Command(lines, "bench" + tag);
+        size.peer = edit.merge ? std::vector<std::string>{"hivexregedit", "--merge", size.theirHive, size.peerInput}
+                               : std::vector<std::string>{"hivexsh", "-w", size.theirHive};
         sizes_.push_back(size);
         sides_.emplace_back();
     }
 
-    /// One round: every size, ours and hivexsh's, in alternating order.
+    /// One round: every size, ours and the peer's, in alternating order.
     bool Round() {
         for (std::size_t i = 0; i < sizes_.size(); ++i) {
             const Size& size = sizes_[i];
@@ -100,7 +120,7 @@ public:
                 if ((turn == 0) == oursFirst_)
                     mine = TimedRun(size.command, project_.Environment());
                 else
-                    theirs = TimedRun({"hivexsh", "-w", size.theirHive}, project_.Environment(), size.commands);
+                    theirs = TimedRun(size.peer, project_.Environment(), PeerStandardInput(size));
             }
             if (mine < 0 || theirs < 0)
                 return false;
@@ -120,22 +140,25 @@ public:
         for (std::size_t i = 0; i < sides_.size() && i < 2; ++i) {
             const Side& side = sides_[i];
             state.counters[std::string("ours_ms") + suffix[i]] = 1000 * Median(side.ours);
-            state.counters[std::string("hivexsh_ms") + suffix[i]] = 1000 * Median(side.theirs);
+            state.counters[std::string("libhivex_ms") + suffix[i]] = 1000 * Median(side.theirs);
             state.counters[std::string("ratio") + suffix[i]] = Median(side.ours) / Median(side.theirs);
             state.counters[std::string("ours_KB") + suffix[i]] = side.ourBytes / 1024;
             state.counters[std::string("hivex_KB") + suffix[i]] = side.theirBytes / 1024;
         }
         if (sides_.size() >= 2) {
             state.counters["growth_ours"] = Median(sides_[1].ours) / Median(sides_[0].ours);
-            state.counters["growth_hivexsh"] = Median(sides_[1].theirs) / Median(sides_[0].theirs);
+            state.counters["growth_libhivex"] = Median(sides_[1].theirs) / Median(sides_[0].theirs);
         }
     }
 
 private:
     struct Size {
-        std::string ourHive, theirHive, commands;
-        std::vector<std::string> command;
+        std::string ourHive, theirHive, peerInput;
+        std::vector<std::string> command, peer;
     };
+
+    /// hivexsh reads its commands from standard input; hivexregedit takes its file as an argument.
+    static std::string PeerStandardInput(const Size& size) { return size.peer[0] == "hivexsh" ? size.peerInput : "/dev/null"; }
 
     std::string folder_;
     qs::bench::ConsoleProject project_;

@@ -24,6 +24,8 @@ constexpr std::size_t kBinSizeAt = 8;
 constexpr std::size_t kBinTimeStampAt = 20;
 
 constexpr std::uint32_t kCellAlignment = 8;
+/// What a change remembers of the bytes it overwrites, at least.
+constexpr std::uint64_t kUndoBlock = 512;
 constexpr std::uint32_t kAllocationGranule = 16;
 
 std::uint32_t ReadLE32(const std::uint8_t* p) {
@@ -163,14 +165,14 @@ std::string HiveImage::Signature(std::uint32_t cell) const {
 void HiveImage::Touch(std::uint64_t position, std::uint64_t count) {
     if (!changing_)
         throw std::logic_error("hive image changed outside a change");
-    for (std::uint64_t page = position / kPageSize; page * kPageSize < position + count; ++page) {
-        if (!touchedPages_.insert(page).second)
+    for (std::uint64_t block = position / kUndoBlock; block * kUndoBlock < position + count; ++block) {
+        if (!touchedBlocks_.insert(block).second)
             continue;
-        const std::uint64_t start = page * kPageSize;
+        const std::uint64_t start = block * kUndoBlock;
         if (start < sizeAtBegin_) {
-            const std::uint64_t end = std::min<std::uint64_t>(start + kPageSize, sizeAtBegin_);
-            savedPages_[page].assign(bytes_.begin() + static_cast<std::ptrdiff_t>(start),
-                                     bytes_.begin() + static_cast<std::ptrdiff_t>(end));
+            const std::uint64_t end = std::min<std::uint64_t>(start + kUndoBlock, sizeAtBegin_);
+            savedBlocks_[block].assign(bytes_.begin() + static_cast<std::ptrdiff_t>(start),
+                                       bytes_.begin() + static_cast<std::ptrdiff_t>(end));
         }
     }
 }
@@ -314,16 +316,16 @@ void HiveImage::RewriteBaseBlock() {
 
 void HiveImage::BeginChange() {
     changing_ = true;
-    savedPages_.clear();
-    touchedPages_.clear();
+    savedBlocks_.clear();
+    touchedBlocks_.clear();
     sizeAtBegin_ = bytes_.size();
 }
 
 std::vector<std::pair<std::uint64_t, std::uint64_t>> HiveImage::ChangedRanges() const {
     std::vector<std::pair<std::uint64_t, std::uint64_t>> ranges;
-    for (std::uint64_t page : touchedPages_) {
-        const std::uint64_t start = page * kPageSize;
-        const std::uint64_t length = std::min<std::uint64_t>(kPageSize, bytes_.size() - start);
+    for (std::uint64_t block : touchedBlocks_) {
+        const std::uint64_t start = block * kUndoBlock;
+        const std::uint64_t length = std::min<std::uint64_t>(kUndoBlock, bytes_.size() - start);
         if (!ranges.empty() && ranges.back().first + ranges.back().second == start)
             ranges.back().second += length;
         else
@@ -334,14 +336,14 @@ std::vector<std::pair<std::uint64_t, std::uint64_t>> HiveImage::ChangedRanges() 
 
 void HiveImage::EndChange() {
     changing_ = false;
-    savedPages_.clear();
-    touchedPages_.clear();
+    savedBlocks_.clear();
+    touchedBlocks_.clear();
 }
 
 void HiveImage::Rollback() {
     bytes_.resize(std::max(bytes_.size(), sizeAtBegin_));
-    for (const auto& [page, original] : savedPages_)
-        std::copy(original.begin(), original.end(), bytes_.begin() + static_cast<std::ptrdiff_t>(page * kPageSize));
+    for (const auto& [block, original] : savedBlocks_)
+        std::copy(original.begin(), original.end(), bytes_.begin() + static_cast<std::ptrdiff_t>(block * kUndoBlock));
     bytes_.resize(sizeAtBegin_);
     EndChange();
     // The image is as it was when it was last checked, so its index rebuilds.

@@ -3,8 +3,8 @@
 // make an operation fail, never make it read or write outside the hive.
 //
 // Changes are made inside a transaction: the image remembers the original of
-// every 4 KiB page it touches, so a failed operation is rolled back whole and
-// a finished one hands exactly its changed pages to the file.
+// every small block it touches (a few hundred bytes, so that a change of a
+// few fields copies little), and a failed operation is rolled back whole.
 //
 // Space is kept as the system keeps it: a freed cell joins the free cells
 // next to it, and a new record takes the smallest free cell it fits in, so a
@@ -86,10 +86,11 @@ public:
     void Free(std::uint32_t cell);
 
     void BeginChange();
-    /// The changed byte ranges as (file position, length), adjacent pages joined.
+    /// The changed byte ranges as (file position, length), whole blocks,
+    /// adjacent blocks joined.
     std::vector<std::pair<std::uint64_t, std::uint64_t>> ChangedRanges() const;
     void EndChange();
-    /// Restores every page changed since BeginChange.
+    /// Restores every block changed since BeginChange.
     void Rollback();
 
 private:
@@ -119,8 +120,8 @@ private:
     mutable NameIndex names_;
 
     bool changing_ = false;
-    std::map<std::uint64_t, std::vector<std::uint8_t>> savedPages_;
-    std::set<std::uint64_t> touchedPages_;
+    std::map<std::uint64_t, std::vector<std::uint8_t>> savedBlocks_;
+    std::set<std::uint64_t> touchedBlocks_;
     std::size_t sizeAtBegin_ = 0;
 };
 
