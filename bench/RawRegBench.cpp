@@ -8,7 +8,8 @@
 // - values into one key, 10,000 and 20,000: the time of each against
 //   the peer's, how our time grows from the one to the other (goal: 2x for 2x
 //   the values) and the size of both hives (goal: ours within 2x of hivex's);
-// - sibling keys under one parent, 2,000 and 4,000: the same figures.
+// - sibling keys under one parent, 2,000 and 4,000: the same figures (libhivex
+//   grows its hive with the square of the keys here, so each round is slow).
 //
 // In process: 10,000 values of mixed types written into an open hive of
 // about 20 MB, as a build writes them into a target's SOFTWARE hive.
@@ -188,7 +189,7 @@ BENCHMARK(BM_HiveWrite_ValuesInOneKey_WholeRun)->Unit(benchmark::kMillisecond)->
 void BM_HiveWrite_SiblingKeys_WholeRun(benchmark::State& state) {
     RunWholeRuns(state, "hive-keys", SiblingKeys(2000), SiblingKeys(4000));
 }
-BENCHMARK(BM_HiveWrite_SiblingKeys_WholeRun)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_HiveWrite_SiblingKeys_WholeRun)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 /// A hive of about 20 MB: many keys with string values, written once and
 /// copied for every run.
