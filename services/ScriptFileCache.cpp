@@ -20,11 +20,18 @@ constexpr std::size_t kMostKeptBytes = 256u << 20;
 class ScriptFileCache {
 public:
     std::shared_ptr<const ParsedScript> Load(std::string_view file) {
+        // A path the resolver gave before (most often %ScriptFile% itself)
+        // names the same file for as long as that file is there: resolving
+        // it again would only repeat the look-up its stamp makes anyway.
+        const std::string written(file);
+        if (std::shared_ptr<const ParsedScript> kept = Kept(written))
+            return kept;
         const std::string host = ResolvePath(file);
         if (host.empty())
             return nullptr;
-        if (std::shared_ptr<const ParsedScript> kept = Kept(host))
-            return kept;
+        if (host != written)
+            if (std::shared_ptr<const ParsedScript> kept = Kept(host))
+                return kept;
         std::optional<StampedFile> read = ReadStampedFile(host);
         if (!read)
             return nullptr;
@@ -50,11 +57,11 @@ private:
     };
 
     std::shared_ptr<const ParsedScript> Kept(const std::string& host) {
-        const std::optional<FileStamp> stamp = GetFileStamp(host);
         std::lock_guard lock(mutex_);
         const auto found = entries_.find(host);
         if (found == entries_.end())
             return nullptr;
+        const std::optional<FileStamp> stamp = GetFileStamp(host);
         if (!stamp || *stamp != found->second.stamp) {
             EraseLocked(found);
             return nullptr;
