@@ -94,6 +94,10 @@ TScriptRunner::~TScriptRunner() {
     for (const TScriptBlockContext& saved : blockStack_)
         if (saved.holdsNesting)
             LeaveNesting();
+    // The copies of the scripts are kept for the build; a run called by
+    // Exec ends inside it, the build's own run outside every call.
+    if (NestingDepth() == 0)
+        ForgetScriptFiles();
 }
 
 void TScriptRunner::Log(std::string_view text, int kind) {
