@@ -56,6 +56,13 @@ TEST_F(ProjectWalkBuildTest, TheWalkRefusesTheRootAndNeverEntersTheSystemsOwnFol
         EXPECT_EQ(run.out.find("is the root of the file system") != std::string::npos, c.refusedAloud)
             << c.listed << "\n" << run.out;
     }
+
+    // A folder of the project that is a link into /proc leads nowhere either.
+    std::filesystem::remove(temp.file("Projects/P/folder.project"));
+    std::filesystem::create_directory_symlink("/proc/self/cwd", temp.file("Projects/P/Linked"));
+    const ProgramRun run = RunProjectIn(temp.file("Outside"));
+    EXPECT_TRUE(run.Printed("in a")) << run.out << run.err;
+    EXPECT_FALSE(run.Printed("in evil")) << run.out;
 }
 
 }  // namespace
