@@ -46,6 +46,10 @@ std::string ReadPluginName(std::string_view file) {
     return StripEnclosingChar(IniRead(file, "PEBuilder", "Name"), '"');
 }
 
+std::string ReadPluginName(const ParsedScript& plugin) {
+    return StripEnclosingChar(IniRead(plugin, "PEBuilder", "Name"), '"');
+}
+
 void ReadScriptHeader(TNodeData& data) {
     TVariablesManager header("Header");
     header.LoadFromSection(data.FileName, "Main");

@@ -8,6 +8,7 @@
 namespace qs {
 
 struct ProgramState;
+class ParsedScript;
 class TTreeNode;
 
 /// The address a project names as its contact when its file gives none.
@@ -102,5 +103,6 @@ void ReadScriptHeader(TNodeData& data);
 
 /// The Name of an outside tool's plugin file, without enclosing quotes.
 std::string ReadPluginName(std::string_view file);
+std::string ReadPluginName(const ParsedScript& plugin);
 
 }  // namespace qs

@@ -8,12 +8,16 @@
 #include "platform/LineReader.h"
 #include "platform/Numbers.h"
 #include "platform/Path.h"
+#include "platform/PseudoFileSystem.h"
 #include "platform/Text.h"
+#include "services/DeveloperLogger.h"
 #include "services/ScriptCertification.h"
+#include "services/ScriptFileCache.h"
 #include "services/qsIni.h"
 
 #include <algorithm>
 #include <filesystem>
+#include <memory>
 
 namespace qs {
 
@@ -23,6 +27,11 @@ constexpr int kMaxScanDepth = 64;
 constexpr int kMaxScannedFolders = 100000;
 
 bool LessIgnoringCase(const std::string& a, const std::string& b) { return CompareTextAnsi(a, b) < 0; }
+
+TLogger& ScanLog() {
+    static TLogger logger(GetRootLogger(), "Tree");
+    return logger;
+}
 
 /// The names of the folder's files or subfolders, names beginning with "." left out, sorted.
 std::vector<std::string> ListNames(const std::string& folder, bool folders) {
@@ -61,10 +70,29 @@ TickState TickFromText(std::string_view text) {
 
 }  // namespace
 
+// The walk stays out of the kernel's file systems (other processes' folders,
+// devices) whatever leads there, and a list or link that reaches the root of
+// the file system is refused aloud: walking it would read every file system
+// mounted and run the ticked scripts found anywhere.
+bool TProjectTree::MayScan(const std::string& folder, const std::string& canonical) {
+    if (IsFileSystemRoot(canonical)) {
+        const std::string text = "The folder [" + folder +
+                                 "] is the root of the file system; the project tree does not scan it";
+        ScanLog().Error(text);
+        ui_.ShowWarning(text);
+        return false;
+    }
+    if (IsPseudoFileSystemFolder(ResolvePath(folder))) {
+        ScanLog().Info("Not scanned, a system folder: [" + folder + "]");
+        return false;
+    }
+    return true;
+}
+
 void TProjectTree::ScanProjectFolder(const std::string& folder, TTreeNode& parent, bool ownFolders,
                                      ScanContext& context) {
     std::string canonical = CanonicalFolder(folder);
-    if (context.depth >= kMaxScanDepth || !context.onPath.insert(canonical).second)
+    if (context.depth >= kMaxScanDepth || !MayScan(folder, canonical) || !context.onPath.insert(canonical).second)
         return;
     ++context.depth;
     ScanFiles(folder, parent, ownFolders);
@@ -109,11 +137,15 @@ void TProjectTree::ScanFolderList(const std::string& folder, TTreeNode& parent, 
     LineReader reader(folder + "/folder.project");
     std::string line;
     while (reader.next(line)) {
-        std::string listed = ExcludeTrailingPathDelimiter(Trim(line));
-        if (listed.empty())
+        const std::string written = Trim(line);
+        if (written.empty())
             continue;
-        std::string path = ProjectPath(listed, folder, state_);
+        // "/" (or "\") alone loses everything to the trailing separator cut.
+        std::string listed = ExcludeTrailingPathDelimiter(written);
+        std::string path = ProjectPath(listed.empty() ? written : listed, folder, state_);
         if (!DirectoryExists(path) || ++context.folders > kMaxScannedFolders)
+            continue;
+        if (!MayScan(path, CanonicalFolder(path)))
             continue;
         TTreeNode& folderNode = FindOrAddFolderNode(parent, ExtractFileName(listed));
         TakeFolderData(folderNode, parent, path, true);
@@ -133,6 +165,10 @@ std::unique_ptr<TTreeNode> TProjectTree::MakeItemNode(const std::string& file, c
     if (data.Kind == kKindLink) {
         data.LinkFile = file;
         data.FileName = ProjectPath(IniRead(file, "Main", "link"), ExtractFileDir(file), state_);
+        if (IsPseudoFileSystemFolder(ExtractFileDir(data.FileName))) {
+            ScanLog().Info("Link to a system folder not followed: [" + file + "]");
+            return nullptr;
+        }
     }
     data.ShortName = ExtractFileName(data.FileName);
     data.Project = parent.Data.Project;
@@ -149,26 +185,31 @@ std::unique_ptr<TTreeNode> TProjectTree::MakeItemNode(const std::string& file, c
 bool TProjectTree::ReadItemHeader(TTreeNode& node) {
     TNodeData& data = node.Data;
     const std::string& file = data.FileName;
+    // One reading of the file serves every key of its header.
+    const std::shared_ptr<const ParsedScript> script = LoadScriptFile(file);
+    const ParsedScript empty("");
+    const ParsedScript& header = script ? *script : empty;
     auto main = [&](const char* key, std::string_view defaultValue = {}) {
-        return IniRead(file, "Main", key, defaultValue);
+        return IniRead(header, "Main", key, defaultValue);
     };
     std::string levelText;
     std::string tickText;
     if (data.Kind == kKindPlugin) {
-        data.PluginName = ReadPluginName(file);
-        if (data.PluginName.empty() || IniRead(file, "PEBuilder", "Quillstack", "1") == "0")
+        data.PluginName = ReadPluginName(header);
+        if (data.PluginName.empty() || IniRead(header, "PEBuilder", "Quillstack", "1") == "0")
             return false;
         data.IsPlugin = true;
         std::string title = StripEnclosingChar(main("Title"), '"');
         data.Title = "[Inf] " + (title.empty() ? data.PluginName : title);
         levelText = main("Level", "5");
-        tickText = IniRead(file, "PEBuilder", "Enable", "0");
+        tickText = IniRead(header, "PEBuilder", "Enable", "0");
         data.Description = main("Description");
         TryStrToInt(main("Version", "0"), data.Version);
     } else {
         data.Title = main("Title", ExtractFileName(file));
         levelText = main("Level", "0");
-        tickText = IniRead(data.Kind == kKindLink ? data.LinkFile : file, "Main", "Selected", "False");
+        tickText = data.Kind == kKindLink ? IniRead(data.LinkFile, "Main", "Selected", "False")
+                                          : main("Selected", "False");
         data.Description = main("Description");
         data.Author = main("Author");
         data.Credits = main("Credits");

@@ -119,6 +119,7 @@ private:
     };
     struct DependencyWalk;
 
+    bool MayScan(const std::string& folder, const std::string& canonical);
     void ScanProjectFolder(const std::string& folder, TTreeNode& parent, bool ownFolders, ScanContext& context);
     void ScanFiles(const std::string& folder, TTreeNode& parent, bool ownFolders);
     void ScanSubfolders(const std::string& folder, TTreeNode& parent, bool ownFolders, ScanContext& context);

@@ -15,6 +15,7 @@
 #include "platform/QSException.h"
 #include "platform/Text.h"
 #include "services/DeveloperLogger.h"
+#include "services/ScriptFileCache.h"
 #include "services/qsIni.h"
 #include "services/raw_reg.h"
 
@@ -32,7 +33,6 @@ constexpr std::string_view kVariablesSection = "Variables";
 constexpr std::string_view kDefaultInterface = "Interface";
 constexpr std::string_view kDefaultLanguage = "_default";
 constexpr std::string_view kProcessSection = "process";
-constexpr std::string_view kContinuation = ",\\";
 
 TLogger& RunnerLog() {
     static TLogger logger(GetRootLogger(), "Script");
@@ -94,6 +94,10 @@ TScriptRunner::~TScriptRunner() {
     for (const TScriptBlockContext& saved : blockStack_)
         if (saved.holdsNesting)
             LeaveNesting();
+    // The copies of the scripts are kept for the build; a run called by
+    // Exec ends inside it, the build's own run outside every call.
+    if (NestingDepth() == 0)
+        ForgetScriptFiles();
 }
 
 void TScriptRunner::Log(std::string_view text, int kind) {
@@ -150,42 +154,36 @@ void TScriptRunner::CloseBlocksLeftOpen(std::size_t depth, std::string_view file
 }
 
 std::vector<std::string> TScriptRunner::ReadSectionLines(std::string_view file, std::string_view section) {
-    std::vector<std::string> raw;
-    if (!FileExists(file))
-        return raw;
-    ReadSection(file, section, raw, true);
-    std::vector<std::string> lines;
-    lines.reserve(raw.size());
-    for (std::size_t i = 0; i < raw.size(); ++i) {
-        std::string line = std::move(raw[i]);
-        while (line.ends_with(kContinuation) && i + 1 < raw.size()) {
-            line.pop_back();
-            line += raw[++i];
-        }
-        lines.push_back(std::move(line));
-    }
-    return lines;
+    const std::shared_ptr<const ParsedScript> script = LoadScriptFile(file);
+    if (!script)
+        return {};
+    return *script->JoinedSection(section);
 }
 
 std::string TScriptRunner::InterfaceSectionOf(std::string_view file) const {
-    std::string base = IniRead(file, kMainSection, "Interface", kDefaultInterface);
+    const std::shared_ptr<const ParsedScript> script = LoadScriptFile(file);
+    return script ? InterfaceSectionOf(*script) : std::string(kDefaultInterface);
+}
+
+std::string TScriptRunner::InterfaceSectionOf(const ParsedScript& script) const {
+    std::string base = IniRead(script, kMainSection, "Interface", kDefaultInterface);
     const std::string& language = services_.state.LanguageName;
     if (!language.empty() && !SameTextAnsi(language, kDefaultLanguage)) {
         std::string own = base + "-" + language;
-        if (SectionExists(file, own))
+        if (script.HasSection(own))
             return own;
     }
     return base;
 }
 
-void TScriptRunner::LoadScriptVariables(std::string_view file) {
+void TScriptRunner::LoadScriptVariables(std::string_view file, const ParsedScript& script) {
     Vars.TempVars.LoadSection(file, kVariablesSection, lmAll);
     Vars.ScriptVarsOri.Clear();
     for (const auto& [name, value] : Vars.TempVars.Rows())
         Vars.ScriptVarsOri.SetVar(name, EncodeComma(StripEnclosingChar(value, '"')));
     Vars.TempVars.Clear();
 
-    ScriptTitle = IniRead(file, kMainSection, "Title", ExtractFileName(file));
+    ScriptTitle = IniRead(script, kMainSection, "Title", ExtractFileName(file));
     // The file's own names go into lines whatever they hold.
     Vars.ScriptVarsOri.SetVar("%scriptfile%", EncodeOutsideText(file));
     Vars.ScriptVarsOri.SetVar("%scriptdir%", EncodeOutsideText(ScriptDir));
@@ -243,13 +241,18 @@ void TScriptRunner::RunScriptExitCommand() {
 }
 
 bool TScriptRunner::HasSection(std::string_view file, std::string_view section) {
-    if (!FileExists(file))
+    const std::shared_ptr<const ParsedScript> script = LoadScriptFile(file);
+    return HasSection(script.get(), file, section);
+}
+
+bool TScriptRunner::HasSection(const ParsedScript* script, std::string_view file, std::string_view section) {
+    if (!script)
         return false;
-    if (SectionExists(file, section))
+    if (script->HasSection(section))
         return true;
     // A header that names no section may be the one the script meant: without
     // a word the script would silently run nothing.
-    for (const std::string& header : UnreadableHeaders(file))
+    for (const std::string& header : script->UnreadableHeaders())
         Log("Section header cannot be read: [" + header + "] " + LangLog("!#2029") + " [" + std::string(file) + "]",
             LogKind::Warning);
     return false;
@@ -266,13 +269,14 @@ bool TScriptRunner::RunSection(std::string_view file, std::string_view section) 
     EndedStatus = kStatusDone;
     // An Exit of an earlier script must not end this one before its first line.
     state.ExitScriptRequested = false;
-    if (!HasSection(file, section))
+    std::shared_ptr<const ParsedScript> script = LoadScriptFile(file);
+    if (!HasSection(script.get(), file, section))
         return false;
 
-    state.InterfaceSection = InterfaceSectionOf(file);
+    state.InterfaceSection = InterfaceSectionOf(*script);
     ScriptDir = FolderOf(file);
     ScriptFile = file;
-    LoadScriptVariables(file);
+    LoadScriptVariables(file, *script);
     if (!PrologueLine.empty())
         ExecuteLine(PrologueLine);
     Vars.ScriptVars.Clear();
@@ -280,7 +284,11 @@ bool TScriptRunner::RunSection(std::string_view file, std::string_view section) 
     LoadInterfaceValues(file, state.InterfaceSection);
     ExpandScriptVariablesAgain();
 
-    const std::vector<std::string> lines = ReadSectionLines(file, section);
+    // The prologue line may have written into the script: its lines are
+    // taken as the file holds them now.
+    script = LoadScriptFile(file);
+    const std::vector<std::string> lines =
+        script ? *script->JoinedSection(section) : std::vector<std::string>{};
     Ui().SetStatus("Processing commands..");
     Ui().SetProgress(ProgressBar::Script, 0, static_cast<long long>(lines.size()));
     if (lines.empty())
@@ -289,7 +297,7 @@ bool TScriptRunner::RunSection(std::string_view file, std::string_view section) 
     // The script's own NoWarning holds for all of its lines, not only for the
     // sections it calls with Run; the caller's setting comes back afterwards.
     const bool callerNoWarning = state.NoWarning;
-    state.NoWarning = ScriptWantsNoWarnings(file);
+    state.NoWarning = ScriptWantsNoWarnings(*script);
     try {
         RunScriptLines(file, section, lines);
     } catch (...) {
@@ -300,8 +308,8 @@ bool TScriptRunner::RunSection(std::string_view file, std::string_view section) 
     return true;
 }
 
-bool TScriptRunner::ScriptWantsNoWarnings(std::string_view file) {
-    return SameTextAnsi(IniRead(file, kMainSection, "NoWarning", "False"), "True");
+bool TScriptRunner::ScriptWantsNoWarnings(const ParsedScript& script) {
+    return SameTextAnsi(IniRead(script, kMainSection, "NoWarning", "False"), "True");
 }
 
 void TScriptRunner::RunScriptLines(std::string_view file, std::string_view section,
@@ -403,11 +411,15 @@ bool TScriptRunner::RunLite(std::string_view file, std::string_view section) {
     RunnerLog().Info("RunLite " + std::string(file) + " [" + std::string(section) + "]");
     ProgramState& state = State();
     const bool noWarning = state.NoWarning;
-    if (!HasSection(file, section))
+    // One look at the file serves the whole call; the lines are shared with
+    // every other pass over the same unchanged section.
+    const std::shared_ptr<const ParsedScript> script = LoadScriptFile(file);
+    if (!HasSection(script.get(), file, section))
         return false;
-    state.InterfaceSection = InterfaceSectionOf(file);
-    const std::vector<std::string> lines = ReadSectionLines(file, section);
-    state.NoWarning = ScriptWantsNoWarnings(file);
+    state.InterfaceSection = InterfaceSectionOf(*script);
+    const std::shared_ptr<const std::vector<std::string>> shared = script->JoinedSection(section);
+    const std::vector<std::string>& lines = *shared;
+    state.NoWarning = ScriptWantsNoWarnings(*script);
 
     if (!lines.empty()) {
         const long long count = static_cast<long long>(lines.size());

@@ -28,6 +28,7 @@ class UiHost;
 class Registry;
 class HostQueries;
 class TRegistryHive;
+class ParsedScript;
 
 /// What outlives one run and every run uses: the program state and options,
 /// the windows (or the headless host), the language texts, the program-wide
@@ -138,6 +139,7 @@ public:
     static std::vector<std::string> ReadSectionLines(std::string_view file, std::string_view section);
     /// The interface section of a script: the language's own when the file has it.
     std::string InterfaceSectionOf(std::string_view file) const;
+    std::string InterfaceSectionOf(const ParsedScript& script) const;
 
     /// The two log lines of a call (Run, Loop, Exec): the section and file as
     /// kind 12, then the parameters, when there are any, as kind 38.
@@ -148,7 +150,9 @@ public:
     static std::string RunParameterText(const TVariablesManager& params);
 
 private:
-    void LoadScriptVariables(std::string_view file);
+    /// HasSection of a file already read (nothing when it could not be).
+    bool HasSection(const ParsedScript* script, std::string_view file, std::string_view section);
+    void LoadScriptVariables(std::string_view file, const ParsedScript& script);
     void LoadInterfaceValues(std::string_view file, std::string_view interfaceSection);
     void ExpandScriptVariablesAgain();
     void RunProjectLines(const std::vector<std::string>& lines);
@@ -156,7 +160,7 @@ private:
     /// A section's lines with the project's entry and exit lines around a
     /// "process" section, then the registered script-exit command.
     void RunScriptLines(std::string_view file, std::string_view section, const std::vector<std::string>& lines);
-    static bool ScriptWantsNoWarnings(std::string_view file);
+    static bool ScriptWantsNoWarnings(const ParsedScript& script);
     void RunScriptExitCommand();
     void CloseBlocksLeftOpen(std::size_t depth, std::string_view file);
     void LogLoopHeader();

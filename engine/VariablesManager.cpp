@@ -1,12 +1,12 @@
 #include "engine/VariablesManager.h"
 
 #include "engine/QSGlobals.h"
-#include "platform/LineReader.h"
 #include "platform/Numbers.h"
 #include "platform/Text.h"
-#include "services/qsIni.h"
+#include "services/ScriptFileCache.h"
 
 #include <algorithm>
+#include <memory>
 #include <optional>
 
 namespace qs {
@@ -152,22 +152,14 @@ void TVariablesManager::MoveMacrosTo(TVariablesManager& target) {
 
 bool TVariablesManager::LoadSection(std::string_view file, std::string_view section, int mode) {
     Clear();
-    LineReader reader(file);
-    std::string_view line;
-    bool found = false;
-    while (!found && reader.next(line)) {
-        const std::optional<std::string_view> name = SectionHeaderName(line);
-        found = name && SameTextAnsi(*name, section);
-    }
-    if (!found)
+    const std::shared_ptr<const ParsedScript> script = LoadScriptFile(file);
+    const std::optional<std::size_t> body = script ? script->FirstBody(section) : std::nullopt;
+    if (!body)
         return false;
-    while (reader.next(line)) {
-        std::string trimmed = Trim(line);
-        if (trimmed.empty())
-            continue;
-        if (trimmed.front() == '[')
-            break;
-        if (ModeTakesLine(mode, trimmed))
+    const std::size_t end = script->SectionEnd(*body);
+    for (std::size_t i = *body; i < end; ++i) {
+        std::string trimmed = Trim(script->Line(i));
+        if (!trimmed.empty() && ModeTakesLine(mode, trimmed))
             SetFromLine(trimmed);
     }
     return true;

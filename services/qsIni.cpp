@@ -8,8 +8,10 @@
 #include "platform/Profile.h"
 #include "platform/QSException.h"
 #include "platform/Text.h"
+#include "services/ScriptFileCache.h"
 
 #include <algorithm>
+#include <memory>
 #include <optional>
 
 namespace qs {
@@ -29,13 +31,6 @@ std::string_view TrimmedView(std::string_view line) {
 constexpr std::string_view kLineEnd = "\r\n";
 constexpr std::string_view kLineBreakEscape = "#$X";
 
-bool IsAnyHeader(std::string_view line) { return TrimmedView(line).starts_with('['); }
-
-bool IsHeaderOf(std::string_view line, std::string_view section) {
-    const std::optional<std::string_view> name = SectionHeaderName(line);
-    return name && SameTextAnsi(*name, section);
-}
-
 bool KeyLineValue(std::string_view line, std::string_view key, std::string_view& value) {
     if (line.size() <= key.size() || line[key.size()] != '=' || !StartsTextAscii(line, key))
         return false;
@@ -47,21 +42,33 @@ bool KeyLineValue(std::string_view line, std::string_view key, std::string_view&
 // to onValue until it returns false. A later repetition of the section is
 // never consulted: the first header after the matched one ends the scan.
 template <typename OnValue>
-void ScanKeyLines(std::string_view file, std::string_view section, std::string_view key, OnValue onValue) {
-    LineReader reader(file);
-    std::string_view line;
-    bool inSection = false;
-    while (reader.next(line)) {
-        if (!inSection) {
-            inSection = IsHeaderOf(line, section);
-            continue;
-        }
-        if (IsAnyHeader(line))
-            return;
+void ScanKeyLines(const ParsedScript& script, std::string_view section, std::string_view key, OnValue onValue) {
+    const std::optional<std::size_t> body = script.FirstBody(section);
+    if (!body)
+        return;
+    const std::size_t end = script.SectionEnd(*body);
+    for (std::size_t i = *body; i < end; ++i) {
         std::string_view value;
-        if (KeyLineValue(line, key, value) && !onValue(value))
+        if (KeyLineValue(script.Line(i), key, value) && !onValue(value))
             return;
     }
+}
+
+template <typename OnValue>
+void ScanKeyLines(std::string_view file, std::string_view section, std::string_view key, OnValue onValue) {
+    if (const std::shared_ptr<const ParsedScript> script = LoadScriptFile(file))
+        ScanKeyLines(*script, section, key, onValue);
+}
+
+template <typename Source>
+std::string FirstValue(const Source& source, std::string_view section, std::string_view key,
+                       std::string_view defaultValue) {
+    std::string result;
+    ScanKeyLines(source, section, key, [&](std::string_view value) {
+        result.assign(value);
+        return false;
+    });
+    return result.empty() ? std::string(defaultValue) : result;
 }
 
 std::string FileErrorText(std::string_view verb, std::string_view file, unsigned code) {
@@ -112,12 +119,12 @@ std::optional<std::string_view> SectionHeaderName(std::string_view line) {
 
 std::string IniRead(std::string_view file, std::string_view section, std::string_view key,
                     std::string_view defaultValue) {
-    std::string result;
-    ScanKeyLines(file, section, key, [&](std::string_view value) {
-        result.assign(value);
-        return false;
-    });
-    return result.empty() ? std::string(defaultValue) : result;
+    return FirstValue(file, section, key, defaultValue);
+}
+
+std::string IniRead(const ParsedScript& script, std::string_view section, std::string_view key,
+                    std::string_view defaultValue) {
+    return FirstValue(script, section, key, defaultValue);
 }
 
 std::string IniReadLast(std::string_view file, std::string_view section, std::string_view key) {
@@ -141,45 +148,27 @@ bool KeyExists(std::string_view file, std::string_view section, std::string_view
 }
 
 bool SectionExists(std::string_view file, std::string_view section) {
-    LineReader reader(file);
-    std::string_view line;
-    while (reader.next(line))
-        if (IsHeaderOf(line, section))
-            return true;
-    return false;
+    const std::shared_ptr<const ParsedScript> script = LoadScriptFile(file);
+    return script && script->HasSection(section);
 }
 
 std::vector<std::string> UnreadableHeaders(std::string_view file) {
-    std::vector<std::string> lines;
-    LineReader reader(file);
-    std::string_view line;
-    while (reader.next(line))
-        if (IsAnyHeader(line) && !SectionHeaderName(line))
-            lines.emplace_back(TrimmedView(line));
-    return lines;
+    const std::shared_ptr<const ParsedScript> script = LoadScriptFile(file);
+    return script ? script->UnreadableHeaders() : std::vector<std::string>{};
 }
 
 void ReadSection(std::string_view file, std::string_view section, std::vector<std::string>& list, bool raw) {
     list.clear();
-    LineReader reader(file);
-    if (!reader.isOpen())
+    const std::shared_ptr<const ParsedScript> script = LoadScriptFile(file);
+    if (!script)
         ThrowOpenError(file);
-    std::string_view line;
-    bool collecting = false;
-    while (reader.next(line)) {
-        if (collecting && IsAnyHeader(line)) {
-            collecting = false;
-            if (raw)
-                break;
-        }
-        if (!collecting)
-            collecting = IsHeaderOf(line, section);
-        else
-            list.emplace_back(line);
-    }
-    if (reader.failed()) {
-        unsigned code = GetLastError();
-        throw EInOutError(FileErrorText("read", file, code), code);
+    std::vector<std::size_t> bodies = script->EveryBody(section);
+    if (raw && bodies.size() > 1)
+        bodies.resize(1);
+    for (const std::size_t body : bodies) {
+        const std::size_t end = script->SectionEnd(body);
+        for (std::size_t i = body; i < end; ++i)
+            list.emplace_back(script->Line(i));
     }
     if (!raw)
         std::erase_if(list, [](const std::string& l) { return IsCommentOrEmpty(l); });

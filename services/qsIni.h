@@ -1,8 +1,10 @@
 // The program's own access to ini-like script files: sections opened by a
 // header line "[name]" and holding "key=value" lines or free command lines.
 //
-// Readers re-read the file on every call, so a value written by one command is
-// seen by the next line of the same build. They treat lines as bytes and read
+// Readers see the file as it is on disk at each call, so a value written by
+// one command is seen by the next line of the same build; a parsed copy kept
+// from an earlier call stands in for reading only while the file is
+// unchanged (services/ScriptFileCache.h). They treat lines as bytes and read
 // section headers as the profile functions read them:
 //  - a line that begins with "[" after trimming is a header and ends the
 //    section before it;
@@ -23,9 +25,15 @@
 
 namespace qs {
 
+class ParsedScript;
+
 /// The value of the first key line in the first occurrence of the section;
 /// the default when the file, section or key is missing or the value is empty.
 std::string IniRead(std::string_view file, std::string_view section, std::string_view key,
+                    std::string_view defaultValue = {});
+/// IniRead of a file already at hand (services/ScriptFileCache.h), for a
+/// caller that asks several things of one file at one moment.
+std::string IniRead(const ParsedScript& script, std::string_view section, std::string_view key,
                     std::string_view defaultValue = {});
 /// The value of the last key line of the section's first occurrence (a later
 /// empty value wins); empty when there is none.

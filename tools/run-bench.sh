@@ -42,3 +42,30 @@ if len(reader) >= 2:
     verdict = "linear" if spread <= 1.5 else "NOT linear"
     print(f"  growth: {verdict} (per-MB time varies by a factor of {spread:.2f})")
 PY
+
+python3 - "$json" <<'PY'
+import json, sys
+
+runs = [r for r in json.load(open(sys.argv[1]))["benchmarks"]
+        if r.get("run_type", "iteration") == "iteration" and not r.get("error_occurred")]
+def whole(name):
+    """size -> counters of a whole-run comparison"""
+    found = {}
+    for r in runs:
+        parts = r["name"].split("/")
+        if parts[0] == name and len(parts) > 1:
+            found[int(parts[1].split(":")[-1])] = r
+    return found
+
+print()
+print("Whole runs (median of interleaved runs; ratio = quillstack / peer)")
+for name in ("BM_LoopPasses", "BM_CallEveryFifthLine", "BM_ProjectScan"):
+    sizes = whole(name)
+    for size, r in sorted(sizes.items()):
+        ratios = ", ".join(f"{k[len('ratio_to_'):]} {v:.2f}x" for k, v in sorted(r.items()) if k.startswith("ratio_to_"))
+        print(f"  {name} {size}: {r['quillstack_ms']:.0f} ms; {ratios}")
+    for size in sorted(sizes):
+        if size * 2 in sizes:
+            growth = sizes[size * 2]["quillstack_ms"] / sizes[size]["quillstack_ms"]
+            print(f"  {name} {size} -> {size * 2}: {growth:.2f}x the time (goal: at most 2x)")
+PY
