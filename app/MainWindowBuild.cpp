@@ -7,8 +7,11 @@
 #include "app/DownloadCenter.h"
 #include "app/LogViewer.h"
 #include "app/MainWindowRules.h"
+#include "app/PathsPage.h"
+#include "app/ToolsPageRules.h"
 #include "app/ProjectTreeView.h"
 #include "app/QtText.h"
+#include "app/ScriptLogo.h"
 #include "engine/LanguageManager.h"
 #include "engine/ProjectBuildOrder.h"
 #include "engine/ScriptLogger.h"
@@ -25,8 +28,6 @@
 #include <QTreeWidget>
 
 namespace qs {
-
-QPixmap DefaultScriptLogo();
 
 namespace {
 
@@ -51,6 +52,18 @@ void TForm1::Program_Run() {
     if (pcMain_->currentWidget() == tshTools_)
         return;
     SaveInterface();
+    // A project whose rules refuse its source folder shows the source page,
+    // where a folder the rules accept can be chosen, and builds nothing.
+    if (const TTreeNode* node = SelectedNode(); node && sourcePage_ && !driver_.Running()) {
+        const std::string& projectFile = node->Data.Project.ProjectFile;
+        if (!projectFile.empty() && SourceRulesRefuse(projectFile, program_.state.BaseDir)) {
+            sourcePage_->Source_Start(projectFile);
+            pcMain_->setCurrentWidget(tshSource_);
+            return;
+        }
+    }
+    if (pcMain_->currentWidget() == tshSource_)
+        pcMain_->setCurrentWidget(tshScripts_);
     program_.state.WarningsSuppressed = false;
     RunScript(BuildMode::All);
 }
@@ -125,6 +138,7 @@ bool TForm1::RunScript(BuildMode mode, const std::string& section, bool stayOnPa
     tvProgress_->setVisible(mode == BuildMode::All);
     lblProgressCount_->setVisible(mode == BuildMode::All);
     lblProgressAll_->setVisible(mode == BuildMode::All);
+    lblProgressOf_->setVisible(mode == BuildMode::All);
     if (mode == BuildMode::All) {
         Progress_FillTree(RootOf(*node));
     } else {

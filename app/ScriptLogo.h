@@ -1,0 +1,12 @@
+// The picture a script without a logo of its own shows, wherever a script's
+// logo is shown (the script page, the progress page, the editor's Description
+// tab): one picture, so the script looks the same in each.
+#pragma once
+
+#include <QPixmap>
+
+namespace qs {
+
+QPixmap DefaultScriptLogo();
+
+}  // namespace qs
