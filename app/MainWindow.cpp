@@ -39,6 +39,8 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace qs {
 
 namespace {
@@ -383,15 +385,17 @@ void TForm1::Initial_Settings() {
     ShowBannerLogo(program_.window.CustomLogo);
 
     const WindowSettings& window = program_.window;
-    if (window.XX > 0 && window.YY > 0)
-        resize(window.XX, window.YY);
-    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-        const QRect area = screen->geometry();
-        const auto left = UsableWindowPosition(window.X, area.width(), width());
-        const auto top = UsableWindowPosition(window.Y, area.height(), height());
-        if (left || top)
-            move(left.value_or(x()), top.value_or(y()));
-    }
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const QRect area = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 700);
+    // The stored size comes back; one stored on a larger screen, or none at
+    // all, is fitted to this screen (never below the window's minimum).
+    const QSize wanted = window.XX > 0 && window.YY > 0 ? QSize(window.XX, window.YY) : sizeHint();
+    resize(wanted.boundedTo(area.size()));
+    const auto left = UsableWindowPosition(window.X, area.width(), width());
+    const auto top = UsableWindowPosition(window.Y, area.height(), height());
+    if (left || top)
+        move(std::clamp(left.value_or(x()), area.left(), std::max(area.left(), area.right() + 1 - width())),
+             std::clamp(top.value_or(y()), area.top(), std::max(area.top(), area.bottom() + 1 - height())));
     if (window.SP > 0)
         splitter_->setSizes({window.SP, std::max(width() - window.SP, 100)});
     ShowToolButton(toolButton19_, program_.state.options.EnableRefreshButton);

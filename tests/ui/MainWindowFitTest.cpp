@@ -7,6 +7,8 @@
 #include "app/ToolsPages.h"
 
 #include <QAbstractButton>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QScrollArea>
 #include <QStackedWidget>
 #include <QTabWidget>
@@ -110,16 +112,30 @@ TEST_F(MainWindowFitTest, EveryPageAndToolsTabFitsASmallScreenWithItsButtonsInsi
     }
 }
 
-TEST_F(MainWindowFitTest, TheStoredSizeIsTheSizeTheWindowOpensWith) {
-    program.window.XX = 1000;
-    program.window.YY = 690;
-    program.window.X = 5;
-    program.window.Y = 5;
-    window = std::make_unique<TForm1>(program);
-    window->Initial_Settings();
-    window->show();
-    ProcessEventsUntil([] { return false; }, 50);
-    EXPECT_EQ(window->size(), QSize(1000, 690));
+TEST_F(MainWindowFitTest, TheStoredSizeIsTheSizeTheWindowOpensWithAndALargerOneFitsTheScreen) {
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    const struct {
+        QSize stored;
+        QSize shown;
+    } cases[] = {
+        {area.size() - QSize(13, 11), area.size() - QSize(13, 11)},
+        {QSize(1339, 1147).expandedTo(area.size() + QSize(50, 50)), area.size()},
+    };
+    for (const auto& c : cases) {
+        program.window.XX = c.stored.width();
+        program.window.YY = c.stored.height();
+        program.window.X = 5;
+        program.window.Y = 5;
+        window = std::make_unique<TForm1>(program);
+        ASSERT_LE(window->minimumSizeHint().width(), c.shown.width()) << "the screen is too small for this test";
+        ASSERT_LE(window->minimumSizeHint().height(), c.shown.height());
+        window->Initial_Settings();
+        window->show();
+        ProcessEventsUntil([] { return false; }, 50);
+        EXPECT_EQ(window->size(), c.shown);
+        // Where the frame goes is the window manager's; the window asks for a place on the screen.
+        EXPECT_TRUE(area.contains(window->pos())) << window->x() << "," << window->y();
+    }
 }
 
 }  // namespace
