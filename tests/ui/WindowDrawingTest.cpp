@@ -5,8 +5,13 @@
 #include "MainWindowFixture.h"
 
 #include "app/QtUiHost.h"
+#include "editor/ScriptEditor.h"
 
 #include <QDialogButtonBox>
+#include <QHeaderView>
+#include <QPlainTextEdit>
+#include <QTabWidget>
+#include <QTreeWidget>
 #include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -109,6 +114,49 @@ TEST_F(ProgressAndLogoTest, AScriptWithoutLogoShowsOnePictureOnItsPageAndInTheEd
     ASSERT_FALSE(page->pixmap().isNull());
     ASSERT_FALSE(editor->pixmap().isNull());
     EXPECT_EQ(page->pixmap().toImage(), editor->pixmap().toImage());
+}
+
+TEST_F(ProgressAndLogoTest, ThePathsPageNamesEachOfItsRuleBoxesAboveIt) {
+    Open();
+    Select("Alpha");
+    auto* tabs = window->findChild<QTabWidget*>("pcProject");
+    tabs->setCurrentWidget(window->findChild<QWidget*>("tshProjectPaths"));
+    ProcessEventsUntil([] { return false; }, 20);
+    const struct {
+        const char* label;
+        const char* box;
+        const char* text;
+    } named[] = {{"lblNeedFiles1", "memNeedFiles1", "Files that identify a valid source"},
+                 {"lblNeedFiles2", "memNeedFiles2", "Else these files"},
+                 {"lblRulesText", "memRulesText", "Help shown when the source is refused"}};
+    for (const auto& n : named) {
+        SCOPED_TRACE(n.label);
+        auto* label = window->findChild<QLabel*>(n.label);
+        auto* box = window->findChild<QPlainTextEdit*>(n.box);
+        ASSERT_TRUE(label && box);
+        EXPECT_TRUE(label->isVisible());
+        EXPECT_EQ(label->text(), n.text);
+        EXPECT_EQ(label->buddy(), box);
+        const QPoint labelAt = label->mapTo(window.get(), QPoint(0, 0));
+        const QPoint boxAt = box->mapTo(window.get(), QPoint(0, 0));
+        EXPECT_LE(labelAt.y() + label->height(), boxAt.y()) << "above its box";
+        EXPECT_LT(std::abs(labelAt.x() - boxAt.x()), 10) << "over its box";
+    }
+}
+
+TEST_F(ProgressAndLogoTest, TheAttachmentColumnsAreAsWideAsTheirCaptions) {
+    Open();
+    Select("Alpha");
+    window->findChild<QPushButton*>("btnEditScript")->click();
+    window->Editor()->ShowTab(EditorTab::Attachments);
+    ProcessEventsUntil([] { return false; }, 20);
+    auto* list = window->findChild<QTreeWidget*>("lvAttachments");
+    ASSERT_TRUE(list);
+    for (int column = 0; column < list->columnCount(); ++column) {
+        const QString caption = list->headerItem()->text(column);
+        EXPECT_GE(list->columnWidth(column), list->header()->fontMetrics().horizontalAdvance(caption) + 12)
+            << caption.toStdString();
+    }
 }
 
 }  // namespace
