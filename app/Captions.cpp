@@ -114,6 +114,11 @@ void TagHint(QObject* object, const char* id) {
 
 void TagTab(QWidget* page, const char* id) { page->setProperty(kTab, QString::fromLatin1(id)); }
 
+void AddCaptionedTab(QTabWidget* tabs, QWidget* page, const char* id, const QString& text) {
+    tabs->addTab(page, text);
+    TagTab(page, id);
+}
+
 void TagItems(QComboBox* box, std::initializer_list<const char*> ids) {
     QStringList list;
     QStringList texts;

@@ -10,6 +10,7 @@
 class QComboBox;
 class QLabel;
 class QObject;
+class QTabWidget;
 class QWidget;
 
 namespace qs {
@@ -26,6 +27,8 @@ void TagCaption(QObject* object, const char* id);
 void TagHint(QObject* object, const char* id);
 /// The caption of the tab that shows `page` is row `id`.
 void TagTab(QWidget* page, const char* id);
+/// Adds `page` as a tab captioned `text`, tagged with row `id`.
+void AddCaptionedTab(QTabWidget* tabs, QWidget* page, const char* id, const QString& text);
 /// The items of a list box are rows `ids`, in order.
 void TagItems(QComboBox* box, std::initializer_list<const char*> ids);
 

@@ -151,17 +151,11 @@ QWidget* TForm1::CreateScriptsPage() {
     tshProjectPaths_ = NamedPage("tshProjectPaths");
     tshProjectCodeBox_ = NamedPage("tshProjectCodeBox");
     tshProjectLog_ = NamedPage("tshProjectLog");
-    struct Tab {
-        QWidget* page;
-        const char* id;
-        QString text;
-    };
-    for (const Tab& tab : {Tab{tshProjectScript_, "!#1100", tr("Script")}, Tab{tshProjectFolder_, "!#1101", tr("Folder")},
-                           Tab{tshProjectPaths_, "!#1102", tr("Paths")}, Tab{tshProjectCodeBox_, "!#1103", tr("Code box")},
-                           Tab{tshProjectLog_, "!#1104", tr("Log")}}) {
-        pcProject_->addTab(tab.page, tab.text);
-        TagTab(tab.page, tab.id);
-    }
+    AddCaptionedTab(pcProject_, tshProjectScript_, "!#1100", tr("Script"));
+    AddCaptionedTab(pcProject_, tshProjectFolder_, "!#1101", tr("Folder"));
+    AddCaptionedTab(pcProject_, tshProjectPaths_, "!#1102", tr("Paths"));
+    AddCaptionedTab(pcProject_, tshProjectCodeBox_, "!#1103", tr("Code box"));
+    AddCaptionedTab(pcProject_, tshProjectLog_, "!#1104", tr("Log"));
     splitter_->addWidget(pcProject_);
     splitter_->setStretchFactor(1, 1);
     return page;

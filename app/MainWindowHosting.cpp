@@ -249,8 +249,7 @@ void TForm1::HostTools() {
         auto* network = new QWidget;
         network->setObjectName("tshNetwork");
         PageLayout(ScrollingContent(network))->addWidget(new ProxyPage(*net_, program_.state.SettingsFile));
-        tabs->addTab(network, tr("Network"));
-        TagTab(network, "!#1128");
+        AddCaptionedTab(tabs, network, "!#1128", tr("Network"));
     }
     layout->addWidget(toolsPages_, 1);
 }

@@ -117,8 +117,7 @@ CreateScriptPage::CreateScriptPage(ProgramContext& program, ToolsHost& host, QWi
     editor_ = new PasteSafeTextEdit(pages_);
     editor_->setObjectName("memCreateScript");
     editor_->setLineWrapMode(QPlainTextEdit::NoWrap);
-    pages_->addTab(editor_, tr("Script"));
-    TagTab(editor_, "!#1100");
+    AddCaptionedTab(pages_, editor_, "!#1100", tr("Script"));
 
     templatesTab_ = new QWidget(pages_);
     templatesTab_->setObjectName("tshTemplates");
@@ -133,8 +132,7 @@ CreateScriptPage::CreateScriptPage(ProgramContext& program, ToolsHost& host, QWi
     templatesLayout->addWidget(templateSplitter, 1);
     QPushButton* snippet = Captioned(NamedButton("btnAddSnippet", tr("Insert into the script"), templatesTab_), "!#1182");
     templatesLayout->addWidget(snippet, 0, Qt::AlignLeft);
-    pages_->addTab(templatesTab_, tr("Templates"));
-    TagTab(templatesTab_, "!#1181");
+    AddCaptionedTab(pages_, templatesTab_, "!#1181", tr("Templates"));
 
     auto* filesTab = new QWidget(pages_);
     filesTab->setObjectName("tshCreateAddFiles");
@@ -156,8 +154,7 @@ CreateScriptPage::CreateScriptPage(ProgramContext& program, ToolsHost& host, QWi
     fileButtons->addWidget(codec_);
     fileButtons->addStretch(1);
     filesLayout->addLayout(fileButtons);
-    pages_->addTab(filesTab, tr("Attached files"));
-    TagTab(filesTab, "!#1185");
+    AddCaptionedTab(pages_, filesTab, "!#1185", tr("Attached files"));
 
     connect(create, &QPushButton::clicked, this, &CreateScriptPage::CreateScript_ClickCreate);
     connect(templates_, &QTreeWidget::itemClicked, this,

@@ -352,17 +352,11 @@ ToolsPages::ToolsPages(ProgramContext& program, ToolsHost host, QWidget* parent)
     convert_ = new ConvertPage(program, host_, tabs_);
     serverIndex_ = new ServerIndexPage(program.settings.FileName(), program.state.BaseDir, program.ui, tabs_);
     languages_ = new LanguagePage(program, host_, tabs_);
-    struct Tab {
-        QWidget* page;
-        const char* id;
-        QString text;
-    };
-    for (const Tab& tab : {Tab{options_, "!#1124", tr("Options")}, Tab{create_, "!#1125", tr("Create script")},
-                           Tab{convert_, "!#1126", tr("Convert")}, Tab{serverIndex_, "!#1127", tr("Web server")},
-                           Tab{languages_, "!#1620", tr("Language")}}) {
-        tabs_->addTab(tab.page, tab.text);
-        TagTab(tab.page, tab.id);
-    }
+    AddCaptionedTab(tabs_, options_, "!#1124", tr("Options"));
+    AddCaptionedTab(tabs_, create_, "!#1125", tr("Create script"));
+    AddCaptionedTab(tabs_, convert_, "!#1126", tr("Convert"));
+    AddCaptionedTab(tabs_, serverIndex_, "!#1127", tr("Web server"));
+    AddCaptionedTab(tabs_, languages_, "!#1620", tr("Language"));
     layout->addWidget(tabs_, 1);
     QPushButton* close = Captioned(NamedButton("btnToolsClose", tr("Close"), this), "!#1123");
     layout->addWidget(close, 0, Qt::AlignRight);
