@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QStringList>
 #include <QTabWidget>
+#include <QTableWidget>
 #include <QVariant>
 
 namespace qs {
@@ -24,6 +25,8 @@ constexpr const char* kTab = "qsTab";
 constexpr const char* kTabText = "qsTabText";
 constexpr const char* kItems = "qsItems";
 constexpr const char* kItemTexts = "qsItemTexts";
+constexpr const char* kHeaders = "qsHeaders";
+constexpr const char* kHeaderTexts = "qsHeaderTexts";
 
 QString CurrentText(const QObject* object) {
     if (auto* button = qobject_cast<const QAbstractButton*>(object))
@@ -92,6 +95,13 @@ void Apply(QObject* object, const TLangMan& lang) {
             tabs->setTabText(index, RowText(lang, id, page->property(kTabText)));
         }
     }
+    if (auto* table = qobject_cast<QTableWidget*>(object); table && table->property(kHeaders).isValid()) {
+        const QStringList ids = table->property(kHeaders).toStringList();
+        const QStringList texts = table->property(kHeaderTexts).toStringList();
+        for (int i = 0; i < ids.size() && i < table->columnCount(); ++i)
+            if (QTableWidgetItem* header = table->horizontalHeaderItem(i))
+                header->setText(RowText(lang, ids[i], texts.value(i)));
+    }
     if (auto* box = qobject_cast<QComboBox*>(object); box && box->property(kItems).isValid()) {
         const QStringList ids = box->property(kItems).toStringList();
         const QStringList texts = box->property(kItemTexts).toStringList();
@@ -132,6 +142,18 @@ void TagItems(QComboBox* box, std::initializer_list<const char*> ids) {
 
 QLabel* CaptionLabel(const char* id, const QString& text, QWidget* parent) {
     return Captioned(new QLabel(text, parent), id);
+}
+
+void TagHeaders(QTableWidget* table, std::initializer_list<const char*> ids) {
+    QStringList list;
+    QStringList texts;
+    for (const char* id : ids) {
+        const QTableWidgetItem* header = table->horizontalHeaderItem(static_cast<int>(list.size()));
+        texts << (header ? header->text() : QString());
+        list << QString::fromLatin1(id);
+    }
+    table->setProperty(kHeaders, list);
+    table->setProperty(kHeaderTexts, texts);
 }
 
 void ApplyCaptions(QObject* root, const TLangMan& lang) {

@@ -11,6 +11,7 @@ class QComboBox;
 class QLabel;
 class QObject;
 class QTabWidget;
+class QTableWidget;
 class QWidget;
 
 namespace qs {
@@ -34,6 +35,9 @@ void TagItems(QComboBox* box, std::initializer_list<const char*> ids);
 
 /// A label showing row `id`, made with its English `text`.
 QLabel* CaptionLabel(const char* id, const QString& text, QWidget* parent);
+
+/// The column captions of a table are rows `ids`, in order.
+void TagHeaders(QTableWidget* table, std::initializer_list<const char*> ids);
 
 /// Reads every tagged caption, hint, tab and item at or below `root` from
 /// the active language table.

@@ -57,6 +57,7 @@ LanguagePage::LanguagePage(ProgramContext& program, ToolsHost& host, QWidget* pa
     grid_ = new QTableWidget(0, 2, this);
     grid_->setObjectName("grdLanguage");
     grid_->setHorizontalHeaderLabels({tr("Number"), tr("Text")});
+    TagHeaders(grid_, {"!#1188", "!#1189"});
     grid_->horizontalHeader()->setStretchLastSection(true);
     layout->addWidget(grid_, 1);
 

@@ -41,6 +41,7 @@
 #include <QScrollArea>
 #include <QStackedWidget>
 #include <QTabWidget>
+#include <QTableWidget>
 #include <QTextBlock>
 #include <QTextLayout>
 #include <QToolButton>
@@ -772,7 +773,7 @@ TEST_F(MainWindowJoinedTest, ChoosingALanguageRecaptionsTheWindowAndBackAgain) {
     Write("Projects/Tools/Languages/Deutsch.txt",
           "!#1105=Zurueck\r\n!#1401=Start\r\n!#1113=Das Projekt bauen\r\n!#1117=Ausfuehren\r\n"
           "!#1102=Pfade\r\n!#1124=Einstellungen\r\n!#1141=Bei Fehlern anhalten\r\n!#1162=Ein\r\n"
-          "!#1136=Dateien einer gueltigen Quelle\r\n");
+          "!#1136=Dateien einer gueltigen Quelle\r\n!#1188=Nummer\r\n");
     Open();
     auto* pages = window->Tools();
     ASSERT_TRUE(pages);
@@ -796,6 +797,7 @@ TEST_F(MainWindowJoinedTest, ChoosingALanguageRecaptionsTheWindowAndBackAgain) {
     EXPECT_EQ(Child<QCheckBox>("chkErrorStop")->text(), "Bei Fehlern anhalten");
     EXPECT_EQ(autoSave->itemText(0), "Ein");
     EXPECT_EQ(Child<QLabel>("lblNeedFiles1")->text(), "Dateien einer gueltigen Quelle");
+    EXPECT_EQ(Child<QTableWidget>("grdLanguage")->horizontalHeaderItem(0)->text(), "Nummer");
     EXPECT_EQ(Child<QPushButton>("btnNextScript")->text(), "Next") << "a row the language lacks keeps English";
 
     // Back to the built-in texts: every caption reads English again.
@@ -805,6 +807,7 @@ TEST_F(MainWindowJoinedTest, ChoosingALanguageRecaptionsTheWindowAndBackAgain) {
     EXPECT_EQ(menuItem("Run1"), "Run");
     EXPECT_EQ(tabText(project, "tshProjectPaths"), "Paths");
     EXPECT_EQ(autoSave->itemText(0), "On");
+    EXPECT_EQ(Child<QTableWidget>("grdLanguage")->horizontalHeaderItem(0)->text(), "Number");
 }
 
 }  // namespace
