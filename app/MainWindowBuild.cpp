@@ -33,6 +33,8 @@ namespace {
 
 constexpr int kProgressFileRole = Qt::UserRole;
 constexpr int kProgressTextsRole = Qt::UserRole + 1;
+/// The file's own bytes, for reading its logo.
+constexpr int kProgressFileBytesRole = Qt::UserRole + 2;
 
 /// Gives the window its idle controls back however the build ends.
 class IdleRestorer {
@@ -148,7 +150,7 @@ bool TForm1::RunScript(BuildMode mode, const std::string& section, bool stayOnPa
         label31_->setText(ToQString(ReplaceTextAnsi(info.Description, "#$x", "\n")));
         label18_->setText(ToQString("   " + info.Author));
         lblVersion_->setText(ToQString("v." + std::to_string(info.Version)));
-        imgProgressScript_->setPixmap(DefaultScriptLogo());
+        imgProgressScript_->setPixmap(ScriptLogoOf(info.FileName));
     }
     if (!(mode == BuildMode::Extra && stayOnPage))
         pcMain_->setCurrentWidget(tshProgress_);
@@ -252,6 +254,8 @@ void TForm1::Progress_FillTree(const TTreeNode& project) {
             const TNodeData& info = node.Data;
             // Texts, not the node: the tree may be read again before the list is.
             item->setData(0, kProgressFileRole, ToQString(info.FileName));
+            item->setData(0, kProgressFileBytesRole,
+                          QByteArray(info.FileName.data(), static_cast<qsizetype>(info.FileName.size())));
             item->setData(0, kProgressTextsRole,
                           QStringList{ToQString(info.Title + " [" + info.ShortName + "]"),
                                       ToQString(ReplaceTextAnsi(info.Description, "#$x", "\n")),
@@ -287,7 +291,7 @@ void TForm1::Progress_SelectScript(const std::string& name) {
             label31_->setText(texts[1]);
             label18_->setText(texts[2]);
             lblVersion_->setText(texts[3]);
-            imgProgressScript_->setPixmap(DefaultScriptLogo());
+            imgProgressScript_->setPixmap(ScriptLogoOf(item->data(0, kProgressFileBytesRole).toByteArray().toStdString()));
         }
         return;
     }

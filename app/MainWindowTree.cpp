@@ -221,11 +221,7 @@ void TForm1::ShowScriptPage(TTreeNode& node) {
         return;
     }
     MainFormLog().Info("new Script selected: " + file);
-    if (const std::optional<std::string> logo = AuthorLogoBytes(file)) {
-        QPixmap picture;
-        if (picture.loadFromData(reinterpret_cast<const uchar*>(logo->data()), static_cast<uint>(logo->size())))
-            imgScriptLogo_->setPixmap(picture);
-    }
+    imgScriptLogo_->setPixmap(ScriptLogoOf(file));
     const std::string section = InterfaceSectionInEffect(file, program_.state.LanguageName);
     node.Data.Interface = section;
     if (interfaceHost_.show)

@@ -1,5 +1,7 @@
 #include "app/ScriptLogo.h"
 
+#include "services/CodecQSZip.h"
+
 #include <QColor>
 #include <QPainter>
 
@@ -17,6 +19,14 @@ QPixmap DefaultScriptLogo() {
     painter.drawRect(0, 0, kLogoSize - 1, kLogoSize - 1);
     painter.drawText(picture.rect(), Qt::AlignCenter, "Quillstack");
     return picture;
+}
+
+QPixmap ScriptLogoOf(const std::string& scriptFile) {
+    QPixmap picture;
+    if (const std::optional<std::string> logo = AuthorLogoBytes(scriptFile))
+        if (picture.loadFromData(reinterpret_cast<const uchar*>(logo->data()), static_cast<uint>(logo->size())))
+            return picture;
+    return DefaultScriptLogo();
 }
 
 }  // namespace qs

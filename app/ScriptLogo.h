@@ -5,8 +5,13 @@
 
 #include <QPixmap>
 
+#include <string>
+
 namespace qs {
 
 QPixmap DefaultScriptLogo();
+
+/// The script's author logo (its AuthorEncoded attachment), else the default picture.
+QPixmap ScriptLogoOf(const std::string& scriptFile);
 
 }  // namespace qs

@@ -6,6 +6,7 @@
 
 #include "app/QtUiHost.h"
 #include "editor/ScriptEditor.h"
+#include "services/CodecQSZip.h"
 
 #include <QDialogButtonBox>
 #include <QHeaderView>
@@ -157,6 +158,32 @@ TEST_F(ProgressAndLogoTest, TheAttachmentColumnsAreAsWideAsTheirCaptions) {
         EXPECT_GE(list->columnWidth(column), list->header()->fontMetrics().horizontalAdvance(caption) + 12)
             << caption.toStdString();
     }
+}
+
+TEST_F(ProgressAndLogoTest, TheProgressPageShowsTheRunningScriptsOwnLogo) {
+    QImage picture(12, 7, QImage::Format_RGB32);
+    picture.fill(Qt::blue);
+    std::filesystem::create_directories(temp.file("in"));
+    ASSERT_TRUE(picture.save(QString::fromStdString(temp.file("in/me.png")), "PNG"));
+    ASSERT_TRUE(EncodeFile(temp.file("in/me.png"), scriptA, "AuthorEncoded"));
+    ASSERT_TRUE(IniWriteString(scriptA, "AuthorEncoded", "Logo", "me.png"));
+    Open();
+    auto* logo = window->findChild<QLabel*>("imgProgressScript");
+    Select("Alpha");
+    for (const char* button : {"btnPlayScript", "tbProjectPlay"}) {
+        SCOPED_TRACE(button);
+        QSize alpha;
+        ui.scriptRunning = [&](const std::string& name) {
+            window->ProgressViews().scriptRunning(name);
+            if (name.find("a.script") != std::string::npos || name == "a")
+                alpha = logo->pixmap().size();
+        };
+        window->findChild<QAbstractButton*>(button)->click();
+        EXPECT_EQ(alpha, QSize(12, 7));
+    }
+    QLabel* page = window->findChild<QWidget*>("tshProjectScript")->findChild<QLabel*>("imgScriptLogo");
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->pixmap().size(), QSize(12, 7)) << "the script page shows it too";
 }
 
 }  // namespace
