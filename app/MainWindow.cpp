@@ -1,12 +1,14 @@
 #include "app/MainWindow.h"
 #include "editor/InterfaceDesigner.h"
 
+#include "app/Captions.h"
 #include "app/DesktopOpener.h"
 #include "app/DownloadCenter.h"
 #include "app/InterfaceManager.h"
 #include "app/MainWindowRules.h"
 #include "app/ProjectTreeView.h"
 #include "app/QtText.h"
+#include "app/ScriptLogo.h"
 #include "app/WebLabel.h"
 #include "editor/ScriptEditor.h"
 #include "engine/StartUp.h"
@@ -36,6 +38,8 @@
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace qs {
 
@@ -69,21 +73,6 @@ QLabel* NamedLabel(const char* name, QWidget* parent) {
 
 }  // namespace
 
-/// The picture shown for a script without a logo of its own.
-QPixmap DefaultScriptLogo() {
-    QPixmap picture(64, 64);
-    picture.fill(QColor(230, 230, 240));
-    QPainter painter(&picture);
-    painter.setPen(QColor(90, 90, 130));
-    painter.drawRect(picture.rect().adjusted(0, 0, -1, -1));
-    QFont font = painter.font();
-    font.setPointSize(26);
-    font.setBold(true);
-    painter.setFont(font);
-    painter.drawText(picture.rect(), Qt::AlignCenter, QStringLiteral("Q"));
-    return picture;
-}
-
 TForm1::TForm1(ProgramContext& program, QWidget* parent)
     : QMainWindow(parent), program_(program), tree_(program.state, program.ui),
       driver_(program.services, program.log, program.settings) {
@@ -110,6 +99,7 @@ TForm1::TForm1(ProgramContext& program, QWidget* parent)
     SetTabShown(tshProjectLog_, false);
     pcProject_->hide();
     CreateHostedPieces();
+    Language_Change();
 }
 
 TForm1::~TForm1() {
@@ -161,11 +151,11 @@ QWidget* TForm1::CreateScriptsPage() {
     tshProjectPaths_ = NamedPage("tshProjectPaths");
     tshProjectCodeBox_ = NamedPage("tshProjectCodeBox");
     tshProjectLog_ = NamedPage("tshProjectLog");
-    pcProject_->addTab(tshProjectScript_, tr("Script"));
-    pcProject_->addTab(tshProjectFolder_, tr("Folder"));
-    pcProject_->addTab(tshProjectPaths_, tr("Paths"));
-    pcProject_->addTab(tshProjectCodeBox_, tr("Code box"));
-    pcProject_->addTab(tshProjectLog_, tr("Log"));
+    AddCaptionedTab(pcProject_, tshProjectScript_, "!#1100", tr("Script"));
+    AddCaptionedTab(pcProject_, tshProjectFolder_, "!#1101", tr("Folder"));
+    AddCaptionedTab(pcProject_, tshProjectPaths_, "!#1102", tr("Paths"));
+    AddCaptionedTab(pcProject_, tshProjectCodeBox_, "!#1103", tr("Code box"));
+    AddCaptionedTab(pcProject_, tshProjectLog_, "!#1104", tr("Log"));
     splitter_->addWidget(pcProject_);
     splitter_->setStretchFactor(1, 1);
     return page;
@@ -200,19 +190,19 @@ QWidget* TForm1::CreateScriptPage() {
     layout->addWidget(scrInterface_, 1);
 
     auto* buttons = new QHBoxLayout;
-    auto addButton = [&](const char* name, const QString& text, void (TForm1::*handler)()) {
-        auto* button = new QPushButton(text, page);
+    auto addButton = [&](const char* name, const char* id, const QString& text, void (TForm1::*handler)()) {
+        auto* button = Captioned(new QPushButton(text, page), id);
         button->setObjectName(name);
         connect(button, &QPushButton::clicked, this, handler);
         buttons->addWidget(button);
         return button;
     };
-    addButton("btnPrevScript", tr("Previous"), &TForm1::btnPrevScriptClick);
-    addButton("btnNextScript", tr("Next"), &TForm1::btnNextScriptClick);
+    addButton("btnPrevScript", "!#1105", tr("Previous"), &TForm1::btnPrevScriptClick);
+    addButton("btnNextScript", "!#1106", tr("Next"), &TForm1::btnNextScriptClick);
     buttons->addStretch(1);
-    addButton("tbEditDescription", tr("Edit description"), &TForm1::tbEditDescriptionClick);
-    addButton("btnEditScript", tr("Edit"), &TForm1::EditScript);
-    addButton("btnPlayScript", tr("Play"), &TForm1::btnPlayScriptClick);
+    addButton("tbEditDescription", "!#1107", tr("Edit description"), &TForm1::tbEditDescriptionClick);
+    addButton("btnEditScript", "!#1108", tr("Edit"), &TForm1::EditScript);
+    addButton("btnPlayScript", "!#1401", tr("Play"), &TForm1::btnPlayScriptClick);
     layout->addLayout(buttons);
     return page;
 }
@@ -259,7 +249,7 @@ QWidget* TForm1::CreateProgressPage() {
     progressBar1_->setObjectName("ProgressBar1");
     progressBar3_ = new QProgressBar(page);
     progressBar3_->setObjectName("ProgressBar3");
-    stopButton_ = new QPushButton(tr("Stop"), page);
+    stopButton_ = Captioned(new QPushButton(tr("Stop"), page), "!#1109");
     stopButton_->setObjectName("ScriptExecuteStopButton");
     connect(stopButton_, &QPushButton::clicked, this, &TForm1::Stop_Process);
     for (QWidget* widget : std::initializer_list<QWidget*>{imgProgressScript_, label1_, label31_, label18_,
@@ -267,7 +257,9 @@ QWidget* TForm1::CreateProgressPage() {
         right->addWidget(widget);
     auto* counts = new QHBoxLayout;
     counts->addWidget(lblProgressCount_);
-    counts->addWidget(new QLabel(QStringLiteral("/"), page));
+    lblProgressOf_ = NamedLabel("lblProgressOf", page);
+    lblProgressOf_->setText(QStringLiteral("/"));
+    counts->addWidget(lblProgressOf_);
     counts->addWidget(lblProgressAll_);
     counts->addStretch(1);
     right->addLayout(counts);
@@ -281,25 +273,28 @@ void TForm1::CreateToolbar() {
     QToolBar* toolbar = addToolBar(tr("Main"));
     toolbar->setObjectName("ToolBar1");
     toolbar->setMovable(false);
-    auto addButton = [&](const char* name, const QString& text, const QString& hint, QStyle::StandardPixmap icon) {
+    auto addButton = [&](const char* name, const char* id, const QString& text, const char* hintId,
+                         const QString& hint, QStyle::StandardPixmap icon) {
         auto* button = new QToolButton(toolbar);
         button->setObjectName(name);
         button->setText(text);
         button->setToolTip(hint);
+        TagCaption(button, id);
+        TagHint(button, hintId);
         button->setIcon(style()->standardIcon(icon));
         button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
         // A widget in a tool bar is shown and hidden through its action.
         button->setProperty("toolBarAction", QVariant::fromValue(toolbar->addWidget(button)));
         return button;
     };
-    tbProjectPlay_ = addButton("tbProjectPlay", tr("Play"), QStringLiteral("Run the selected project"),
+    tbProjectPlay_ = addButton("tbProjectPlay", "!#1401", tr("Play"), "!#1113", tr("Run the selected project"),
                                QStyle::SP_MediaPlay);
-    toolButton19_ = addButton("ToolButton19", tr("Refresh"), QStringLiteral("Refresh changes"),
+    toolButton19_ = addButton("ToolButton19", "!#1110", tr("Refresh"), "!#1114", tr("Refresh changes"),
                               QStyle::SP_BrowserReload);
-    toolButton18_ = addButton("ToolButton18", tr("Tools"), QStringLiteral("Open the tool box"),
+    toolButton18_ = addButton("ToolButton18", "!#1111", tr("Tools"), "!#1115", tr("Open the tool box"),
                               QStyle::SP_FileDialogDetailedView);
-    toolButton13_ = addButton("ToolButton13", tr("Download"),
-                              QStringLiteral("Download scripts and projects from the Web"), QStyle::SP_ArrowDown);
+    toolButton13_ = addButton("ToolButton13", "!#1112", tr("Download"), "!#1116",
+                              tr("Download scripts and projects from the Web"), QStyle::SP_ArrowDown);
     connect(tbProjectPlay_, &QToolButton::clicked, this, &TForm1::Program_Run);
     connect(toolButton19_, &QToolButton::clicked, this, &TForm1::Program_Start);
     connect(toolButton18_, &QToolButton::clicked, this, [this] { Program_OpenProject(tshTools_); });
@@ -309,21 +304,21 @@ void TForm1::CreateToolbar() {
 void TForm1::CreatePopupMenu() {
     scriptPopup_ = new QMenu(this);
     scriptPopup_->setObjectName("ScriptPopup");
-    auto addItem = [&](const char* name, const QString& text, std::function<void()> action) {
-        QAction* item = scriptPopup_->addAction(text);
+    auto addItem = [&](const char* name, const char* id, const QString& text, std::function<void()> action) {
+        QAction* item = Captioned(scriptPopup_->addAction(text), id);
         item->setObjectName(name);
         connect(item, &QAction::triggered, this, std::move(action));
     };
-    addItem("Run1", tr("Run"), [this] { RunScript(BuildMode::One); });
-    addItem("Expandeverything1", tr("Expand everything"), [this] {
+    addItem("Run1", "!#1117", tr("Run"), [this] { RunScript(BuildMode::One); });
+    addItem("Expandeverything1", "!#1118", tr("Expand everything"), [this] {
         if (QTreeWidgetItem* item = treeView_->currentItem())
             treeView_->expandRecursively(treeView_->indexFromItem(item));
     });
-    addItem("Colapse1", tr("Collapse"), [this] {
+    addItem("Colapse1", "!#1119", tr("Collapse"), [this] {
         if (QTreeWidgetItem* item = treeView_->currentItem())
             item->setExpanded(false);
     });
-    addItem("OpenScriptFolder1", tr("Open script folder"), [this] {
+    addItem("OpenScriptFolder1", "!#1120", tr("Open script folder"), [this] {
         const TTreeNode* node = SelectedNode();
         if (!node)
             return;
@@ -381,8 +376,31 @@ void TForm1::Initial_Settings() {
     setWindowTitle(ToQString(applicationTitle_));
     treeView_->setFocus();
 
+    ShowBannerLogo(program_.window.CustomLogo);
+
+    const WindowSettings& window = program_.window;
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const QRect area = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 700);
+    // The stored size comes back; one stored on a larger screen, or none at
+    // all, is fitted to this screen (never below the window's minimum).
+    const QSize wanted = window.XX > 0 && window.YY > 0 ? QSize(window.XX, window.YY) : sizeHint();
+    resize(wanted.boundedTo(area.size()));
+    const auto left = UsableWindowPosition(window.X, area.width(), width());
+    const auto top = UsableWindowPosition(window.Y, area.height(), height());
+    if (left || top)
+        move(std::clamp(left.value_or(x()), area.left(), std::max(area.left(), area.right() + 1 - width())),
+             std::clamp(top.value_or(y()), area.top(), std::max(area.top(), area.bottom() + 1 - height())));
+    if (window.SP > 0)
+        splitter_->setSizes({window.SP, std::max(width() - window.SP, 100)});
+    ShowToolButton(toolButton19_, program_.state.options.EnableRefreshButton);
+    ShowToolButton(toolButton13_, program_.state.options.NetworkEnabled);
+}
+
+void TForm1::Language_Change() { ApplyCaptions(this, program_.lang); }
+
+void TForm1::ShowBannerLogo(const std::string& customLogo) {
     std::string logoFile;
-    switch (ChooseCustomLogo(program_.state.BaseDir, program_.window.CustomLogo, logoFile)) {
+    switch (ChooseCustomLogo(program_.state.BaseDir, customLogo, logoFile)) {
     case LogoSource::BuiltIn:
         imgQuillstackLogo_->setPixmap(BannerLogo());
         break;
@@ -393,21 +411,6 @@ void TForm1::Initial_Settings() {
         imgQuillstackLogo_->clear();
         break;
     }
-
-    const WindowSettings& window = program_.window;
-    if (window.XX > 0 && window.YY > 0)
-        resize(window.XX, window.YY);
-    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-        const QRect area = screen->geometry();
-        const auto left = UsableWindowPosition(window.X, area.width(), width());
-        const auto top = UsableWindowPosition(window.Y, area.height(), height());
-        if (left || top)
-            move(left.value_or(x()), top.value_or(y()));
-    }
-    if (window.SP > 0)
-        splitter_->setSizes({window.SP, std::max(width() - window.SP, 100)});
-    ShowToolButton(toolButton19_, program_.state.options.EnableRefreshButton);
-    ShowToolButton(toolButton13_, program_.state.options.NetworkEnabled);
 }
 
 // A button on a tool bar shows and hides through its action.

@@ -114,6 +114,12 @@ public:
     /// Shows one of the main pages (tools, download); "back" shows the scripts page.
     void Program_OpenProject(QWidget* page);
     void ShowScriptsPage();
+    /// The banner: the custom logo of the settings (relative to the program
+    /// folder), the built-in one when there is none.
+    void ShowBannerLogo(const std::string& customLogo);
+    /// Every caption, hint, tab and list item of the window from the active
+    /// language table; run at start and after every language change.
+    void Language_Change();
 
     // --- File types ---------------------------------------------------------
     FileTypeChoice FileTypes;
@@ -187,6 +193,9 @@ private:
     void RunNodeSection(TTreeNode* node, const char* section);
     void ShowNodePage(TTreeNode* node);
     void ShowScriptPage(TTreeNode& node);
+    /// The tree and the script page show what the editor wrote into the
+    /// script's [Main]: title, description, version and the other header texts.
+    void FollowEditedScript(const std::string& scriptFile);
     void ShowFolderPage(TTreeNode& node);
     void ShowProjectTab(QWidget* tab);
     void SetTabShown(QWidget* tab, bool shown);
@@ -208,6 +217,8 @@ private:
     void HostDownloads();
     void HostTools();
     void HostProjectPages();
+    /// The tree's nodes hold the project's paths: they are read again.
+    void ReloadProjectPaths(const std::string& projectFile);
     void FillApiMenu(QMenu& menu, const std::string& apiFile, const std::string& section);
     void HostEditor();
     void DestroyHostedPieces();
@@ -263,6 +274,7 @@ private:
     QLabel* xLabel_ = nullptr;
     QLabel* lblProgressCount_ = nullptr;
     QLabel* lblProgressAll_ = nullptr;
+    QLabel* lblProgressOf_ = nullptr;  ///< the "/" between the two counts
     QProgressBar* progressBar1_ = nullptr;
     QProgressBar* progressBar3_ = nullptr;
     QPushButton* stopButton_ = nullptr;

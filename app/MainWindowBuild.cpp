@@ -7,8 +7,11 @@
 #include "app/DownloadCenter.h"
 #include "app/LogViewer.h"
 #include "app/MainWindowRules.h"
+#include "app/PathsPage.h"
+#include "app/ToolsPageRules.h"
 #include "app/ProjectTreeView.h"
 #include "app/QtText.h"
+#include "app/ScriptLogo.h"
 #include "engine/LanguageManager.h"
 #include "engine/ProjectBuildOrder.h"
 #include "engine/ScriptLogger.h"
@@ -26,12 +29,12 @@
 
 namespace qs {
 
-QPixmap DefaultScriptLogo();
-
 namespace {
 
 constexpr int kProgressFileRole = Qt::UserRole;
 constexpr int kProgressTextsRole = Qt::UserRole + 1;
+/// The file's own bytes, for reading its logo.
+constexpr int kProgressFileBytesRole = Qt::UserRole + 2;
 
 /// Gives the window its idle controls back however the build ends.
 class IdleRestorer {
@@ -51,6 +54,18 @@ void TForm1::Program_Run() {
     if (pcMain_->currentWidget() == tshTools_)
         return;
     SaveInterface();
+    // A project whose rules refuse its source folder shows the source page,
+    // where a folder the rules accept can be chosen, and builds nothing.
+    if (const TTreeNode* node = SelectedNode(); node && sourcePage_ && !driver_.Running()) {
+        const std::string& projectFile = node->Data.Project.ProjectFile;
+        if (!projectFile.empty() && SourceRulesRefuse(projectFile, program_.state.BaseDir)) {
+            sourcePage_->Source_Start(projectFile);
+            pcMain_->setCurrentWidget(tshSource_);
+            return;
+        }
+    }
+    if (pcMain_->currentWidget() == tshSource_)
+        pcMain_->setCurrentWidget(tshScripts_);
     program_.state.WarningsSuppressed = false;
     RunScript(BuildMode::All);
 }
@@ -125,6 +140,7 @@ bool TForm1::RunScript(BuildMode mode, const std::string& section, bool stayOnPa
     tvProgress_->setVisible(mode == BuildMode::All);
     lblProgressCount_->setVisible(mode == BuildMode::All);
     lblProgressAll_->setVisible(mode == BuildMode::All);
+    lblProgressOf_->setVisible(mode == BuildMode::All);
     if (mode == BuildMode::All) {
         Progress_FillTree(RootOf(*node));
     } else {
@@ -134,7 +150,7 @@ bool TForm1::RunScript(BuildMode mode, const std::string& section, bool stayOnPa
         label31_->setText(ToQString(ReplaceTextAnsi(info.Description, "#$x", "\n")));
         label18_->setText(ToQString("   " + info.Author));
         lblVersion_->setText(ToQString("v." + std::to_string(info.Version)));
-        imgProgressScript_->setPixmap(DefaultScriptLogo());
+        imgProgressScript_->setPixmap(ScriptLogoOf(info.FileName));
     }
     if (!(mode == BuildMode::Extra && stayOnPage))
         pcMain_->setCurrentWidget(tshProgress_);
@@ -238,6 +254,8 @@ void TForm1::Progress_FillTree(const TTreeNode& project) {
             const TNodeData& info = node.Data;
             // Texts, not the node: the tree may be read again before the list is.
             item->setData(0, kProgressFileRole, ToQString(info.FileName));
+            item->setData(0, kProgressFileBytesRole,
+                          QByteArray(info.FileName.data(), static_cast<qsizetype>(info.FileName.size())));
             item->setData(0, kProgressTextsRole,
                           QStringList{ToQString(info.Title + " [" + info.ShortName + "]"),
                                       ToQString(ReplaceTextAnsi(info.Description, "#$x", "\n")),
@@ -273,7 +291,7 @@ void TForm1::Progress_SelectScript(const std::string& name) {
             label31_->setText(texts[1]);
             label18_->setText(texts[2]);
             lblVersion_->setText(texts[3]);
-            imgProgressScript_->setPixmap(DefaultScriptLogo());
+            imgProgressScript_->setPixmap(ScriptLogoOf(item->data(0, kProgressFileBytesRole).toByteArray().toStdString()));
         }
         return;
     }

@@ -3,6 +3,7 @@
 // the docked script editor with its highlighter, search and file encoder.
 #include "app/MainWindow.h"
 
+#include "app/Captions.h"
 #include "app/CodeBox.h"
 #include "app/DownloadCenter.h"
 #include "app/DownloadPage.h"
@@ -12,6 +13,7 @@
 #include "app/PathsPage.h"
 #include "app/ProxyPage.h"
 #include "app/QtText.h"
+#include "app/ScrollingPage.h"
 #include "app/ServerIndexPage.h"
 #include "app/ToolsPages.h"
 #include "editor/FileEncoderWizard.h"
@@ -151,10 +153,10 @@ void TForm1::HostLog() {
         return;
     auto* menu = new QMenu(logViewer_);
     menu->setObjectName("LogPopup");
-    QAction* copy = menu->addAction(tr("Copy to clipboard"));
+    QAction* copy = Captioned(menu->addAction(tr("Copy to clipboard")), "!#1121");
     copy->setObjectName("Copytoclipboard1");
     connect(copy, &QAction::triggered, this, [this] { logViewer_->CopySelectedLine(false); });
-    QAction* view = menu->addAction(tr("Open edit window"));
+    QAction* view = Captioned(menu->addAction(tr("Open edit window")), "!#1122");
     view->setObjectName("Openeditwindow1");
     connect(view, &QAction::triggered, this, &TForm1::ShowLogLine);
     lvLog->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -223,6 +225,10 @@ void TForm1::HostTools() {
     QVBoxLayout* layout = PageLayout(tshTools_);
     ToolsHost host;
     host.setCaption = [this](const QString& caption) { setWindowTitle(caption); };
+    // The options page stores the logo relative to the program folder and
+    // hands over the whole path; the settings' form is shown.
+    host.setLogo = [this](const std::string&) { ShowBannerLogo(program_.window.CustomLogo); };
+    host.languageChanged = [this] { Language_Change(); };
     host.showCodeBox = [this](bool shown) { SetTabShown(tshProjectCodeBox_, shown); };
     host.showRefreshButton = [this](bool shown) { ShowToolButton(toolButton19_, shown); };
     host.networkEnabledChanged = [this](bool enabled) { ShowToolButton(toolButton13_, enabled); };
@@ -238,8 +244,13 @@ void TForm1::HostTools() {
             OpenDocument(folder);
     });
     connect(toolsPages_, &qs::ToolsPages::closeRequested, this, &TForm1::ShowScriptsPage);
-    if (auto* tabs = toolsPages_->findChild<QTabWidget*>("pcTools"))
-        tabs->addTab(new ProxyPage(*net_, program_.state.SettingsFile), tr("Network"));
+    if (auto* tabs = toolsPages_->findChild<QTabWidget*>("pcTools")) {
+        // The proxy settings are taller than a small screen leaves the tab: they scroll.
+        auto* network = new QWidget;
+        network->setObjectName("tshNetwork");
+        PageLayout(ScrollingContent(network))->addWidget(new ProxyPage(*net_, program_.state.SettingsFile));
+        AddCaptionedTab(tabs, network, "!#1128", tr("Network"));
+    }
     layout->addWidget(toolsPages_, 1);
 }
 
@@ -253,18 +264,28 @@ void TForm1::HostProjectPages() {
     pathsPage_ = new qs::PathsPage(program_);
     PageLayout(tshProjectPaths_)->addWidget(pathsPage_);
     // The tree's nodes hold the project's paths: they are read again.
-    connect(pathsPage_, &qs::PathsPage::pathsChanged, this, [this](const QString&) {
-        const std::string file = pathsPage_->ProjectFile();
-        tree_.ForEachNode([this, &file](TTreeNode& node) {
-            if (node.Data.Project.ProjectFile == file)
-                ReadProjectConfig(node.Data.Project, file, program_.state);
-            return true;
-        });
-    });
+    connect(pathsPage_, &qs::PathsPage::pathsChanged, this,
+            [this](const QString&) { ReloadProjectPaths(pathsPage_->ProjectFile()); });
 
     sourcePage_ = new qs::SourcePage(program_);
     PageLayout(tshSource_)->addWidget(sourcePage_);
     connect(sourcePage_, &qs::SourcePage::closeRequested, this, &TForm1::ShowScriptsPage);
+    // An accepted folder is the project's source now: Play may build.
+    connect(sourcePage_, &qs::SourcePage::sourceAccepted, this, [this](const QString&) {
+        if (TTreeNode* node = SelectedNode())
+            ReloadProjectPaths(node->Data.Project.ProjectFile);
+        ShowScriptsPage();
+    });
+}
+
+void TForm1::ReloadProjectPaths(const std::string& projectFile) {
+    // Copied so that the nodes' own project file is not what is being replaced.
+    const std::string file = projectFile;
+    tree_.ForEachNode([this, &file](TTreeNode& node) {
+        if (node.Data.Project.ProjectFile == file)
+            ReadProjectConfig(node.Data.Project, file, program_.state);
+        return true;
+    });
 }
 
 bool TForm1::RunCodeBox(const std::string& codeBoxFile) {
@@ -277,8 +298,10 @@ bool TForm1::RunCodeBox(const std::string& codeBoxFile) {
 // ---- The script editor ------------------------------------------------------------
 
 void TForm1::HostEditor() {
-    editor_ = new TPluginEdit(program_.state, program_.lang, program_.settings, program_.ui, tshEditor_);
-    PageLayout(tshEditor_)->addWidget(editor_);
+    // The editor's tabs ask for more room than a small screen has: the page scrolls.
+    QWidget* editorArea = ScrollingContent(tshEditor_);
+    editor_ = new TPluginEdit(program_.state, program_.lang, program_.settings, program_.ui, editorArea);
+    PageLayout(editorArea)->addWidget(editor_);
 
     highlighter_ = ProgramScriptHighlighter();
     const HighlighterOptionsResult styled = LoadHighlighterOptions(*highlighter_, program_.state.SettingsFile);
@@ -298,8 +321,10 @@ void TForm1::HostEditor() {
     connect(pcMain_, &QStackedWidget::currentChanged, this, [this](int index) {
         QWidget* left = lastPage_;
         lastPage_ = pcMain_->widget(index);
-        if (left == tshEditor_ && lastPage_ != tshEditor_)
+        if (left == tshEditor_ && lastPage_ != tshEditor_) {
             SaveEditorOnLeave();
+            FollowEditedScript(editor_->ScriptFile());
+        }
     });
     ScriptEditorHooks& hooks = editor_->hooks;
     hooks.onLeaveEditMode = [this] { LeaveEditMode(); };

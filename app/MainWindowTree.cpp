@@ -10,6 +10,8 @@
 #include "app/MainWindowRules.h"
 #include "app/ProjectTreeView.h"
 #include "app/QtText.h"
+#include "app/ScriptLogo.h"
+#include "engine/NodeData.h"
 #include "engine/StartUp.h"
 #include "platform/FileSystem.h"
 #include "platform/Text.h"
@@ -23,8 +25,6 @@
 #include <QTabWidget>
 
 namespace qs {
-
-QPixmap DefaultScriptLogo();
 
 namespace {
 
@@ -221,11 +221,7 @@ void TForm1::ShowScriptPage(TTreeNode& node) {
         return;
     }
     MainFormLog().Info("new Script selected: " + file);
-    if (const std::optional<std::string> logo = AuthorLogoBytes(file)) {
-        QPixmap picture;
-        if (picture.loadFromData(reinterpret_cast<const uchar*>(logo->data()), static_cast<uint>(logo->size())))
-            imgScriptLogo_->setPixmap(picture);
-    }
+    imgScriptLogo_->setPixmap(ScriptLogoOf(file));
     const std::string section = InterfaceSectionInEffect(file, program_.state.LanguageName);
     node.Data.Interface = section;
     if (interfaceHost_.show)
@@ -271,6 +267,29 @@ void TForm1::ClearInterface() {
     SaveInterface();
     if (interfaceHost_.clear)
         interfaceHost_.clear();
+}
+
+void TForm1::FollowEditedScript(const std::string& scriptFile) {
+    if (scriptFile.empty() || !FileExists(scriptFile))
+        return;
+    TNodeData header;
+    header.FileName = scriptFile;
+    ReadScriptHeader(header);
+    tree_.ForEachNode([&](TTreeNode& node) {
+        if (!node.Data.IsItem() || node.Data.FileName != scriptFile)
+            return true;
+        TNodeData& data = node.Data;
+        data.Title = header.Title;
+        data.Description = header.Description;
+        data.Version = header.Version;
+        data.Author = header.Author;
+        data.Contact = header.Contact;
+        data.Credits = header.Credits;
+        data.Date = header.Date;
+        node.Text = header.Title;
+        treeView_->ShowNodeText(node);
+        return true;
+    });
 }
 
 void TForm1::btnPrevScriptClick() {

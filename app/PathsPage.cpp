@@ -1,7 +1,9 @@
 #include "app/PasteSafeTextEdit.h"
 #include "app/PathsPage.h"
 
+#include "app/Captions.h"
 #include "app/QtText.h"
+#include "app/ScrollingPage.h"
 #include "app/ToolsPageRules.h"
 #include "engine/StartUp.h"
 #include "engine/UiHost.h"
@@ -12,6 +14,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFormLayout>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -89,7 +92,8 @@ PathsPage::PathsPage(ProgramContext& program, QWidget* parent) : QWidget(parent)
 }
 
 void PathsPage::BuildLayout() {
-    auto* layout = new QHBoxLayout(this);
+    // The rules' boxes make the page taller than a small screen: it scrolls.
+    auto* layout = new QHBoxLayout(ScrollingContent(this));
     tvPaths_ = new QTreeWidget(this);
     tvPaths_->setObjectName("tvPaths");
     tvPaths_->setHeaderHidden(true);
@@ -107,21 +111,23 @@ void PathsPage::BuildLayout() {
 
     auto* form = new QFormLayout;
     right->addLayout(form);
-    auto row = [this, form](const QString& caption, QWidget* box, std::vector<QPushButton*> buttons) {
+    auto row = [this, form](const char* id, const QString& caption, QWidget* box, std::vector<QPushButton*> buttons) {
         auto* line = new QHBoxLayout;
         line->addWidget(box, 1);
         for (QPushButton* button : buttons)
             line->addWidget(button);
-        form->addRow(caption, line);
+        form->addRow(CaptionLabel(id, caption, this), line);
     };
+    auto browseButton = [this](const char* name) { return Captioned(NamedButton(name, tr("..."), this), "!#1129"); };
+    auto clearButton = [this](const char* name) { return Captioned(NamedButton(name, tr("Clear"), this), "!#1130"); };
 
     source_ = new QComboBox(this);
     source_->setObjectName("cmbSource");
     source_->setEditable(true);
-    QPushButton* sourceBrowse = NamedButton("btnSourceBrowse", tr("..."), this);
-    QPushButton* sourceClear = NamedButton("btnSourceClear", tr("Clear"), this);
-    QPushButton* sourceRemove = NamedButton("btnSourceRemove", tr("Remove"), this);
-    row(tr("Source"), source_, {sourceBrowse, sourceClear, sourceRemove});
+    QPushButton* sourceBrowse = browseButton("btnSourceBrowse");
+    QPushButton* sourceClear = clearButton("btnSourceClear");
+    QPushButton* sourceRemove = Captioned(NamedButton("btnSourceRemove", tr("Remove"), this), "!#1131");
+    row("!#1132", tr("Source"), source_, {sourceBrowse, sourceClear, sourceRemove});
     connect(sourceBrowse, &QPushButton::clicked, this, &PathsPage::BrowseSource);
     connect(sourceClear, &QPushButton::clicked, this, &PathsPage::ClearSource);
     connect(sourceRemove, &QPushButton::clicked, this, &PathsPage::RemoveSource);
@@ -129,9 +135,9 @@ void PathsPage::BuildLayout() {
 
     target_ = new QLineEdit(this);
     target_->setObjectName("edtTarget");
-    QPushButton* targetBrowse = NamedButton("btnTargetBrowse", tr("..."), this);
-    QPushButton* targetClear = NamedButton("btnTargetClear", tr("Clear"), this);
-    row(tr("Target"), target_, {targetBrowse, targetClear});
+    QPushButton* targetBrowse = browseButton("btnTargetBrowse");
+    QPushButton* targetClear = clearButton("btnTargetClear");
+    row("!#1133", tr("Target"), target_, {targetBrowse, targetClear});
     connect(targetBrowse, &QPushButton::clicked, this, &PathsPage::BrowseTarget);
     connect(targetClear, &QPushButton::clicked, this, &PathsPage::ClearTarget);
     connect(target_, &QLineEdit::textEdited, this,
@@ -139,15 +145,15 @@ void PathsPage::BuildLayout() {
 
     iso_ = new QLineEdit(this);
     iso_->setObjectName("edtIso");
-    QPushButton* isoBrowse = NamedButton("btnIsoBrowse", tr("..."), this);
-    QPushButton* isoClear = NamedButton("btnIsoClear", tr("Clear"), this);
-    row(tr("ISO file"), iso_, {isoBrowse, isoClear});
+    QPushButton* isoBrowse = browseButton("btnIsoBrowse");
+    QPushButton* isoClear = clearButton("btnIsoClear");
+    row("!#1134", tr("ISO file"), iso_, {isoBrowse, isoClear});
     connect(isoBrowse, &QPushButton::clicked, this, &PathsPage::BrowseIso);
     connect(isoClear, &QPushButton::clicked, this, &PathsPage::ClearIso);
     connect(iso_, &QLineEdit::textEdited, this,
             [this](const QString& text) { WriteMain("IsoFile", FromQString(text, form_)); });
 
-    checkRules_ = new QCheckBox(tr("Check the source folder before a build"), this);
+    checkRules_ = Captioned(new QCheckBox(tr("Check the source folder before a build"), this), "!#1135");
     checkRules_->setObjectName("chkCheckRules");
     right->addWidget(checkRules_);
     needFiles1_ = new PasteSafeTextEdit(this);
@@ -156,12 +162,25 @@ void PathsPage::BuildLayout() {
     needFiles2_->setObjectName("memNeedFiles2");
     rulesText_ = new PasteSafeTextEdit(this);
     rulesText_->setObjectName("memRulesText");
-    auto* lists = new QHBoxLayout;
-    lists->addWidget(needFiles1_);
-    lists->addWidget(needFiles2_);
+    // Each box says what it holds: the lists look alike.
+    auto* lists = new QGridLayout;
+    QLabel* firstLabel = CaptionLabel("!#1136", tr("Files that identify a valid source"), this);
+    QLabel* secondLabel = CaptionLabel("!#1137", tr("Else these files"), this);
+    QLabel* helpLabel = CaptionLabel("!#1138", tr("Help shown when the source is refused"), this);
+    firstLabel->setObjectName("lblNeedFiles1");
+    secondLabel->setObjectName("lblNeedFiles2");
+    helpLabel->setObjectName("lblRulesText");
+    firstLabel->setBuddy(needFiles1_);
+    secondLabel->setBuddy(needFiles2_);
+    helpLabel->setBuddy(rulesText_);
+    lists->addWidget(firstLabel, 0, 0);
+    lists->addWidget(secondLabel, 0, 1);
+    lists->addWidget(needFiles1_, 1, 0);
+    lists->addWidget(needFiles2_, 1, 1);
     right->addLayout(lists);
+    right->addWidget(helpLabel);
     right->addWidget(rulesText_);
-    QPushButton* save = NamedButton("btnSaveRules", tr("Save rules"), this);
+    QPushButton* save = Captioned(NamedButton("btnSaveRules", tr("Save rules"), this), "!#1139");
     connect(save, &QPushButton::clicked, this, &PathsPage::Path_Save_Rules);
     right->addWidget(save);
 }
@@ -366,10 +385,10 @@ SourcePage::SourcePage(ProgramContext& program, QWidget* parent) : QWidget(paren
     folder_ = new QLineEdit(this);
     folder_->setObjectName("edtSourceFolder");
     line->addWidget(folder_, 1);
-    auto* browse = NamedButton("btnSourceValidate", tr("..."), this);
+    auto* browse = Captioned(NamedButton("btnSourceValidate", tr("..."), this), "!#1129");
     line->addWidget(browse);
     layout->addLayout(line);
-    auto* close = NamedButton("btnSourceClose", tr("Close"), this);
+    auto* close = Captioned(NamedButton("btnSourceClose", tr("Close"), this), "!#1123");
     layout->addWidget(close);
     layout->addStretch(1);
     connect(browse, &QPushButton::clicked, this, &SourcePage::Source_Validate);

@@ -160,6 +160,15 @@ void ProjectTreeView::SyncTicks() {
     viewport()->update();
 }
 
+void ProjectTreeView::ShowNodeText(const TTreeNode& node) {
+    QTreeWidgetItem* item = ItemOf(&node);
+    if (!item)
+        return;
+    // Not a rename by the user: nothing is written.
+    const QSignalBlocker blocker(this);
+    item->setText(0, ToQString(node.Text));
+}
+
 TTreeNode* ProjectTreeView::NodeOf(const QTreeWidgetItem* item) const {
     if (!item)
         return nullptr;

@@ -33,6 +33,8 @@ public:
     void Rebuild();
     /// Tick boxes and images again from the model.
     void SyncTicks();
+    /// The node's item shows the node's Text again.
+    void ShowNodeText(const TTreeNode& node);
 
     TTreeNode* NodeOf(const QTreeWidgetItem* item) const;
     QTreeWidgetItem* ItemOf(const TTreeNode* node) const;

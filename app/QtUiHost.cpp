@@ -5,17 +5,23 @@
 #include "platform/Text.h"
 
 #include <QApplication>
+#include <QDialogButtonBox>
 #include <QElapsedTimer>
+#include <QGridLayout>
+#include <QHBoxLayout>
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPointer>
 #include <QProgressBar>
+#include <QScreen>
 #include <QPushButton>
 #include <QThread>
 
 #include <climits>
+
+#include <algorithm>
 
 namespace qs {
 
@@ -76,6 +82,33 @@ bool QtUiHost::AskYesNo(const std::string& text) {
                                  QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
 }
 
+namespace {
+
+/// The count-down's number and bar get a row of their own between the text
+/// and the buttons of the box's grid, so the layout keeps them apart.
+void PlaceAboveButtons(QMessageBox& box, QLabel& number, QProgressBar& bar) {
+    auto* grid = qobject_cast<QGridLayout*>(box.layout());
+    auto* buttons = box.findChild<QDialogButtonBox*>();
+    const int index = grid && buttons ? grid->indexOf(buttons) : -1;
+    auto* row = new QWidget(&box);
+    row->setObjectName("CountDown");
+    auto* line = new QHBoxLayout(row);
+    line->setContentsMargins(0, 0, 0, 0);
+    line->addWidget(&number);
+    line->addWidget(&bar, 1);
+    if (index < 0) {
+        box.layout()->addWidget(row);
+        return;
+    }
+    int at = 0, column = 0, rows = 0, columns = 0;
+    grid->getItemPosition(index, &at, &column, &rows, &columns);
+    grid->removeWidget(buttons);
+    grid->addWidget(row, at, 0, 1, grid->columnCount());
+    grid->addWidget(buttons, at + 1, column, rows, columns);
+}
+
+}  // namespace
+
 // A message box that counts down on a bar below its text and answers with
 // the default when time runs out; the rest of the program stays live.
 bool QtUiHost::TimedMessageDialog(DialogType type, bool yesNoButtons, const std::string& text, int seconds,
@@ -90,19 +123,17 @@ bool QtUiHost::TimedMessageDialog(DialogType type, bool yesNoButtons, const std:
     QProgressBar* bar = nullptr;
     QLabel* remaining = nullptr;
     if (seconds > 0) {
-        bar = new QProgressBar(box);
+        bar = new QProgressBar;
         bar->setObjectName("Progress");
         bar->setRange(0, seconds * 10);
         bar->setTextVisible(false);
-        remaining = new QLabel(box);
-        remaining->setAlignment(Qt::AlignRight);
-        box->setInformativeText(" ");
+        bar->setMaximumHeight(12);
+        remaining = new QLabel(QString::number(seconds));
+        remaining->setObjectName("Remaining");
+        remaining->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        PlaceAboveButtons(*box, *remaining, *bar);
     }
     box->show();
-    if (bar) {
-        bar->setGeometry(28, box->height() - 42, box->width() - 40 - 28, 12);
-        remaining->setGeometry(0, box->height() - 45, 22, 16);
-    }
     QElapsedTimer clock;
     clock.start();
     bool answered = false;
@@ -138,12 +169,18 @@ bool QtUiHost::TimedMessageDialog(DialogType type, bool yesNoButtons, const std:
 
 std::optional<std::string> QtUiHost::InputBox(const std::string& caption, const std::string& prompt,
                                               const std::string& initial) {
-    bool ok = false;
-    const QString text = QInputDialog::getText(Owner(), ToQString(caption), ToQString(prompt), QLineEdit::Normal,
-                                               ToQString(initial), &ok);
-    if (!ok)
+    QInputDialog dialog(Owner());
+    dialog.setWindowTitle(ToQString(caption));
+    dialog.setLabelText(ToQString(prompt));
+    dialog.setTextValue(ToQString(initial));
+    // The box is as wide as the text it offers (a log line, a path), up to
+    // most of the screen; the dialog's own width would cut it to a few words.
+    const QRect screen = dialog.screen() ? dialog.screen()->availableGeometry() : QRect(0, 0, 1024, 768);
+    const int textWidth = dialog.fontMetrics().horizontalAdvance(dialog.textValue()) + 60;
+    dialog.resize(std::clamp(textWidth, 400, std::max(400, screen.width() * 4 / 5)), dialog.sizeHint().height());
+    if (dialog.exec() != QDialog::Accepted)
         return std::nullopt;
-    return FromQString(text, TextFormOf(initial));
+    return FromQString(dialog.textValue(), TextFormOf(initial));
 }
 
 std::optional<std::string> QtUiHost::PickFile(const std::string& title, const std::string& filter,

@@ -2,6 +2,7 @@
 // script lines, and saves them as a script.
 #include "app/ToolsPageRules.h"
 #include "app/PasteSafeTextEdit.h"
+#include "app/Captions.h"
 #include "app/ToolsPages.h"
 #include "convert/ConvertVexa.h"
 #include "engine/ScriptFunctions.h"
@@ -72,10 +73,10 @@ ConvertPage::ConvertPage(ProgramContext& program, ToolsHost& host, QWidget* pare
     type_->setObjectName("cbConvertType");
     type_->addItems({QStringLiteral("VexaPE plugin (*.inf)"), QStringLiteral("*.txt")});
     tools->addWidget(type_);
-    QPushButton* add = NamedButton("btnConvertAdd", tr("Add files"), this);
-    QPushButton* remove = NamedButton("btnConvertRemove", tr("Remove"), this);
-    QPushButton* convert = NamedButton("btnConvert", tr("Convert"), this);
-    QPushButton* save = NamedButton("btnConvertSave", tr("Save"), this);
+    QPushButton* add = Captioned(NamedButton("btnConvertAdd", tr("Add files"), this), "!#1183");
+    QPushButton* remove = Captioned(NamedButton("btnConvertRemove", tr("Remove"), this), "!#1131");
+    QPushButton* convert = Captioned(NamedButton("btnConvert", tr("Convert"), this), "!#1126");
+    QPushButton* save = Captioned(NamedButton("btnConvertSave", tr("Save"), this), "!#1186");
     for (QPushButton* button : {add, remove, convert, save})
         tools->addWidget(button);
     tools->addStretch(1);
@@ -93,9 +94,12 @@ ConvertPage::ConvertPage(ProgramContext& program, ToolsHost& host, QWidget* pare
     connect(convert, &QPushButton::clicked, this, &ConvertPage::Convert);
     connect(save, &QPushButton::clicked, this, &ConvertPage::Save);
     connect(files_, &FileDropList::filesDropped, this, [this](const QStringList& dropped) {
+        // Only files of the chosen type join the list; the others cannot be converted as it.
+        const QString extension = type_->currentIndex() == kPluginType ? QStringLiteral(".inf") : QStringLiteral(".txt");
         std::vector<std::string> list;
         for (const QString& file : dropped)
-            list.push_back(file.toStdString());
+            if (file.endsWith(extension, Qt::CaseInsensitive))
+                list.push_back(file.toStdString());
         AddFiles(list);
     });
 }

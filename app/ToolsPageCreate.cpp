@@ -1,6 +1,7 @@
 // The Tools page that creates a script: its text, the folder below Projects
 // it goes to, templates to preview, insert or start, and files to attach.
 #include "app/PathsPage.h"
+#include "app/Captions.h"
 #include "app/PasteSafeTextEdit.h"
 #include "app/ToolsPageRules.h"
 #include "app/ToolsPages.h"
@@ -99,9 +100,9 @@ CreateScriptPage::CreateScriptPage(ProgramContext& program, ToolsHost& host, QWi
     auto* nameLine = new QHBoxLayout;
     name_ = new QLineEdit(this);
     name_->setObjectName("edtScriptName");
-    nameLine->addWidget(new QLabel(tr("File name"), this));
+    nameLine->addWidget(CaptionLabel("!#1179", tr("File name"), this));
     nameLine->addWidget(name_, 1);
-    QPushButton* create = NamedButton("btnCreateScript", tr("Create"), this);
+    QPushButton* create = Captioned(NamedButton("btnCreateScript", tr("Create"), this), "!#1180");
     nameLine->addWidget(create);
     layout->addLayout(nameLine);
 
@@ -116,7 +117,7 @@ CreateScriptPage::CreateScriptPage(ProgramContext& program, ToolsHost& host, QWi
     editor_ = new PasteSafeTextEdit(pages_);
     editor_->setObjectName("memCreateScript");
     editor_->setLineWrapMode(QPlainTextEdit::NoWrap);
-    pages_->addTab(editor_, tr("Script"));
+    AddCaptionedTab(pages_, editor_, "!#1100", tr("Script"));
 
     templatesTab_ = new QWidget(pages_);
     templatesTab_->setObjectName("tshTemplates");
@@ -129,9 +130,9 @@ CreateScriptPage::CreateScriptPage(ProgramContext& program, ToolsHost& host, QWi
     preview_->setObjectName("txtTemplatePreview");
     preview_->setOpenLinks(false);
     templatesLayout->addWidget(templateSplitter, 1);
-    QPushButton* snippet = NamedButton("btnAddSnippet", tr("Insert into the script"), templatesTab_);
+    QPushButton* snippet = Captioned(NamedButton("btnAddSnippet", tr("Insert into the script"), templatesTab_), "!#1182");
     templatesLayout->addWidget(snippet, 0, Qt::AlignLeft);
-    pages_->addTab(templatesTab_, tr("Templates"));
+    AddCaptionedTab(pages_, templatesTab_, "!#1181", tr("Templates"));
 
     auto* filesTab = new QWidget(pages_);
     filesTab->setObjectName("tshCreateAddFiles");
@@ -140,8 +141,8 @@ CreateScriptPage::CreateScriptPage(ProgramContext& program, ToolsHost& host, QWi
     files_->setObjectName("lstCreateFiles");
     filesLayout->addWidget(files_, 1);
     auto* fileButtons = new QHBoxLayout;
-    QPushButton* add = NamedButton("btnCreateAddFiles", tr("Add files"), filesTab);
-    QPushButton* remove = NamedButton("btnCreateDeleteFiles", tr("Remove marked"), filesTab);
+    QPushButton* add = Captioned(NamedButton("btnCreateAddFiles", tr("Add files"), filesTab), "!#1183");
+    QPushButton* remove = Captioned(NamedButton("btnCreateDeleteFiles", tr("Remove marked"), filesTab), "!#1184");
     codec_ = new QComboBox(filesTab);
     codec_->setObjectName("cbCreateCodec");
     const CodecList codecs = FillCodecList(program.state.BaseDir);
@@ -153,7 +154,7 @@ CreateScriptPage::CreateScriptPage(ProgramContext& program, ToolsHost& host, QWi
     fileButtons->addWidget(codec_);
     fileButtons->addStretch(1);
     filesLayout->addLayout(fileButtons);
-    pages_->addTab(filesTab, tr("Attached files"));
+    AddCaptionedTab(pages_, filesTab, "!#1185", tr("Attached files"));
 
     connect(create, &QPushButton::clicked, this, &CreateScriptPage::CreateScript_ClickCreate);
     connect(templates_, &QTreeWidget::itemClicked, this,

@@ -1,5 +1,6 @@
 // The Tools page that chooses the program's language and edits its texts.
 #include "app/ToolsPageRules.h"
+#include "app/Captions.h"
 #include "app/ToolsPages.h"
 #include "engine/LanguageManager.h"
 #include "engine/StartUp.h"
@@ -46,9 +47,9 @@ LanguagePage::LanguagePage(ProgramContext& program, ToolsHost& host, QWidget* pa
     languages_ = new QListWidget(this);
     languages_->setObjectName("lstLanguages");
     left->addWidget(languages_, 1);
-    auto* save = new QPushButton(tr("Save"), this);
+    auto* save = Captioned(new QPushButton(tr("Save"), this), "!#1186");
     save->setObjectName("btnLanguageSave");
-    auto* create = new QPushButton(tr("New"), this);
+    auto* create = Captioned(new QPushButton(tr("New"), this), "!#1187");
     create->setObjectName("btnLanguageNew");
     left->addWidget(save);
     left->addWidget(create);
@@ -56,6 +57,7 @@ LanguagePage::LanguagePage(ProgramContext& program, ToolsHost& host, QWidget* pa
     grid_ = new QTableWidget(0, 2, this);
     grid_->setObjectName("grdLanguage");
     grid_->setHorizontalHeaderLabels({tr("Number"), tr("Text")});
+    TagHeaders(grid_, {"!#1188", "!#1189"});
     grid_->horizontalHeader()->setStretchLastSection(true);
     layout->addWidget(grid_, 1);
 

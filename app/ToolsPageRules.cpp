@@ -126,6 +126,15 @@ bool Source_Valid(std::string_view folder, const SourceRules& rules, std::string
     return !rules.NeedFiles2.empty() && AllExistBelow(root, rules.NeedFiles2);
 }
 
+bool SourceRulesRefuse(const std::string& projectFile, std::string_view baseDir) {
+    const SourceRules rules = ReadSourceRules(projectFile);
+    if (!rules.CheckRules)
+        return false;
+    const std::vector<std::string> sources = ReadSourceList(projectFile);
+    const std::string first = sources.empty() ? std::string() : sources.front();
+    return !Source_Valid(ExpandProjectPath(first, baseDir, ExtractFileDir(projectFile)), rules, baseDir);
+}
+
 const std::vector<std::string>& DefaultCodeBoxLines() {
     static const std::vector<std::string> lines = {
         "[main]", "Title=CodeBox test", "Description=Running custom commands", "", "[variables]", "", "[process]",

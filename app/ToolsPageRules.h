@@ -50,6 +50,10 @@ bool WriteSourceRules(const std::string& projectFile, const SourceRules& rules);
 /// folder stands for the program folder.
 bool Source_Valid(std::string_view folder, const SourceRules& rules, std::string_view baseDir);
 
+/// Whether the project's rules are on and refuse its first source folder
+/// ("%ProjectDir%" and "%BaseDir%" expanded): Play then shows the source page.
+bool SourceRulesRefuse(const std::string& projectFile, std::string_view baseDir);
+
 // --- Texts of new scripts ----------------------------------------------------
 
 /// What the code box shows for a project without a code box file.

@@ -1,6 +1,8 @@
 // The Tools tabs together, and the options page.
 #include "app/ToolsPages.h"
 
+#include "app/Captions.h"
+#include "app/ScrollingPage.h"
 #include "app/ServerIndexPage.h"
 #include "app/ToolsPageRules.h"
 #include "engine/LanguageManager.h"
@@ -14,6 +16,7 @@
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
@@ -33,35 +36,36 @@ using OptionWriter = bool (TSettingsFile::*)(Options&, bool) const;
 /// the main window closes.
 struct OptionBox {
     const char* name;
+    const char* id;  ///< the caption's row in the language table
     const char* caption;
     bool Options::*option;
     OptionWriter writer;
 };
 
 const OptionBox kOptionBoxes[] = {
-    {"chkErrorStop", "Stop the build on errors", &Options::ErrorStop, &TSettingsFile::ChangeErrorStop},
-    {"chkForceWarning", "Show warnings as errors", &Options::ForceWarning, &TSettingsFile::ChangeForceWarning},
-    {"chkParamCount", "Check the parameter count", &Options::ParameterCount, &TSettingsFile::ChangeParameterCount},
-    {"chkSyntax", "Check the syntax of lines", &Options::SyntaxWarn, &TSettingsFile::ChangeSyntaxWarn},
-    {"chkLogOriginal", "Log the original lines", &Options::LogOriginal, &TSettingsFile::ChangeLogOriginal},
-    {"chkLogComment", "Log comments", &Options::LogComment, &TSettingsFile::ChangeLogComment},
-    {"chkLogEnglish", "Keep the log in English", &Options::LogEnglish, &TSettingsFile::ChangeLogEnglish},
-    {"cbViewLogAfterProcess", "Open log window after process", &Options::ViewLogAfterProcess,
+    {"chkErrorStop", "!#1141", "Stop the build on errors", &Options::ErrorStop, &TSettingsFile::ChangeErrorStop},
+    {"chkForceWarning", "!#1142", "Show warnings as errors", &Options::ForceWarning, &TSettingsFile::ChangeForceWarning},
+    {"chkParamCount", "!#1143", "Check the parameter count", &Options::ParameterCount, &TSettingsFile::ChangeParameterCount},
+    {"chkSyntax", "!#1144", "Check the syntax of lines", &Options::SyntaxWarn, &TSettingsFile::ChangeSyntaxWarn},
+    {"chkLogOriginal", "!#1145", "Log the original lines", &Options::LogOriginal, &TSettingsFile::ChangeLogOriginal},
+    {"chkLogComment", "!#1146", "Log comments", &Options::LogComment, &TSettingsFile::ChangeLogComment},
+    {"chkLogEnglish", "!#1147", "Keep the log in English", &Options::LogEnglish, &TSettingsFile::ChangeLogEnglish},
+    {"cbViewLogAfterProcess", "!#1148", "Open log window after process", &Options::ViewLogAfterProcess,
      &TSettingsFile::ChangeViewLogAfterProcess},
-    {"CheckBox6", "View log.html in browser after saving results", &Options::ViewLogInBrowser,
+    {"CheckBox6", "!#1149", "View log.html in browser after saving results", &Options::ViewLogInBrowser,
      &TSettingsFile::ChangeViewLogInBrowser},
-    {"chkTimeStamp", "Log Name with TimeStamp", &Options::LogTimeStamp, &TSettingsFile::ChangeLogTimeStamp},
-    {"chkAutoSave", "Save automatically", &Options::LogAuto, &TSettingsFile::ChangeLogAuto},
-    {"chkStop", "Save log on Stop", &Options::LogStop, &TSettingsFile::ChangeLogStop},
-    {"chkShowVariables", "Show variables in the log", &Options::ShowVariables, &TSettingsFile::ChangeShowVariables},
-    {"chkRefreshButton", "Show the refresh button", &Options::EnableRefreshButton,
+    {"chkTimeStamp", "!#1150", "Log Name with TimeStamp", &Options::LogTimeStamp, &TSettingsFile::ChangeLogTimeStamp},
+    {"chkAutoSave", "!#1151", "Save automatically", &Options::LogAuto, &TSettingsFile::ChangeLogAuto},
+    {"chkStop", "!#1152", "Save log on Stop", &Options::LogStop, &TSettingsFile::ChangeLogStop},
+    {"chkShowVariables", "!#1153", "Show variables in the log", &Options::ShowVariables, &TSettingsFile::ChangeShowVariables},
+    {"chkRefreshButton", "!#1154", "Show the refresh button", &Options::EnableRefreshButton,
      &TSettingsFile::ChangeEnableRefreshButton},
-    {"CheckBox8", "Associate on startup", &Options::RegisterExtensions, &TSettingsFile::ChangeRegisterExtensions},
-    {"chkCodeBox", "Show the code box", &Options::EnableCodeBox, nullptr},
-    {"chkAdvLaunch", "Launch external process", &Options::RunExternal, nullptr},
-    {"chkAskDownload", "Ask before downloading", &Options::AskForDownload, nullptr},
-    {"chkTimeout", "Answer questions after a timeout", &Options::UseTimeout, nullptr},
-    {"chkRename", "Rename the current file when replacing it", &Options::RenameCurrent, nullptr},
+    {"CheckBox8", "!#1155", "Associate on startup", &Options::RegisterExtensions, &TSettingsFile::ChangeRegisterExtensions},
+    {"chkCodeBox", "!#1156", "Show the code box", &Options::EnableCodeBox, nullptr},
+    {"chkAdvLaunch", "!#1157", "Launch external process", &Options::RunExternal, nullptr},
+    {"chkAskDownload", "!#1158", "Ask before downloading", &Options::AskForDownload, nullptr},
+    {"chkTimeout", "!#1159", "Answer questions after a timeout", &Options::UseTimeout, nullptr},
+    {"chkRename", "!#1160", "Rename the current file when replacing it", &Options::RenameCurrent, nullptr},
 };
 
 constexpr const char* kAllFilesFilter = "All files|*";
@@ -87,10 +91,12 @@ std::string Utf8(const QString& text) { return FromQString(text, TextForm::Utf8)
 OptionsPage::OptionsPage(ProgramContext& program, ToolsHost& host, QWidget* parent)
     : QWidget(parent), program_(program), host_(host) {
     setObjectName("tshToolsOptions");
-    auto* layout = new QVBoxLayout(this);
-    auto* options = new QGroupBox(tr("Options"), this);
-    auto* fileTypes = new QGroupBox(tr("File types"), this);
-    auto* branding = new QGroupBox(tr("Program"), this);
+    // The options are taller than a small screen: they scroll.
+    QWidget* content = ScrollingContent(this);
+    auto* layout = new QVBoxLayout(content);
+    auto* options = Captioned(new QGroupBox(tr("Options"), content), "!#1124");
+    auto* fileTypes = Captioned(new QGroupBox(tr("File types"), content), "!#1178");
+    auto* branding = Captioned(new QGroupBox(tr("Program"), content), "!#1170");
     BuildOptionBoxes(options);
     BuildFileTypes(fileTypes);
     BuildBranding(branding);
@@ -104,7 +110,7 @@ void OptionsPage::BuildOptionBoxes(QWidget* box) {
     auto* layout = new QVBoxLayout(box);
     Options& options = program_.state.options;
     for (const OptionBox& entry : kOptionBoxes) {
-        auto* check = new QCheckBox(tr(entry.caption), box);
+        auto* check = Captioned(new QCheckBox(tr(entry.caption), box), entry.id);
         check->setObjectName(entry.name);
         check->setChecked(options.*entry.option);
         layout->addWidget(check);
@@ -123,7 +129,7 @@ void OptionsPage::BuildOptionBoxes(QWidget* box) {
     // The startup association stays hidden, as the program always had it.
     box->findChild<QCheckBox*>("CheckBox8")->hide();
 
-    auto* network = new QCheckBox(tr("Disable network features"), box);
+    auto* network = Captioned(new QCheckBox(tr("Disable network features"), box), "!#1161");
     network->setObjectName("CheckBox_disablenetwork");
     network->setChecked(!options.NetworkEnabled);
     layout->addWidget(network);
@@ -136,29 +142,30 @@ void OptionsPage::BuildOptionBoxes(QWidget* box) {
     auto* autoSave = new QComboBox(box);
     autoSave->setObjectName("cbAutoSaveEdit");
     autoSave->addItems({tr("On"), tr("Off"), tr("Ask")});
+    TagItems(autoSave, {"!#1162", "!#1163", "!#1164"});
     autoSave->setCurrentIndex(options.AutoSave >= 0 && options.AutoSave <= 2 ? options.AutoSave : 2);
     connect(autoSave, &QComboBox::activated, this,
             [this](int index) { program_.settings.ChangeAutoSave(program_.state.options, index); });
-    form->addRow(tr("Save the editor's source when leaving it"), autoSave);
+    form->addRow(CaptionLabel("!#1165", tr("Save the editor's source when leaving it"), box), autoSave);
     auto* timeout = new QSpinBox(box);
     timeout->setObjectName("UpDown1");
     timeout->setRange(0, 3600);
     timeout->setValue(options.ValueTimeout);
     connect(timeout, &QSpinBox::valueChanged, this, [this](int value) { program_.state.options.ValueTimeout = value; });
-    form->addRow(tr("Timeout in seconds"), timeout);
+    form->addRow(CaptionLabel("!#1166", tr("Timeout in seconds"), box), timeout);
     txtOnline_ = NamedEdit("txtOnline", options.WebCheckDomain, box);
     connect(txtOnline_, &QLineEdit::textEdited, this, [this](const QString& text) {
         program_.settings.ChangeWebCheckDomain(program_.state.options, Utf8(text));
     });
-    form->addRow(tr("Online test host"), txtOnline_);
+    form->addRow(CaptionLabel("!#1167", tr("Online test host"), box), txtOnline_);
     layout->addLayout(form);
 }
 
 void OptionsPage::BuildFileTypes(QWidget* box) {
     auto* layout = new QVBoxLayout(box);
-    optQuillstack_ = new QRadioButton(tr("Open and edit with this program"), box);
+    optQuillstack_ = Captioned(new QRadioButton(tr("Open and edit with this program"), box), "!#1168");
     optQuillstack_->setObjectName("optQuillstack");
-    auto* optOther = new QRadioButton(tr("Open and edit with another program"), box);
+    auto* optOther = Captioned(new QRadioButton(tr("Open and edit with another program"), box), "!#1169");
     optOther->setObjectName("optOtherProgram");
     optQuillstack_->setChecked(true);
     layout->addWidget(optQuillstack_);
@@ -171,15 +178,15 @@ void OptionsPage::BuildFileTypes(QWidget* box) {
     auto* form = new QFormLayout;
     auto* programLine = new QHBoxLayout;
     programLine->addWidget(edit3_, 1);
-    QPushButton* browse = NamedButton("btnOpenWith", tr("..."), box);
+    QPushButton* browse = Captioned(NamedButton("btnOpenWith", tr("..."), box), "!#1129");
     programLine->addWidget(browse);
-    form->addRow(tr("Program"), programLine);
-    form->addRow(tr("Open (double click)"), edit2_);
-    form->addRow(tr("Edit (right click)"), edit5_);
+    form->addRow(CaptionLabel("!#1170", tr("Program"), box), programLine);
+    form->addRow(CaptionLabel("!#1171", tr("Open (double click)"), box), edit2_);
+    form->addRow(CaptionLabel("!#1172", tr("Edit (right click)"), box), edit5_);
     layout->addLayout(form);
     auto* buttons = new QHBoxLayout;
-    QPushButton* add = NamedButton("btnRegisterFileTypes", tr("Register"), box);
-    QPushButton* remove = NamedButton("btnUnregisterFileTypes", tr("Unregister"), box);
+    QPushButton* add = Captioned(NamedButton("btnRegisterFileTypes", tr("Register"), box), "!#1173");
+    QPushButton* remove = Captioned(NamedButton("btnUnregisterFileTypes", tr("Unregister"), box), "!#1174");
     buttons->addWidget(add);
     buttons->addWidget(remove);
     buttons->addStretch(1);
@@ -210,16 +217,16 @@ void OptionsPage::BuildBranding(QWidget* box) {
     const WindowSettings& window = program_.window;
     edit8_ = NamedEdit("Edit8", window.CustomTitle, box);
     connect(edit8_, &QLineEdit::textEdited, this, &OptionsPage::OnCustomTitle);
-    form->addRow(tr("Custom title"), edit8_);
+    form->addRow(CaptionLabel("!#1175", tr("Custom title"), box), edit8_);
 
     edit7_ = NamedEdit("Edit7", window.CustomLogo, box);
     auto* logoLine = new QHBoxLayout;
     logoLine->addWidget(edit7_, 1);
-    QPushButton* browse = NamedButton("btnLogoBrowse", tr("..."), box);
-    QPushButton* noLogo = NamedButton("btnNoLogo", tr("No logo"), box);
+    QPushButton* browse = Captioned(NamedButton("btnLogoBrowse", tr("..."), box), "!#1129");
+    QPushButton* noLogo = Captioned(NamedButton("btnNoLogo", tr("No logo"), box), "!#1177");
     logoLine->addWidget(browse);
     logoLine->addWidget(noLogo);
-    form->addRow(tr("Custom logo"), logoLine);
+    form->addRow(CaptionLabel("!#1176", tr("Custom logo"), box), logoLine);
     connect(edit7_, &QLineEdit::textEdited, this, &OptionsPage::OnLogoBoxEdited);
     connect(browse, &QPushButton::clicked, this, &OptionsPage::BrowseLogo);
     connect(noLogo, &QPushButton::clicked, this, &OptionsPage::NoLogo);
@@ -345,13 +352,13 @@ ToolsPages::ToolsPages(ProgramContext& program, ToolsHost host, QWidget* parent)
     convert_ = new ConvertPage(program, host_, tabs_);
     serverIndex_ = new ServerIndexPage(program.settings.FileName(), program.state.BaseDir, program.ui, tabs_);
     languages_ = new LanguagePage(program, host_, tabs_);
-    tabs_->addTab(options_, tr("Options"));
-    tabs_->addTab(create_, tr("Create script"));
-    tabs_->addTab(convert_, tr("Convert"));
-    tabs_->addTab(serverIndex_, tr("Web server"));
-    tabs_->addTab(languages_, tr("Language"));
+    AddCaptionedTab(tabs_, options_, "!#1124", tr("Options"));
+    AddCaptionedTab(tabs_, create_, "!#1125", tr("Create script"));
+    AddCaptionedTab(tabs_, convert_, "!#1126", tr("Convert"));
+    AddCaptionedTab(tabs_, serverIndex_, "!#1127", tr("Web server"));
+    AddCaptionedTab(tabs_, languages_, "!#1620", tr("Language"));
     layout->addWidget(tabs_, 1);
-    QPushButton* close = NamedButton("btnToolsClose", tr("Close"), this);
+    QPushButton* close = Captioned(NamedButton("btnToolsClose", tr("Close"), this), "!#1123");
     layout->addWidget(close, 0, Qt::AlignRight);
     connect(close, &QPushButton::clicked, this, &ToolsPages::closeRequested);
     connect(options_, &OptionsPage::networkEnabledChanged, this, &ToolsPages::SetNetworkEnabled);
@@ -365,16 +372,6 @@ void ToolsPages::SetNetworkEnabled(bool enabled) {
         host_.networkEnabledChanged(enabled);
 }
 
-void ToolsPages::ApplyLanguage() {
-    struct Caption {
-        QWidget* tab;
-        const char* id;
-    };
-    for (const Caption& caption : {Caption{languages_, "!#1620"}}) {
-        const std::string text = program_.lang.Lang(caption.id);
-        if (!text.empty())
-            tabs_->setTabText(tabs_->indexOf(caption.tab), ToQString(text));
-    }
-}
+void ToolsPages::ApplyLanguage() { ApplyCaptions(this, program_.lang); }
 
 }  // namespace qs

@@ -20,6 +20,7 @@
 #include <QMouseEvent>
 #include <QPixmap>
 #include <QProgressBar>
+#include <QScrollArea>
 #include <QPushButton>
 #include <QStyle>
 #include <QTimer>
@@ -131,6 +132,8 @@ void UnattendedWindow::BuildControls() {
     QFont bold = label1_->font();
     bold.setBold(true);
     label1_->setFont(bold);
+    label1_->setWordWrap(true);
+    label1_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
     label31_ = new QLabel("A project or script is being prepared to run. Please wait until this step is completed.",
                           this);
     label31_->setObjectName("Label31");
@@ -163,7 +166,17 @@ void UnattendedWindow::BuildControls() {
     pictures->addStretch(1);
     auto* texts = new QVBoxLayout;
     texts->addWidget(label1_);
-    texts->addWidget(label31_, 1);
+    // The window keeps its size: a description longer than its room scrolls,
+    // and the title, the status and the bars above and below keep theirs.
+    auto* description = new QScrollArea(this);
+    description->setObjectName("Label31Scroll");
+    description->setFrameShape(QFrame::NoFrame);
+    description->setWidgetResizable(true);
+    description->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    description->setWidget(label31_);
+    description->viewport()->setAutoFillBackground(false);
+    label31_->setAutoFillBackground(false);
+    texts->addWidget(description, 1);
     texts->addWidget(xLabel_);
     texts->addWidget(progressBar1_);
     texts->addWidget(progressBar2_);

@@ -21,6 +21,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -164,6 +165,13 @@ void TPluginEdit::ApplyLanguage() {
     attachmentButtons_.front().first->setText(Text("!#1502", "Add.."));
     lvAttachments_->setHeaderLabels({Text("!#1510", "Filename"), Text("!#1511", "Size uncompressed"),
                                      Text("!#1512", "Encoded size")});
+    // Each column is at least as wide as its caption, which a language may make longer.
+    for (int column = 0; column < lvAttachments_->columnCount(); ++column) {
+        const QString caption = lvAttachments_->headerItem()->text(column);
+        const int needed = lvAttachments_->header()->fontMetrics().horizontalAdvance(caption) + 24;
+        if (lvAttachments_->columnWidth(column) < needed)
+            lvAttachments_->setColumnWidth(column, needed);
+    }
     trAttachments_->setHeaderLabels({Text("!#1500", "Folders")});
 
     btnPlaySource_->setText(Text("!#1401", "Play"));

@@ -17,16 +17,21 @@
 #include "engine/StartUp.h"
 #include "services/Md5.h"
 #include "services/qsIni.h"
+#include "app/Captions.h"
+#include "app/ToolsPages.h"
+#include "engine/BuiltinLanguage.h"
 #include "support/LoopbackHttpServer.h"
 #include "support/TestSupport.h"
 #include "ui/UiTestSupport.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QMenu>
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
 #include <QGuiApplication>
+#include <QImage>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -36,6 +41,7 @@
 #include <QScrollArea>
 #include <QStackedWidget>
 #include <QTabWidget>
+#include <QTableWidget>
 #include <QTextBlock>
 #include <QTextLayout>
 #include <QToolButton>
@@ -46,6 +52,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -77,8 +84,9 @@ public:
         events.push_back("input: " + caption + "|" + prompt + "|" + initial);
         return std::nullopt;
     }
+    std::optional<std::string> pickFileAnswer;
     std::optional<std::string> PickFile(const std::string&, const std::string&, const std::string&, bool) override {
-        return std::nullopt;
+        return pickFileAnswer;
     }
     std::optional<std::string> PickFolder(const std::string&, const std::string&) override { return std::nullopt; }
     bool ConfirmDownload(const std::string&, const std::string&) override { return true; }
@@ -586,7 +594,7 @@ TEST_F(MainWindowJoinedTest, EditDescriptionOpensTheEditorOnTheDescriptionTab) {
 TEST_F(MainWindowJoinedTest, AWindowDestroyedOnItsNetworkPageLeavesNothingBehind) {
     Open();
     Child<QToolButton>("ToolButton18")->click();
-    Child<QTabWidget>("pcTools")->setCurrentWidget(Child<QWidget>("tshProxy"));
+    Child<QTabWidget>("pcTools")->setCurrentWidget(Child<QWidget>("tshNetwork"));
     ASSERT_TRUE(Child<QWidget>("tshProxy")->isVisible());
     window.reset();  // under the sanitizers, a page saving into freed parts would show here
 }
@@ -629,6 +637,177 @@ TEST_F(MainWindowJoinedTest, LeavingTheEditorByTheToolbarSavesAsLeavingItsTabWou
     Child<QToolButton>("ToolButton18")->click();
     EXPECT_EQ(CurrentPage(), "tshTools");
     EXPECT_NE(readFile(scriptA).find("; my edit"), std::string::npos);
+}
+
+TEST_F(MainWindowJoinedTest, EditsOfTheHeaderInTheEditorShowInTheTreeAndOnTheScriptPage) {
+    Open();
+    Select("Beta");
+    Child<QPushButton>("tbEditDescription")->click();
+    ASSERT_EQ(CurrentPage(), "tshEditor");
+    auto* title = Child<QLineEdit>("edScriptTitle");
+    title->setFocus();
+    title->setCursorPosition(title->text().size());
+    Type(title, "X");
+    auto* version = Child<QLineEdit>("edScriptVersion");
+    version->selectAll();
+    Type(version, "7");
+    auto* description = Child<QPlainTextEdit>("edScriptDescription");
+    description->moveCursor(QTextCursor::End);
+    Type(description, "Told");
+    // Away by the toolbar and back, as a user would.
+    Child<QToolButton>("ToolButton18")->click();
+    ASSERT_EQ(CurrentPage(), "tshTools");
+    ASSERT_EQ(IniRead(scriptB, "Main", "Title"), "BetaX") << "the editor wrote the header";
+    Child<QPushButton>("btnToolsClose")->click();
+
+    EXPECT_TRUE(Item("BetaX")) << "the tree shows the new title";
+    EXPECT_FALSE(Item("Beta"));
+    EXPECT_EQ(Child<QLabel>("lblScriptTitle")->text(), "BetaX");
+    EXPECT_EQ(Child<QLabel>("lblScriptVersion")->text(), "v.7");
+    EXPECT_TRUE(Child<QLabel>("lblScriptDescription")->text().contains("Told"));
+}
+
+TEST_F(MainWindowJoinedTest, ACustomLogoChosenOrRemovedShowsAtOnce) {
+    QImage picture(40, 30, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    ASSERT_TRUE(picture.save(QString::fromStdString(temp.file("logo.bmp")), "BMP"));
+    Open();
+    auto* banner = Child<QLabel>("imgQuillstackLogo");
+    const QSize builtIn = banner->pixmap().size();
+    ASSERT_FALSE(banner->pixmap().isNull());
+
+    Child<QToolButton>("ToolButton18")->click();
+    ui.pickFileAnswer = temp.file("logo.bmp");
+    Child<QPushButton>("btnLogoBrowse")->click();
+    EXPECT_EQ(banner->pixmap().size(), QSize(40, 30)) << "the chosen picture is the banner at once";
+    EXPECT_EQ(banner->pixmap().toImage().pixelColor(5, 5), QColor(Qt::red));
+
+    Child<QPushButton>("btnNoLogo")->click();
+    EXPECT_EQ(banner->pixmap().size(), builtIn) << "no logo: the built-in banner at once";
+}
+
+TEST_F(MainWindowJoinedTest, PlayWithRulesThatRefuseTheSourceShowsTheSourcePageAndBuildsNothing) {
+    const std::string projectFile = temp.file("Projects/P/script.project");
+    Write("Source/ok/setup.inf", "x");
+    writeFile(projectFile, "[Main]\r\nTitle=Proj\r\nSourceDir=%BaseDir%\\Source\\bad\r\n"
+                           "[Path_Rules]\r\nCheckRules=1\r\nNeedFiles1=setup.inf\r\nText=Pick the CD\r\n");
+    std::filesystem::create_directories(temp.file("Source/bad"));
+    Open();
+    Select("Alpha");
+    Child<QToolButton>("tbProjectPlay")->click();
+    EXPECT_EQ(CurrentPage(), "tshSource");
+    EXPECT_FALSE(recorder.Has("running alpha")) << "nothing was built";
+    EXPECT_EQ(Child<QLabel>("lblSourceHelp")->text(), "Pick the CD");
+
+    // A folder the rules accept is stored; Play then builds.
+    ui.yesNoAnswer = true;
+    Child<QPushButton>("btnSourceClose")->click();
+    writeFile(projectFile, "[Main]\r\nTitle=Proj\r\nSourceDir=%BaseDir%\\Source\\ok\r\n"
+                           "[Path_Rules]\r\nCheckRules=1\r\nNeedFiles1=setup.inf\r\n");
+    Child<QToolButton>("tbProjectPlay")->click();
+    EXPECT_TRUE(recorder.Has("running alpha"));
+
+    // Rules switched off: the folder is not checked.
+    writeFile(projectFile, "[Main]\r\nTitle=Proj\r\nSourceDir=%BaseDir%\\Source\\bad\r\n"
+                           "[Path_Rules]\r\nCheckRules=0\r\nNeedFiles1=setup.inf\r\n");
+    recorder.lines.clear();
+    Child<QToolButton>("tbProjectPlay")->click();
+    EXPECT_TRUE(recorder.Has("running alpha"));
+    EXPECT_NE(CurrentPage(), "tshSource");
+}
+
+/// The row texts of the built-in table by number.
+std::map<QString, QString> BuiltinRows() {
+    std::map<QString, QString> rows;
+    std::vector<std::string> lines;
+    TLangMan::LoadDefaultLanguage(lines);
+    for (const std::string& line : lines)
+        rows[QString::fromStdString(line.substr(0, 6))] = ToQString(line.substr(7));
+    return rows;
+}
+
+// Pieces other windows' code fills keep captions of their own.
+bool OwnCaption(const QObject* object) {
+    for (const QObject* up = object; up; up = up->parent()) {
+        const QString name = up->objectName();
+        if (name == "tshEditor" || name == "tshDownload" || name == "tshProxy" || name == "tshServerIndex" ||
+            name == "LogViewer" || name == "CodeBox" || name == "scrInterfaceSurface" || name == "log_box" ||
+            up->inherits("qs::LogViewer") || up->inherits("qs::ServerIndexPage") || up->inherits("qs::DownloadPage"))
+            return false;
+    }
+    return true;
+}
+
+TEST_F(MainWindowJoinedTest, EveryCaptionOfTheWindowHasTheNumberOfTheRowItShows) {
+    Open();
+    const std::map<QString, QString> rows = BuiltinRows();
+    auto check = [&](const QObject* object, const QString& text, const QString& id, const char* what) {
+        if (text.isEmpty() || !OwnCaption(object))
+            return;
+        const std::string where = object->objectName().toStdString() + " " + what + " '" + text.toStdString() + "'";
+        ASSERT_FALSE(id.isEmpty()) << where << " has no number";
+        const auto row = rows.find(id);
+        ASSERT_NE(row, rows.end()) << where << ": no row " << id.toStdString();
+        EXPECT_EQ(row->second, text) << where;
+        const int number = id.mid(2).toInt();
+        EXPECT_TRUE(number >= 1000 && number <= 1620) << where << " " << id.toStdString();
+    };
+    int captions = 0;
+    for (QAbstractButton* button : window->findChildren<QAbstractButton*>()) {
+        if (button->inherits("QTabBar") || button->parent()->inherits("QTabBar") || button->objectName().startsWith("qt_"))
+            continue;
+        check(button, button->text(), CaptionId(button), "caption");
+        check(button, button->toolTip(), HintId(button), "hint");
+        captions += !button->text().isEmpty();
+    }
+    for (QAction* action : window->findChildren<QAction*>())
+        if (!action->isSeparator() && action->parent()->inherits("QMenu"))
+            check(action, action->text(), CaptionId(action), "menu item");
+    for (QTabWidget* tabs : window->findChildren<QTabWidget*>())
+        for (int i = 0; i < tabs->count(); ++i)
+            check(tabs->widget(i), tabs->tabText(i), TabId(tabs->widget(i)), "tab");
+    EXPECT_GT(captions, 40);
+}
+
+TEST_F(MainWindowJoinedTest, ChoosingALanguageRecaptionsTheWindowAndBackAgain) {
+    Write("Projects/Tools/Languages/Deutsch.txt",
+          "!#1105=Zurueck\r\n!#1401=Start\r\n!#1113=Das Projekt bauen\r\n!#1117=Ausfuehren\r\n"
+          "!#1102=Pfade\r\n!#1124=Einstellungen\r\n!#1141=Bei Fehlern anhalten\r\n!#1162=Ein\r\n"
+          "!#1136=Dateien einer gueltigen Quelle\r\n!#1188=Nummer\r\n");
+    Open();
+    auto* pages = window->Tools();
+    ASSERT_TRUE(pages);
+    auto* project = Child<QTabWidget>("pcProject");
+    auto* tools = Child<QTabWidget>("pcTools");
+    auto tabText = [](QTabWidget* tabs, const char* page) {
+        return tabs->tabText(tabs->indexOf(tabs->findChild<QWidget*>(page)));
+    };
+    auto menuItem = [this](const char* name) { return Child<QAction>(name)->text(); };
+    auto* autoSave = Child<QComboBox>("cbAutoSaveEdit");
+
+    pages->Languages()->Language_FindFiles();  // writes _default.txt, to come back to
+    ASSERT_TRUE(pages->Languages()->Language_Click("Deutsch"));
+    EXPECT_EQ(Child<QPushButton>("btnPrevScript")->text(), "Zurueck");
+    EXPECT_EQ(Child<QPushButton>("btnPlayScript")->text(), "Start");
+    EXPECT_EQ(Child<QToolButton>("tbProjectPlay")->text(), "Start");
+    EXPECT_EQ(Child<QToolButton>("tbProjectPlay")->toolTip(), "Das Projekt bauen");
+    EXPECT_EQ(menuItem("Run1"), "Ausfuehren");
+    EXPECT_EQ(tabText(project, "tshProjectPaths"), "Pfade");
+    EXPECT_EQ(tabText(tools, "tshToolsOptions"), "Einstellungen");
+    EXPECT_EQ(Child<QCheckBox>("chkErrorStop")->text(), "Bei Fehlern anhalten");
+    EXPECT_EQ(autoSave->itemText(0), "Ein");
+    EXPECT_EQ(Child<QLabel>("lblNeedFiles1")->text(), "Dateien einer gueltigen Quelle");
+    EXPECT_EQ(Child<QTableWidget>("grdLanguage")->horizontalHeaderItem(0)->text(), "Nummer");
+    EXPECT_EQ(Child<QPushButton>("btnNextScript")->text(), "Next") << "a row the language lacks keeps English";
+
+    // Back to the built-in texts: every caption reads English again.
+    ASSERT_TRUE(pages->Languages()->Language_Click("_default"));
+    EXPECT_EQ(Child<QPushButton>("btnPrevScript")->text(), "Previous");
+    EXPECT_EQ(Child<QToolButton>("tbProjectPlay")->toolTip(), "Run the selected project");
+    EXPECT_EQ(menuItem("Run1"), "Run");
+    EXPECT_EQ(tabText(project, "tshProjectPaths"), "Paths");
+    EXPECT_EQ(autoSave->itemText(0), "On");
+    EXPECT_EQ(Child<QTableWidget>("grdLanguage")->horizontalHeaderItem(0)->text(), "Number");
 }
 
 }  // namespace

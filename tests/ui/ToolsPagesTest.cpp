@@ -375,6 +375,29 @@ TEST_F(ToolsPagesTest, TextFilesConvertIntoLinesThatRecreateThem) {
     EXPECT_EQ(list->count(), 0);
 }
 
+TEST_F(ToolsPagesTest, DroppedFilesJoinTheListOnlyWhenTheyAreOfTheChosenType) {
+    Open();
+    ShowTab(pages->ConvertFiles());
+    auto* list = Find<QListWidget>(*pages, "lstConvertFiles");
+    auto* drop = qobject_cast<FileDropList*>(list);
+    ASSERT_TRUE(drop);
+    auto* type = Find<QComboBox>(*pages, "cbConvertType");
+    const QStringList dropped{"/d/a.inf", "/d/B.INF", "/d/c.txt", "/d/d.exe", "/d/inf"};
+    const struct {
+        int type;
+        QStringList listed;
+    } cases[] = {{0, {"a.inf", "B.INF"}}, {1, {"c.txt"}}};
+    for (const auto& c : cases) {
+        list->clear();
+        type->setCurrentIndex(c.type);
+        emit drop->filesDropped(dropped);
+        QStringList listed;
+        for (int i = 0; i < list->count(); ++i)
+            listed << list->item(i)->text();
+        EXPECT_EQ(listed, c.listed) << c.type;
+    }
+}
+
 // --- Language editor -------------------------------------------------------------------
 
 TEST_F(ToolsPagesTest, TheLanguageEditorListsLanguagesAppliesTheChosenOneAndSavesAnEditedRow) {

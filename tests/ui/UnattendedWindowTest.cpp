@@ -182,6 +182,38 @@ TEST_F(UnattendedWindowTest, WholeProjectBuildsTheTickedScriptsWritesTheLogAndEn
     EXPECT_FALSE(window->LogWindow().isVisible());
 }
 
+// A description of many lines scrolls inside its place: the title above it
+// keeps its height and the bars below stay where they are.
+TEST_F(UnattendedWindowTest, ALongDescriptionLeavesTheTitleWhole) {
+    Write("Projects/P/script.project", "[Main]\r\nTitle=Project P\r\n");
+    std::string description;
+    for (int i = 0; i < 12; ++i)
+        description += "A long line of the description that wraps in the window, number " + std::to_string(i) + "#$x";
+    Script("Projects/P/a.script", "Title=Alpha with a title long enough to need two lines in the small build window\r\nLevel=1\r\nSelected=True\r\nDescription=" + description,
+           {"Wait,1"});
+    Open({"/run=%BaseDir%\\Projects\\P"});
+    ASSERT_TRUE(test::ProcessEventsUntil([this] { return Label("Label1").startsWith("Alpha"); }, 20000))
+        << Label("Label1").toStdString() << " / " << Label("xLabel").toStdString();
+    QCoreApplication::processEvents();
+    auto* title = window->findChild<QLabel*>("Label1");
+    auto* status = window->findChild<QWidget*>("xLabel");
+    auto* bar = window->findChild<QWidget*>("ProgressBar1");
+    // All of a text is drawn when its wrapped lines fit the label's height.
+    auto whole = [](QLabel* label) {
+        const QRect needed = label->fontMetrics().boundingRect(QRect(0, 0, label->width(), 100000),
+                                                               Qt::TextWordWrap, label->text());
+        return needed.height() <= label->height() && needed.width() <= label->width();
+    };
+    EXPECT_TRUE(whole(title)) << "the title is cut: " << title->width() << "x" << title->height();
+    EXPECT_TRUE(whole(window->findChild<QLabel*>("Label31"))) << "the description is cut; it scrolls instead";
+    EXPECT_TRUE(window->rect().contains(QRect(bar->mapTo(window.get(), QPoint(0, 0)), bar->size())));
+    EXPECT_TRUE(window->rect().contains(QRect(status->mapTo(window.get(), QPoint(0, 0)), status->size())));
+    const QRect titleAt(title->mapTo(window.get(), QPoint(0, 0)), title->size());
+    const QRect statusAt(status->mapTo(window.get(), QPoint(0, 0)), status->size());
+    EXPECT_FALSE(titleAt.intersects(statusAt));
+    EXPECT_TRUE(RunsToTheEnd());
+}
+
 TEST_F(UnattendedWindowTest, SingleScriptRunsAfterItsProjectsProcessAsInTheConsole) {
     Write("Projects/P/script.project", "[Main]\r\nTitle=P\r\n[process]\r\nEcho,project process\r\n");
     const std::string script = Script("Projects/P/Sub/one.script", "Title=One", {"Set,%v%,42", "Echo,v=%v%"});
