@@ -169,3 +169,36 @@ TEST(TLogListTest, TellsObserversBeforeAndAfterEachChange) {
 
 }  // namespace
 }  // namespace qs
+
+namespace qs {
+namespace {
+
+// The rows are packed into blocks; texts of every size, a block boundary
+// and a text longer than a block must come back exactly, before and after
+// the list is cleared.
+TEST(TLogListTest, KeepsEveryTextAndKindAcrossBlocks) {
+    TLogList log;
+    std::vector<LogLine> expected;
+    auto add = [&](std::string text, int kind) {
+        log.Add(text, kind);
+        expected.push_back({std::move(text), kind});
+    };
+    for (int round = 0; round < 2; ++round) {
+        expected.clear();
+        add("", LogKind::Plain);
+        add(std::string("a\0b", 3), LogKind::Success);
+        for (int i = 0; i < 700; ++i)
+            add(std::string(1000 + i, static_cast<char>('a' + i % 26)), i % 2 ? LogKind::Error : LogKind::Warning);
+        add(std::string(600 * 1024, 'x'), LogKind::Comment);
+        add("after the long one", LogKind::Done);
+        EXPECT_EQ(log.Count(), expected.size());
+        EXPECT_TRUE(log.Lines() == expected);
+        EXPECT_EQ(log.Text(1), std::string_view("a\0b", 3));
+        EXPECT_EQ(log.Kind(log.Count() - 1), LogKind::Done);
+        log.Clear();
+        EXPECT_TRUE(log.Empty());
+    }
+}
+
+}  // namespace
+}  // namespace qs
