@@ -328,7 +328,8 @@ void HtmlPage::WriteProblems(Walk walk, unsigned long count) {
     out_.Line(errors ? "<tbody><tr><td style=\"background-color: rgb(255, 149, 52); text-align: left;\">"
                      : "<tbody><tr><td style=\"background-color: rgb(255, 204, 51); text-align: left;\">");
     out_.Line(kBoldWhiteSpans);
-    out_.Line(errors ? SummaryTitle("cross", "&nbsp; &nbsp; Errors") : SummaryTitle("warning", "&nbsp; &nbsp; Warnings"));
+    out_.Line(errors ? SummaryTitle("cross", "&nbsp; &nbsp; Errors")
+                     : SummaryTitle("warning", "&nbsp; &nbsp; Warnings"));
     out_.Line(errors ? "<tr><td style=\"background-color: rgb(255, 205, 140); font-family: Arial;\"><br>"
                      : "<tr><td style=\"background-color: rgb(247, 255, 159); font-family: Arial;\"><br>");
     WalkLog(walk, nullptr);

@@ -203,7 +203,9 @@ void TLangMan::CompleteTable(LangTable which) {
 
     // A row with an empty text would hide the built-in row added for the same
     // number once sorted in front of it, so it goes, as do blank lines.
-    std::erase_if(rows, [](const std::string& row) { return Trim(row).empty() || (HasName(row) && RowText(row).empty()); });
+    std::erase_if(rows, [](const std::string& row) {
+        return Trim(row).empty() || (HasName(row) && RowText(row).empty());
+    });
     // Stable, by name only: of two rows for one number the file's first stays
     // first, as every lookup expects.
     std::stable_sort(rows.begin(), rows.end(), [](const std::string& a, const std::string& b) {
