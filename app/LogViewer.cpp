@@ -89,19 +89,20 @@ int LogListModel::rowCount(const QModelIndex& parent) const {
 QVariant LogListModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() < 0 || static_cast<std::size_t>(index.row()) >= log_.Count())
         return {};
-    const LogLine& line = log_[static_cast<std::size_t>(index.row())];
+    const auto row = static_cast<std::size_t>(index.row());
+    const int kind = log_.Kind(row);
     switch (role) {
     case Qt::DisplayRole:
     case Qt::ToolTipRole:
-        return ToQString(line.text);
+        return ToQString(log_.Text(row));
     case Qt::DecorationRole:
-        return LookOfLogKind(line.kind).icon;
+        return LookOfLogKind(kind).icon;
     case Qt::ForegroundRole: {
-        const QColor colour = LookOfLogKind(line.kind).colour;
+        const QColor colour = LookOfLogKind(kind).colour;
         return colour.isValid() ? QVariant(colour) : QVariant();
     }
     case Qt::FontRole: {
-        const LogKindLook look = LookOfLogKind(line.kind);
+        const LogKindLook look = LookOfLogKind(kind);
         if (!look.bold && !look.italic)
             return {};
         QFont font;
@@ -110,7 +111,7 @@ QVariant LogListModel::data(const QModelIndex& index, int role) const {
         return font;
     }
     case KindRole:
-        return line.kind;
+        return kind;
     default:
         return {};
     }

@@ -94,7 +94,7 @@ void LanguagePage::Language_FindFiles() {
         language = kDefaultLanguage;
     SelectListed(language);
     Language_Click(language);
-    program_.lang.ReadList(LanguageFilePath(baseDir, kDefaultLanguage), LangTable::Default);
+    program_.lang.LoadCompletedTable(LanguageFilePath(baseDir, kDefaultLanguage), LangTable::Default);
 }
 
 void LanguagePage::SelectListed(const std::string& language) {

@@ -15,6 +15,7 @@
 #include "services/DeveloperLogger.h"
 #include "services/qsIni.h"
 
+#include <new>
 #include <utility>
 
 namespace qs {
@@ -102,8 +103,8 @@ std::string ElapsedTimeText(std::chrono::milliseconds elapsed, const TLangMan& l
 }
 
 bool LogHasErrors(const TLogList& log) {
-    for (const LogLine& line : log.Lines())
-        if (line.kind == LogKind::Error)
+    for (std::size_t i = 0; i < log.Count(); ++i)
+        if (log.Kind(i) == LogKind::Error)
             return true;
     return false;
 }
@@ -111,6 +112,28 @@ bool LogHasErrors(const TLogList& log) {
 BuildDriver::BuildDriver(EngineServices& services, TLogList& log, const TSettingsFile& settings)
     : Clock([] { return std::chrono::steady_clock::now(); }), WallClock(Now), services_(services), log_(log),
       settings_(settings) {}
+
+void BuildDriver::ReserveMemory() {
+    // Only address space: the pages are never touched, so they cost no memory
+    // unless the build runs out and its end needs them.
+    constexpr std::size_t kReserveSize = 16 * 1024 * 1024;
+    memoryReserve_.reset(new (std::nothrow) char[kReserveSize]);
+}
+
+void BuildDriver::LogOutOfMemory(const std::string& text) {
+    ProgramState& state = services_.state;
+    state.StopRequested = true;
+    state.ScriptStatus = kStatusError;
+    state.BuildStatus = kStatusError;
+    // The build is over: an If it was inside must not turn the line into an ignored one.
+    state.Block.ifCounter = 0;
+    DriverLog().Error(text);
+    try {
+        Log(text, LogKind::Error);
+    } catch (const std::bad_alloc&) {
+        // Not even the line fits; the outcome still tells the error.
+    }
+}
 
 void BuildDriver::Log(std::string_view text, int kind) {
     ProgramState& state = services_.state;
@@ -179,7 +202,9 @@ BuildOutcome BuildDriver::RunScript(const BuildRequest& request) {
     settings.projectFileOrFolder = projectFile_;
     settings.lightMode = false;
     BuildCleanup cleanup(state);
-    {
+    ReserveMemory();
+    bool outOfMemory = false;
+    try {
         TScriptRunner runner(services_, log_, settings);
         RunningGuard guard(runner_, runner);
         runner.BuildRunning = true;
@@ -215,13 +240,21 @@ BuildOutcome BuildDriver::RunScript(const BuildRequest& request) {
         if (request.mode == BuildMode::All)
             RunBuildExitCommand();
         runner.BuildRunning = false;
+    } catch (const std::bad_alloc&) {
+        // What the build held is freed by now; the build ends as after an
+        // error, and its registry values and log are still kept below.
+        memoryReserve_.reset();
+        outOfMemory = true;
+        LogOutOfMemory("The build ran out of memory and was stopped");
     }
+    // Whatever memory the build left, its end (the registry, the page) has this room.
+    memoryReserve_.reset();
     // The values the build wrote reach the registry file when the build ends,
     // and a build whose values could not be kept says so.
     if (const std::string failure = SaveProgramRegistry(services_.registry, state.BaseDir); !failure.empty())
         Log(failure, LogKind::Error);
 
-    outcome.hadError = LogHasErrors(log_);
+    outcome.hadError = outOfMemory || LogHasErrors(log_);
     outcome.hadWarning = state.BuildHadWarning;
     outcome.stoppedByUser = stoppedByUser_;
     if (request.style == BuildLogStyle::MainWindow)
@@ -404,6 +437,10 @@ void BuildDriver::WriteLogFile(BuildOutcome& outcome) {
     } catch (const QSException& e) {
         // The build is over either way; the window still has the log list.
         DriverLog().ErrorException("Writing the build log " + file + " failed", e);
+        return;
+    } catch (const std::bad_alloc&) {
+        LogOutOfMemory("The build log " + file + " could not be written: out of memory");
+        outcome.hadError = true;
         return;
     }
     outcome.logFile = file;

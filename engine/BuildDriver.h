@@ -16,6 +16,7 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -128,9 +129,17 @@ private:
     bool SameProject(std::string_view projectFile) const;
     std::string ElapsedSince(std::chrono::steady_clock::time_point started) const;
     void Log(std::string_view text, int kind);
+    /// An allocation failed: the build stops as after an error, with an error
+    /// line when one can still be logged.
+    void LogOutOfMemory(const std::string& text);
+    /// Keeps room free while a build runs, given back when an allocation
+    /// failed and when the build ends, so that its error line, its registry
+    /// values and its page can still be written.
+    void ReserveMemory();
 
     EngineServices& services_;
     TLogList& log_;
+    std::unique_ptr<char[]> memoryReserve_;
     const TSettingsFile& settings_;
     TScriptRunner* runner_ = nullptr;
     std::string projectFile_;

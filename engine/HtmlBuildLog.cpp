@@ -1,6 +1,7 @@
 #include "engine/HtmlBuildLog.h"
 
 #include "engine/LanguageManager.h"
+#include "engine/LogPictures.h"
 #include "engine/NestingDepth.h"
 #include "engine/ProgramState.h"
 #include "engine/ScriptLogger.h"
@@ -126,311 +127,404 @@ bool OpensBlock(std::string_view text) { return text.ends_with(",Begin]") || tex
 std::string ProjectTimeLine(const TLogList& log, const TLangMan& lang) {
     std::string label = lang.LangLog("!#2030");
     for (std::size_t i = log.Count(); i-- > 0;) {
-        if (log[i].kind == LogKind::Time && !label.empty() && StartsTextAnsi(log[i].text, label))
-            return log[i].text;
+        if (log.Kind(i) == LogKind::Time && !label.empty() && StartsTextAnsi(log.Text(i), label))
+            return std::string(log.Text(i));
     }
     return {};
 }
 
-/// The lists of one page, filled row by row and put together at the end.
-class HtmlPage {
+/// The page's file, written in large pieces as the page is produced, and put
+/// in place of the old file only when it is complete.
+class PageFile {
 public:
-    HtmlPage(const TLogList& log, const ProgramState& state, const TLangMan& lang)
-        : state_(state), lang_(lang), anchorWidth_(std::to_string(log.Count()).size()) {}
+    explicit PageFile(std::string_view fileName) : fileName_(fileName), file_(fileName) {
+        if (!file_.ok())
+            Fail(file_.error());
+        buffer_.reserve(kFlushSize + 4096);
+    }
 
-    void AddHead(std::string_view date, std::string_view versionText);
-    void AddRow(const LogLine& row);
-    std::string Finish(const std::vector<std::string>& variablesTable, std::string_view versionText,
-                       std::string_view projectTime);
+    void Line(std::string_view text) {
+        buffer_ += text;
+        buffer_ += "\r\n";
+        if (buffer_.size() >= kFlushSize)
+            Flush();
+    }
+
+    void Commit() {
+        Flush();
+        if (!file_.Commit())
+            Fail(file_.error());
+    }
 
 private:
-    std::string Icon(std::string_view file) const { return EscapeHtml(LogIconLocation(state_.BaseDir, file)); }
-    std::string Img(std::string_view alt, std::string_view file) const {
-        return "<img alt=\"" + std::string(alt) + "\" src=\"" + Icon(file) + "\" border=\"0\">";
-    }
-    std::string SummaryTitle(std::string_view icon, std::string_view caption) const;
-    void StartSummaries();
-    void AddRowByKind(const LogLine& row, const std::string& anchor);
-    void AddScriptHeader(const std::string& text, const std::string& anchor);
-    void AddProblem(const std::string& text, const std::string& anchor, std::string_view alt, std::string_view icon,
-                    std::vector<std::string>& summary);
-    void AddScriptTime(std::string_view text);
-    void CloseSummaries(std::string_view projectTime);
-    void AddSummaryBox(std::string_view versionText);
-    void AddVariables(const std::vector<std::string>& variablesTable);
-    void AddSuppressedWarningsNote();
-    const std::string& Context() const { return contexts_.back(); }
+    static constexpr std::size_t kFlushSize = 1 << 20;
 
-    const ProgramState& state_;
-    const TLangMan& lang_;
-    std::size_t anchorWidth_;
-    std::vector<std::string> head_, scripts_, errors_, warnings_, body_;
-    std::vector<std::string> contexts_{std::string()};
-    int level_ = 0;
-    unsigned long anchor_ = 1;
-    unsigned long scriptCount_ = 0, errorCount_ = 0, warningCount_ = 0;
+    void Flush() {
+        if (!buffer_.empty() && !file_.Write(buffer_))
+            Fail(file_.error());
+        buffer_.clear();
+    }
+
+    [[noreturn]] void Fail(unsigned code) const {
+        if (code == 0)
+            code = GetLastError();
+        throw EInOutError("Cannot create file \"" + fileName_ + "\". " + SysErrorMessage(code), code);
+    }
+
+    std::string fileName_;
+    FileReplacement file_;
+    std::string buffer_;
 };
 
-void HtmlPage::AddHead(std::string_view date, std::string_view versionText) {
-    const std::string tag = EscapeHtml(GetBuildTag());
-    head_ = {
-        "<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.01 Transitional//EN\">",
-        "<html>",
-        "<head>",
-        "<meta http-equiv=\"content-type\" content=\"text/html; charset=ISO-8859-1\">",
-        "<title>Quillstack " + EscapeHtml(versionText) + " - Project log dated from " + EscapeHtml(date) + "</title>",
-        "<meta content=\"Quillstack " + tag + "\" name=\"author\">",
-        "<meta content=\"This page constains a log which can be used by others to debug problems occured on the "
-        "project\"",
-        "name=\"description\">",
-        "<style type=\"text/css\">",
-        "table.s1        {width: 300%; text-align: left; font-size: small;background-color: rgb(229, 223, 255); "
-        "font-family: Arial; white-space:nowrap}",
-        "td.s2           {background-color: rgb(153, 153, 255); text-align: left; white-space:nowrap}",
-        "span.s3         {font-weight: bold; color: rgb(255, 255, 255); font-family: Arial; white-space:nowrap}",
-        "</style>",
-        "  </head><body>",
-        "<br><table style=\"text-align: left;\" width=\"100%\" border=\"0\" cellpadding=\"2\" cellspacing=\"2\">",
-        "<tr><td align=\"center\"><big><big>" + Img("Quillstack " + tag, "Quillstack.gif") + "</big></big>",
-        "</td></tr></table><br><br>",
-    };
-    StartSummaries();
+/// How many rows of the kinds that have a summary table the log holds.
+struct RowCounts {
+    unsigned long scripts = 0, errors = 0, warnings = 0;
+};
+
+RowCounts CountRows(const TLogList& log) {
+    RowCounts counts;
+    for (std::size_t i = 0; i < log.Count(); ++i) {
+        switch (log.Kind(i)) {
+        case LogKind::ScriptHeader: ++counts.scripts; break;
+        case LogKind::Error: ++counts.errors; break;
+        case LogKind::Warning: ++counts.warnings; break;
+        default: break;
+        }
+    }
+    return counts;
 }
 
-std::string HtmlPage::SummaryTitle(std::string_view icon, std::string_view caption) const {
+/// The page, written top to bottom straight into its file. The summary tables
+/// stand above the rows they sum up, so the log is walked once for each of
+/// them and once more for the rows themselves; each walk follows the same
+/// indentation, anchors and context names, and only writes its own part.
+class HtmlPage {
+public:
+    HtmlPage(const TLogList& log, const ProgramState& state, const TLangMan& lang, PageFile& out)
+        : log_(log), state_(state), lang_(lang), out_(out), counts_(CountRows(log)),
+          anchorWidth_(std::to_string(log.Count()).size()) {}
+
+    void Write(std::string_view date, std::string_view versionText, const std::vector<std::string>& variablesTable,
+               UiHost& ui);
+
+private:
+    enum class Walk { Scripts, Errors, Warnings, Rows };
+
+    static std::string Img(std::string_view alt, std::string_view picture) {
+        return "<img alt=\"" + std::string(alt) + "\" src=\"" + LogPictureUri(picture) + "\" border=\"0\">";
+    }
+    static std::string SummaryTitle(std::string_view icon, std::string_view caption);
+    void WriteHead(std::string_view date, std::string_view versionText);
+    void WriteScripts();
+    void WriteProblems(Walk walk, unsigned long count);
+    void WriteSummaryBox(std::string_view versionText);
+    void WriteVariables(const std::vector<std::string>& variablesTable);
+    void WriteSuppressedWarningsNote();
+    void WriteFooter();
+
+    void WalkLog(Walk walk, UiHost* ui);
+    void VisitRow(std::string_view text, int kind);
+    void VisitByKind(std::string_view text, int kind, const std::string& anchor);
+    void VisitScriptHeader(std::string_view text, const std::string& anchor);
+    void VisitProblem(std::string_view text, int kind, const std::string& anchor);
+    void Row(const std::string& line) {
+        if (walk_ == Walk::Rows)
+            out_.Line(line);
+    }
+    const std::string& Context() const { return contexts_.back(); }
+
+    const TLogList& log_;
+    const ProgramState& state_;
+    const TLangMan& lang_;
+    PageFile& out_;
+    const RowCounts counts_;
+    const std::size_t anchorWidth_;
+
+    // The state of one walk over the log.
+    Walk walk_ = Walk::Rows;
+    std::vector<std::string> contexts_;
+    int level_ = 0;
+    unsigned long anchor_ = 1;
+    unsigned long scriptsSeen_ = 0;
+    /// The Scripts table's last line: a script time is added to its end.
+    std::string scriptLine_;
+};
+
+void HtmlPage::Write(std::string_view date, std::string_view versionText,
+                     const std::vector<std::string>& variablesTable, UiHost& ui) {
+    WriteHead(date, versionText);
+    if (counts_.scripts > 0)
+        WriteScripts();
+    if (counts_.errors > 0)
+        WriteProblems(Walk::Errors, counts_.errors);
+    if (counts_.warnings > 0)
+        WriteProblems(Walk::Warnings, counts_.warnings);
+    WriteSummaryBox(versionText);
+    if (state_.options.ShowVariables)
+        WriteVariables(variablesTable);
+    if (state_.WarningsSuppressed)
+        WriteSuppressedWarningsNote();
+    WalkLog(Walk::Rows, &ui);
+    WriteFooter();
+}
+
+void HtmlPage::WriteHead(std::string_view date, std::string_view versionText) {
+    const std::string tag = EscapeHtml(GetBuildTag());
+    for (const std::string& line : {
+             std::string("<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.01 Transitional//EN\">"),
+             std::string("<html>"),
+             std::string("<head>"),
+             std::string("<meta http-equiv=\"content-type\" content=\"text/html; charset=ISO-8859-1\">"),
+             "<title>Quillstack " + EscapeHtml(versionText) + " - Project log dated from " + EscapeHtml(date) +
+                 "</title>",
+             "<meta content=\"Quillstack " + tag + "\" name=\"author\">",
+             std::string("<meta content=\"This page constains a log which can be used by others to debug problems "
+                         "occured on the project\""),
+             std::string("name=\"description\">"),
+             std::string("<style type=\"text/css\">"),
+             std::string("table.s1        {width: 300%; text-align: left; font-size: small;background-color: rgb(229, "
+                         "223, 255); font-family: Arial; white-space:nowrap}"),
+             std::string("td.s2           {background-color: rgb(153, 153, 255); text-align: left; "
+                         "white-space:nowrap}"),
+             std::string("span.s3         {font-weight: bold; color: rgb(255, 255, 255); font-family: Arial; "
+                         "white-space:nowrap}"),
+             std::string("</style>"),
+             std::string("  </head><body>"),
+             std::string("<br><table style=\"text-align: left;\" width=\"100%\" border=\"0\" cellpadding=\"2\" "
+                         "cellspacing=\"2\">"),
+             "<tr><td align=\"center\"><big><big>" + Img("Quillstack " + tag, "logo") + "</big></big>",
+             std::string("</td></tr></table><br><br>"),
+         })
+        out_.Line(line);
+}
+
+std::string HtmlPage::SummaryTitle(std::string_view icon, std::string_view caption) {
     return "<span style=\"font-family: Arial;\">&nbsp; " + Img("", icon) + std::string(caption) +
            "</span><br></span></span></td></tr>";
 }
 
-void HtmlPage::StartSummaries() {
-    const std::string problemTable =
-        "<br><br><table style=\"text-align: left; width: 100%; height: 141px; margin-left: auto; margin-right: "
-        "auto;\" border=\"1\" cellpadding=\"2\" cellspacing=\"2\">";
-    scripts_ = {
-        "<table style=\"text-align: left; width: 952px; height: 141px; margin-left: auto; margin-right: auto;\" "
-        "border=\"1\" cellpadding=\"2\" cellspacing=\"2\">",
-        "<tbody><tr><td style=\"background-color: rgb(158, 204, 133); text-align: left;\">",
-        std::string(kBoldWhiteSpans),
-        SummaryTitle("code.gif", "&nbsp; &nbsp; &nbsp;Scripts"),
-        "<tr><td style=\"background-color: rgb(201, 225, 130); font-family: Arial;\">",
-    };
-    errors_ = {
-        problemTable,
-        "<tbody><tr><td style=\"background-color: rgb(255, 149, 52); text-align: left;\">",
-        std::string(kBoldWhiteSpans),
-        SummaryTitle("cross.gif", "&nbsp; &nbsp; Errors"),
-        "<tr><td style=\"background-color: rgb(255, 205, 140); font-family: Arial;\"><br>",
-    };
-    warnings_ = {
-        problemTable,
-        "<tbody><tr><td style=\"background-color: rgb(255, 204, 51); text-align: left;\">",
-        std::string(kBoldWhiteSpans),
-        SummaryTitle("warning.gif", "&nbsp; &nbsp; Warnings"),
-        "<tr><td style=\"background-color: rgb(247, 255, 159); font-family: Arial;\"><br>",
-    };
+void HtmlPage::WriteScripts() {
+    out_.Line("<table style=\"text-align: left; width: 952px; height: 141px; margin-left: auto; margin-right: "
+              "auto;\" border=\"1\" cellpadding=\"2\" cellspacing=\"2\">");
+    out_.Line("<tbody><tr><td style=\"background-color: rgb(158, 204, 133); text-align: left;\">");
+    out_.Line(kBoldWhiteSpans);
+    out_.Line(SummaryTitle("code", "&nbsp; &nbsp; &nbsp;Scripts"));
+    scriptLine_ = "<tr><td style=\"background-color: rgb(201, 225, 130); font-family: Arial;\">";
+    WalkLog(Walk::Scripts, nullptr);
+    out_.Line(scriptLine_);
+    if (counts_.scripts > 1) {
+        out_.Line("<br><br><span style=\"font-style: italic;\">&nbsp;" + std::to_string(counts_.scripts) +
+                  " scripts processed.</span>");
+        out_.Line("<br><span style=\"font-style: italic;\">&nbsp;" + EscapeHtml(ProjectTimeLine(log_, lang_)) +
+                  "</span>");
+    }
+    out_.Line("</td></tr></tbody></table>");
 }
 
-void HtmlPage::AddRow(const LogLine& row) {
+void HtmlPage::WriteProblems(Walk walk, unsigned long count) {
+    const bool errors = walk == Walk::Errors;
+    out_.Line("<br><br><table style=\"text-align: left; width: 100%; height: 141px; margin-left: auto; margin-right: "
+              "auto;\" border=\"1\" cellpadding=\"2\" cellspacing=\"2\">");
+    out_.Line(errors ? "<tbody><tr><td style=\"background-color: rgb(255, 149, 52); text-align: left;\">"
+                     : "<tbody><tr><td style=\"background-color: rgb(255, 204, 51); text-align: left;\">");
+    out_.Line(kBoldWhiteSpans);
+    out_.Line(errors ? SummaryTitle("cross", "&nbsp; &nbsp; Errors")
+                     : SummaryTitle("warning", "&nbsp; &nbsp; Warnings"));
+    out_.Line(errors ? "<tr><td style=\"background-color: rgb(255, 205, 140); font-family: Arial;\"><br>"
+                     : "<tr><td style=\"background-color: rgb(247, 255, 159); font-family: Arial;\"><br>");
+    WalkLog(walk, nullptr);
+    if (count > 1)
+        out_.Line("<br><br>&nbsp;<span style=\"font-weight: bold; font-style: italic;\">" + std::to_string(count) +
+                  (errors ? " errors occured!</span>" : " warning messages</span>"));
+    out_.Line(kSummaryClose);
+}
+
+void HtmlPage::WriteSummaryBox(std::string_view versionText) {
+    out_.Line("<br><br><table align=\"center\" style=\"text-align: left; width: 800px; height: 58px; margin-left: "
+              "auto; margin-right: auto;\" border=\"1\" cellpadding=\"2\" cellspacing=\"2\">");
+    out_.Line("<tbody><tr><td style=\"background-color: rgb(229, 223, 255); text-align: center;\">");
+    out_.Line("<span style=\"color: rgb(0, 0, 0); font-family: Arial;\">&nbsp;&nbsp; &nbsp; &nbsp;");
+    out_.Line("<span style=\"font-weight: bold;\">%BaseDir% = " + EscapeHtml(state_.BaseDir) + "</span>");
+    out_.Line("<br><span style=\"font-style: italic;\">(Quillstack's path is replaced by the variable %BaseDir% to "
+              "make the log easier to read)</span>");
+    out_.Line("<br>");
+    out_.Line("<span style=\"font-weight: bold;\">Quillstack Version " + EscapeHtml(versionText) + "</span>");
+    out_.Line("</span></td></tr></tbody></table>");
+}
+
+void HtmlPage::WriteVariables(const std::vector<std::string>& variablesTable) {
+    out_.Line("<br><br><table style=\"text-align: left; vertical-align: middle; background-color: rgb(0, 225, 225); "
+              "width: 100%; height: 100%;\" border=\"1\">");
+    out_.Line("<tbody><tr><td><span style=\"font-weight: bold; color: rgb(255, 255, 255);\">");
+    out_.Line("<span style=\"font-family: Arial;\">&nbsp; " + Img("", "info") + "&nbsp; &nbsp; &nbsp;Variables<br>");
+    out_.Line("</span></span>");
+    out_.Line("<table style=\"font-family: Arial; background-color: rgb(150, 255, 255); width: 100%;\" border=\"1\" "
+              "cellpadding=\"2\" cellspacing=\"2\"><colgroup><col width=\"1*\"><col width=\"4*\"></colgroup><tbody>");
+    for (const std::string& row : variablesTable)
+        out_.Line(row);
+    out_.Line("</tbody></table>");
+    out_.Line("</table>");
+}
+
+void HtmlPage::WriteSuppressedWarningsNote() {
+    for (std::string_view line : {
+             "<br>",
+             "<span style=\"color: rgb(0, 0, 255)\">",
+             "This log is probably not suited to be posted in the forum for support questions.<br>",
+             "To decrease build time, a couple of internal tests are switched off and not shown in the log.<br>",
+             "That might make it impossible to find the real background of actual issues.<br>",
+             "To produce a 'qualified' log for support questions, please check 'Tools >> Options >> Debug log'.",
+             "</span>",
+             "<br>",
+         })
+        out_.Line(line);
+}
+
+void HtmlPage::WriteFooter() {
+    out_.Line(kSummaryClose);
+    out_.Line("<div style=\"text-align: center;font-style: italic;\">");
+    out_.Line("<br>Quillstack " + EscapeHtml(GetBuildTag()) +
+              " build log. The entries of the Scripts, Errors and Warnings tables link to their lines below.");
+    out_.Line("</div>");
+    out_.Line("</body>");
+    out_.Line("</html>");
+}
+
+void HtmlPage::WalkLog(Walk walk, UiHost* ui) {
+    walk_ = walk;
+    contexts_.assign(1, std::string());
+    level_ = 0;
+    anchor_ = 1;
+    scriptsSeen_ = 0;
+    const auto rows = static_cast<long long>(log_.Count());
+    for (long long i = 0; i < rows; ++i) {
+        if (ui)
+            ui->SetProgress(ProgressBar::Build, i, rows);
+        const auto row = static_cast<std::size_t>(i);
+        VisitRow(log_.Text(row), log_.Kind(row));
+    }
+}
+
+void HtmlPage::VisitRow(std::string_view text, int kind) {
     std::string anchor;
-    if (row.kind == LogKind::Error || row.kind == LogKind::Warning || row.kind == LogKind::ScriptHeader)
+    if (kind == LogKind::Error || kind == LogKind::Warning || kind == LogKind::ScriptHeader)
         anchor = ZeroPadded(anchor_++, anchorWidth_);
-    if (SameTextAscii(row.text, "[End]"))
+    if (SameTextAscii(text, "[End]"))
         --level_;
-    AddRowByKind(row, anchor);
-    if (row.kind != LogKind::Comment && OpensBlock(row.text))
+    VisitByKind(text, kind, anchor);
+    if (kind != LogKind::Comment && OpensBlock(text))
         ++level_;
 }
 
-void HtmlPage::AddRowByKind(const LogLine& row, const std::string& anchor) {
-    const std::string text = EscapeHtml(row.text);
-    switch (row.kind) {
+void HtmlPage::VisitByKind(std::string_view text, int kind, const std::string& anchor) {
+    // Most walks only follow the rows; the text is escaped for the ones that write it.
+    const bool writes = walk_ == Walk::Rows;
+    switch (kind) {
     case LogKind::Success:
-        body_.push_back(Indent(level_) + "&nbsp;" + Img("[Success]", "accept.gif") + "&nbsp;" + text + "<br>");
+        if (writes)
+            Row(Indent(level_) + "&nbsp;" + Img("[Success]", "accept") + "&nbsp;" + EscapeHtml(text) + "<br>");
         break;
     case LogKind::Done:
-        body_.push_back("<br>" + Indent(level_) + "&nbsp;" + Img("[Done]", "app.gif") + "&nbsp;" + text + "<br>");
+        if (writes)
+            Row("<br>" + Indent(level_) + "&nbsp;" + Img("[Done]", "app") + "&nbsp;" + EscapeHtml(text) + "<br>");
         break;
     case LogKind::Warning:
-        ++warningCount_;
-        AddProblem(text, anchor, "[Warning]", "warning.gif", warnings_);
+    case LogKind::Error:
+        VisitProblem(text, kind, anchor);
         break;
     case LogKind::ScriptHeader:
-        AddScriptHeader(row.text, anchor);
+        VisitScriptHeader(text, anchor);
         break;
     case LogKind::Plain:
-        body_.push_back(Indent(level_) +
-                        "<span style=\"color: rgb(130, 130, 130); font-style:italic;\">&nbsp;<img alt=\"\" "
-                        "src=\"'\" border=\"0\">&nbsp;" +
-                        text + "</span><br>");
+        if (writes)
+            Row(Indent(level_) + "<span style=\"color: rgb(130, 130, 130); font-style:italic;\">&nbsp;" +
+                Img("", "blank") + "&nbsp;" + EscapeHtml(text) + "</span><br>");
         break;
     case LogKind::Comment:
-        body_.push_back(Indent(level_) + "&nbsp;" + Img("[Info]", "info.gif") + "&nbsp;" + text + "<br>");
+        if (writes)
+            Row(Indent(level_) + "&nbsp;" + Img("[Info]", "info") + "&nbsp;" + EscapeHtml(text) + "<br>");
         break;
     case LogKind::Ignored:
-        body_.push_back(Indent(level_) + "<span style=\"color: rgb(130, 130, 130);\">&nbsp;" +
-                        Img("[Ignore]", "ignore.gif") + "&nbsp;" + text + "</span><br>");
+        if (writes)
+            Row(Indent(level_) + "<span style=\"color: rgb(130, 130, 130);\">&nbsp;" + Img("[Ignore]", "ignore") +
+                "&nbsp;" + EscapeHtml(text) + "</span><br>");
         break;
     case LogKind::Section:
-        body_.push_back("<tr><td style=\"background-color: rgb(207, 209, 255); font-family: Arial;\"><span "
-                        "style=\"font-weight: bold;\">" +
-                        Indent(level_) + "&nbsp;" + text + "</span><br>");
+        if (writes)
+            Row("<tr><td style=\"background-color: rgb(207, 209, 255); font-family: Arial;\"><span "
+                "style=\"font-weight: bold;\">" +
+                Indent(level_) + "&nbsp;" + EscapeHtml(text) + "</span><br>");
         ++level_;
-        contexts_.push_back(SectionContextName(row.text));
+        contexts_.push_back(SectionContextName(text));
         break;
     case LogKind::CallDone:
         --level_;
         // The first entry stays, so an unbalanced log still has a context.
         if (contexts_.size() > 1)
             contexts_.pop_back();
-        body_.push_back("<span style=\"font-weight: bold; \">" + Indent(level_) + "&nbsp;" + text + "</span><br>");
-        if (level_ == 0)
-            body_.emplace_back(kScriptCellStart);
+        if (writes) {
+            Row("<span style=\"font-weight: bold; \">" + Indent(level_) + "&nbsp;" + EscapeHtml(text) + "</span><br>");
+            if (level_ == 0)
+                Row(std::string(kScriptCellStart));
+        }
         break;
     case LogKind::Time:
-        body_.push_back(Indent(level_) + "&nbsp;" + Img("[Clock]", "clock.gif") + "&nbsp;" + text + "<br>");
-        if (IsScriptTime(row.text, lang_))
-            AddScriptTime(row.text);
-        break;
-    case LogKind::Error:
-        ++errorCount_;
-        AddProblem(text, anchor, "[Failed]", "cross.gif", errors_);
+        if (writes)
+            Row(Indent(level_) + "&nbsp;" + Img("[Clock]", "clock") + "&nbsp;" + EscapeHtml(text) + "<br>");
+        if (walk_ == Walk::Scripts && IsScriptTime(text, lang_))
+            scriptLine_ += "&nbsp;&nbsp;" + EscapeHtml(CompactScriptTime(text, lang_)) + " " +
+                           EscapeHtml(lang_.LangLog("!#2305"));
         break;
     case LogKind::Parameters:
-        body_.push_back(Indent(level_) + "<span style=\"color: rgb(0, 0, 255);\">&nbsp;" +
-                        Img("[Parameter]", "parameter.gif") + "&nbsp;" + text + "</span><br>");
+        if (writes)
+            Row(Indent(level_) + "<span style=\"color: rgb(0, 0, 255);\">&nbsp;" + Img("[Parameter]", "parameter") +
+                "&nbsp;" + EscapeHtml(text) + "</span><br>");
         break;
     case LogKind::Skipped:
-        body_.push_back(Indent(level_) + "<span style=\"color: rgb(130, 130, 65);\">&nbsp;" +
-                        Img("[Skipped]", "ignore.gif") + "&nbsp;" + text + "</span><br>");
+        if (writes)
+            Row(Indent(level_) + "<span style=\"color: rgb(130, 130, 65);\">&nbsp;" + Img("[Skipped]", "ignore") +
+                "&nbsp;" + EscapeHtml(text) + "</span><br>");
         break;
     default:
         break;
     }
 }
 
-void HtmlPage::AddProblem(const std::string& text, const std::string& anchor, std::string_view alt,
-                          std::string_view icon, std::vector<std::string>& summary) {
-    body_.push_back(Indent(level_) + "<a name=\"" + anchor + "\"></a>" + Img(alt, icon) + "&nbsp;" + text + "<br>");
-    summary.push_back("&nbsp;" + Img(alt, icon) + "&nbsp; (" + EscapeHtml(Context()) + ") <a href=\"#" + anchor +
-                      "\">" + text + "</a><br>");
+void HtmlPage::VisitProblem(std::string_view text, int kind, const std::string& anchor) {
+    const bool error = kind == LogKind::Error;
+    const Walk summary = error ? Walk::Errors : Walk::Warnings;
+    if (walk_ != Walk::Rows && walk_ != summary)
+        return;
+    const std::string img = error ? Img("[Failed]", "cross") : Img("[Warning]", "warning");
+    if (walk_ == Walk::Rows)
+        out_.Line(Indent(level_) + "<a name=\"" + anchor + "\"></a>" + img + "&nbsp;" + EscapeHtml(text) + "<br>");
+    else
+        out_.Line("&nbsp;" + img + "&nbsp; (" + EscapeHtml(Context()) + ") <a href=\"#" + anchor + "\">" +
+                  EscapeHtml(text) + "</a><br>");
 }
 
-void HtmlPage::AddScriptHeader(const std::string& text, const std::string& anchor) {
-    ++scriptCount_;
-    std::string title = text, version;
-    if (std::size_t at = text.find("Version"); at != std::string::npos) {
-        title = Trim(std::string_view(text).substr(0, at));
-        version = Trim(std::string_view(text).substr(at));
+void HtmlPage::VisitScriptHeader(std::string_view text, const std::string& anchor) {
+    ++scriptsSeen_;
+    std::string title(text), version;
+    if (std::size_t at = text.find("Version"); at != std::string_view::npos) {
+        title = Trim(text.substr(0, at));
+        version = Trim(text.substr(at));
     }
-    // Each script's table ends where the next script's begins.
-    if (scriptCount_ > 1)
-        body_.emplace_back(kSummaryClose);
-    body_.push_back(Indent(level_) +
-                    "<br><br><table class=\"s1\"><tbody><tr><td class=\"s2\"><span class=\"s3\"><a name=\"" + anchor +
-                    "\"></a>&nbsp; &nbsp; &nbsp; &nbsp;" + Img("[Script]", "script.gif") + "&nbsp;" +
-                    EscapeHtml(title) + "</span></td></tr>");
-    body_.emplace_back(std::string(kScriptCellStart) + "<br>");
-    scripts_.push_back("<br>&nbsp;<a href=\"#" + anchor + "\">" + EscapeHtml(title) + "</a> " + EscapeHtml(version));
     contexts_.back() = title;
-}
-
-void HtmlPage::AddScriptTime(std::string_view text) {
-    const std::string seconds = lang_.LangLog("!#2305");
-    scripts_.back() += "&nbsp;&nbsp;" + EscapeHtml(CompactScriptTime(text, lang_)) + " " + EscapeHtml(seconds);
-}
-
-void HtmlPage::CloseSummaries(std::string_view projectTime) {
-    if (scriptCount_ > 0) {
-        if (scriptCount_ > 1) {
-            scripts_.push_back("<br><br><span style=\"font-style: italic;\">&nbsp;" + std::to_string(scriptCount_) +
-                               " scripts processed.</span>");
-            scripts_.push_back("<br><span style=\"font-style: italic;\">&nbsp;" + EscapeHtml(projectTime) +
-                               "</span>");
-        }
-        scripts_.emplace_back("</td></tr></tbody></table>");
-        head_.insert(head_.end(), scripts_.begin(), scripts_.end());
+    if (walk_ == Walk::Scripts) {
+        out_.Line(scriptLine_);
+        scriptLine_ = "<br>&nbsp;<a href=\"#" + anchor + "\">" + EscapeHtml(title) + "</a> " + EscapeHtml(version);
     }
-    const std::string countOpening = "<br><br>&nbsp;<span style=\"font-weight: bold; font-style: italic;\">";
-    if (errorCount_ > 0) {
-        if (errorCount_ > 1)
-            errors_.push_back(countOpening + std::to_string(errorCount_) + " errors occured!</span>");
-        errors_.emplace_back(kSummaryClose);
-        head_.insert(head_.end(), errors_.begin(), errors_.end());
-    }
-    if (warningCount_ > 0) {
-        if (warningCount_ > 1)
-            warnings_.push_back(countOpening + std::to_string(warningCount_) + " warning messages</span>");
-        warnings_.emplace_back(kSummaryClose);
-        head_.insert(head_.end(), warnings_.begin(), warnings_.end());
-    }
-}
-
-void HtmlPage::AddSummaryBox(std::string_view versionText) {
-    head_.insert(head_.end(), {
-        "<br><br><table align=\"center\" style=\"text-align: left; width: 800px; height: 58px; margin-left: auto; "
-        "margin-right: auto;\" border=\"1\" cellpadding=\"2\" cellspacing=\"2\">",
-        "<tbody><tr><td style=\"background-color: rgb(229, 223, 255); text-align: center;\">",
-        "<span style=\"color: rgb(0, 0, 0); font-family: Arial;\">&nbsp;&nbsp; &nbsp; &nbsp;",
-        "<span style=\"font-weight: bold;\">%BaseDir% = " + EscapeHtml(state_.BaseDir) + "</span>",
-        "<br><span style=\"font-style: italic;\">(Quillstack's path is replaced by the variable %BaseDir% to make "
-        "the log easier to read)</span>",
-        "<br>",
-        "<span style=\"font-weight: bold;\">Quillstack Version " + EscapeHtml(versionText) + "</span>",
-        "</span></td></tr></tbody></table>",
-    });
-}
-
-void HtmlPage::AddVariables(const std::vector<std::string>& variablesTable) {
-    head_.insert(head_.end(), {
-        "<br><br><table style=\"text-align: left; vertical-align: middle; background-color: rgb(0, 225, 225); "
-        "width: 100%; height: 100%;\" border=\"1\">",
-        "<tbody><tr><td><span style=\"font-weight: bold; color: rgb(255, 255, 255);\">",
-        "<span style=\"font-family: Arial;\">&nbsp; " + Img("", "info.gif") + "&nbsp; &nbsp; &nbsp;Variables<br>",
-        "</span></span>",
-        "<table style=\"font-family: Arial; background-color: rgb(150, 255, 255); width: 100%;\" border=\"1\" "
-        "cellpadding=\"2\" cellspacing=\"2\"><colgroup><col width=\"1*\"><col width=\"4*\"></colgroup><tbody>",
-    });
-    head_.insert(head_.end(), variablesTable.begin(), variablesTable.end());
-    head_.insert(head_.end(), {"</tbody></table>", "</table>"});
-}
-
-void HtmlPage::AddSuppressedWarningsNote() {
-    head_.insert(head_.end(), {
-        "<br>",
-        "<span style=\"color: rgb(0, 0, 255)\">",
-        "This log is probably not suited to be posted in the forum for support questions.<br>",
-        "To decrease build time, a couple of internal tests are switched off and not shown in the log.<br>",
-        "That might make it impossible to find the real background of actual issues.<br>",
-        "To produce a 'qualified' log for support questions, please check 'Tools >> Options >> Debug log'.",
-        "</span>",
-        "<br>",
-    });
-}
-
-std::string HtmlPage::Finish(const std::vector<std::string>& variablesTable, std::string_view versionText,
-                             std::string_view projectTime) {
-    CloseSummaries(projectTime);
-    AddSummaryBox(versionText);
-    if (state_.options.ShowVariables)
-        AddVariables(variablesTable);
-    if (state_.WarningsSuppressed)
-        AddSuppressedWarningsNote();
-    head_.insert(head_.end(), body_.begin(), body_.end());
-    head_.insert(head_.end(), {
-        std::string(kSummaryClose),
-        "<div style=\"text-align: center;font-style: italic;\">",
-        "<br>Quillstack " + EscapeHtml(GetBuildTag()) +
-            " build log. The entries of the Scripts, Errors and Warnings tables link to their lines below.",
-        "</div>",
-        "</body>",
-        "</html>",
-    });
-    std::string page;
-    for (const std::string& line : head_) {
-        page += line;
-        page += "\r\n";
-    }
-    return page;
+    if (walk_ != Walk::Rows)
+        return;
+    // Each script's table ends where the next script's begins.
+    if (scriptsSeen_ > 1)
+        out_.Line(kSummaryClose);
+    out_.Line(Indent(level_) +
+              "<br><br><table class=\"s1\"><tbody><tr><td class=\"s2\"><span class=\"s3\"><a name=\"" + anchor +
+              "\"></a>&nbsp; &nbsp; &nbsp; &nbsp;" + Img("[Script]", "script") + "&nbsp;" + EscapeHtml(title) +
+              "</span></td></tr>");
+    out_.Line(std::string(kScriptCellStart) + "<br>");
 }
 
 /// Puts the progress bar back to rest however the writer leaves.
@@ -445,34 +539,7 @@ private:
     UiHost& ui_;
 };
 
-bool IsUnreserved(unsigned char c) {
-    bool letterOrDigit = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
-    return letterOrDigit || c == '-' || c == '.' || c == '_' || c == '~' || c == '/';
-}
-
-std::string PercentEncoded(std::string_view path) {
-    static constexpr char kHex[] = "0123456789ABCDEF";
-    std::string out;
-    for (unsigned char c : path) {
-        if (IsUnreserved(c)) {
-            out += static_cast<char>(c);
-        } else {
-            out += '%';
-            out += kHex[c >> 4];
-            out += kHex[c & 0x0F];
-        }
-    }
-    return out;
-}
-
 }  // namespace
-
-std::string LogIconLocation(std::string_view baseDir, std::string_view iconFile) {
-    std::string path = std::string(baseDir) + std::string(kLogIconFolder) + std::string(iconFile);
-    if (path.starts_with('/'))
-        return "file://" + PercentEncoded(path);
-    return PercentEncoded(path);
-}
 
 std::string EscapeHtml(std::string_view text) {
     std::string out;
@@ -495,18 +562,10 @@ bool WriteHtmlLog(const TLogList& log, const std::vector<std::string>& variables
     if (log.Empty())
         return false;
     ProgressReset progressReset(ui);
-    const auto rows = static_cast<long long>(log.Count());
-    HtmlPage page(log, state, lang);
-    page.AddHead(FormatDateTime("ddddd", clock()), versionText);
-    for (long long i = 0; i < rows; ++i) {
-        ui.SetProgress(ProgressBar::Build, i, rows);
-        page.AddRow(log[static_cast<std::size_t>(i)]);
-    }
-    std::string bytes = page.Finish(variablesTable, versionText, ProjectTimeLine(log, lang));
-    if (!WriteFileAtomic(fileName, bytes)) {
-        unsigned code = GetLastError();
-        throw EInOutError("Cannot create file \"" + std::string(fileName) + "\". " + SysErrorMessage(code), code);
-    }
+    PageFile file(fileName);
+    HtmlPage page(log, state, lang, file);
+    page.Write(FormatDateTime("ddddd", clock()), versionText, variablesTable, ui);
+    file.Commit();
     return true;
 }
 
@@ -554,8 +613,8 @@ std::vector<LogTreeNode> BuildLogTree(const TLogList& log) {
     for (const Group& group : kGroups) {
         LogTreeNode node{group.caption, false, group.kind, group.description, 0, group.kind == LogKind::Error, {}};
         for (std::size_t row = 0; row < log.Count(); ++row) {
-            if (log[row].kind == group.kind)
-                node.children.push_back({log[row].text, true, group.kind, {}, row, false, {}});
+            if (log.Kind(row) == group.kind)
+                node.children.push_back({std::string(log.Text(row)), true, group.kind, {}, row, false, {}});
         }
         if (node.children.empty())
             continue;

@@ -27,18 +27,12 @@ class TLogList;
 class TVariablesManager;
 class UiHost;
 
-/// Where the page's icons and logo live, below the program folder. The page
-/// refers to them by an absolute file URL, so a page saved elsewhere (the
-/// unattended "/log=" file) still finds them.
-inline constexpr std::string_view kLogIconFolder = "Projects/Tools/Icons/";
-
-/// The icon's location as written into the page (not yet HTML-escaped).
-std::string LogIconLocation(std::string_view baseDir, std::string_view iconFile);
-
 /// & < > " as character references; every other byte as it is.
 std::string EscapeHtml(std::string_view text);
 
-/// Writes the page of the log to the file, replacing it. The variables table
+/// Writes the page of the log to the file, replacing it. The page goes to the
+/// file as it is produced, so a log of millions of rows never needs the page
+/// in memory; the old file stays until the new one is complete. The variables table
 /// holds ready-made rows (FillVariablesTable). The version text is shown in
 /// the page title and the summary box; the clock gives the title's date.
 /// Progress goes to the build progress bar (maximum: the number of rows),

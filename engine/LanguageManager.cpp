@@ -115,17 +115,17 @@ std::string TLangMan::LangLog(std::string_view id) const {
 }
 
 std::string TLangMan::Initial_Language(std::string_view baseDir, std::string_view settingsFile) {
-    const std::string defaultFile = LanguageFilePath(baseDir, kDefaultLanguage);
-    if (!ReadList(defaultFile, LangTable::Default)) {
-        default_ = std::make_shared<const Table>(SplitRows(BuiltinLanguageBytes()));
-    }
+    // A file edited by hand or left from an older version may lack rows; every
+    // number the program has a text for keeps one, in the log as in the windows.
+    LoadCompletedTable(LanguageFilePath(baseDir, kDefaultLanguage), LangTable::Default);
 
     std::string name = GetPrivateProfileString(settingsFile, "Main", "Language", kDefaultLanguage);
     if (name.empty()) name = kDefaultLanguage;
 
-    if (!ReadList(LanguageFilePath(baseDir, name), LangTable::Active) && SameTextAnsi(name, kDefaultLanguage)) {
+    if (SameTextAnsi(name, kDefaultLanguage) && !FileExists(LanguageFilePath(baseDir, name)))
         active_ = default_;
-    }
+    else
+        LoadCompletedTable(LanguageFilePath(baseDir, name), LangTable::Active);
     return name;
 }
 
@@ -171,22 +171,30 @@ void TLangMan::LoadDefaultLanguage() {
 
 bool TLangMan::ExportDefaultLanguage(std::string_view file) { return WriteFileAtomic(file, BuiltinLanguageBytes()); }
 
-bool TLangMan::LoadCompletedLanguage(std::string_view file) {
-    const bool loaded = ReadList(file, LangTable::Active);
-    CompleteActiveTable();
+bool TLangMan::LoadCompletedLanguage(std::string_view file) { return LoadCompletedTable(file, LangTable::Active); }
+
+bool TLangMan::LoadCompletedTable(std::string_view file, LangTable which) {
+    const bool loaded = ReadList(file, which);
+    CompleteTable(which);
     return loaded;
 }
 
-void TLangMan::CompleteActiveTable() {
+void TLangMan::CompleteActiveTable() { CompleteTable(LangTable::Active); }
+
+void TLangMan::CompleteTable(LangTable which) {
     std::vector<std::string> rows;
-    GetList(rows, LangTable::Active);
+    GetList(rows, which);
+    const std::shared_ptr<const Table> table = Slot(which);
+    // The English table is completed with English texts; the untranslated
+    // marks of LanguageDebug are for the windows' language only.
+    const bool markUntranslated = which == LangTable::Active && options_.LanguageDebug;
 
     std::vector<std::string> builtin;
     LoadDefaultLanguage(builtin);
     for (const std::string& row : builtin) {
         const std::string_view name = RowName(row);
-        if (name.empty() || !Lang(name).empty()) continue;
-        if (options_.LanguageDebug) {
+        if (name.empty() || !Lookup(table, name).empty()) continue;
+        if (markUntranslated) {
             rows.push_back(std::string(name) + "=" + std::string(name) + " " + std::string(RowText(row)));
         } else {
             rows.push_back(row);
@@ -195,13 +203,15 @@ void TLangMan::CompleteActiveTable() {
 
     // A row with an empty text would hide the built-in row added for the same
     // number once sorted in front of it, so it goes, as do blank lines.
-    std::erase_if(rows, [](const std::string& row) { return Trim(row).empty() || (HasName(row) && RowText(row).empty()); });
+    std::erase_if(rows, [](const std::string& row) {
+        return Trim(row).empty() || (HasName(row) && RowText(row).empty());
+    });
     // Stable, by name only: of two rows for one number the file's first stays
     // first, as every lookup expects.
     std::stable_sort(rows.begin(), rows.end(), [](const std::string& a, const std::string& b) {
         return CompareTextAnsi(RowName(a), RowName(b)) < 0;
     });
-    SetList(rows, LangTable::Active);
+    SetList(rows, which);
 }
 
 }  // namespace qs

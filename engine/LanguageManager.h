@@ -50,11 +50,11 @@ public:
 
     /// Start-up load. The default table comes from "_default.txt" of the
     /// language folder, the active table from the file of the settings file's
-    /// [Main] Language (default and empty: "_default"). Either table falls back
-    /// to the built-in copy when its file is "_default.txt" and missing, so a
-    /// fresh install never shows empty texts; another language whose file is
-    /// missing leaves the active table empty. Returns the language name, which
-    /// the caller keeps in ProgramState::LanguageName.
+    /// [Main] Language (default and empty: "_default"); a missing
+    /// "_default.txt" makes both one table. Each table is completed from the
+    /// built-in copy (see CompleteTable), so a partial or missing file never
+    /// shows or logs an empty text. Returns the language name, which the
+    /// caller keeps in ProgramState::LanguageName.
     [[nodiscard]] std::string Initial_Language(std::string_view baseDir, std::string_view settingsFile);
 
     /// Replaces the table by a new one filled from the file; a missing or
@@ -85,8 +85,13 @@ public:
     /// number, each number's first row kept first. Returns whether the file
     /// was loaded (the completion happens either way).
     bool LoadCompletedLanguage(std::string_view file);
+    /// The same for either table: loads the file, then completes the table.
+    bool LoadCompletedTable(std::string_view file, LangTable which);
     /// The completion step alone, on the active table as it stands.
     void CompleteActiveTable();
+    /// The completion step on either table; the default table gets the plain
+    /// built-in rows whatever LanguageDebug says.
+    void CompleteTable(LangTable which);
 
 private:
     class Table;

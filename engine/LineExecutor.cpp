@@ -7,6 +7,7 @@
 #include "platform/Text.h"
 
 #include <exception>
+#include <new>
 
 namespace qs {
 
@@ -116,6 +117,8 @@ void TScriptRunner::ExecuteLine(std::string_view line) {
     try {
         LineExecution(*this, trimmed).Execute();
         return;
+    } catch (const std::bad_alloc&) {
+        message = "Out of memory";
     } catch (const std::exception& e) {
         message = e.what();
     } catch (...) {

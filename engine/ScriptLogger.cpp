@@ -6,21 +6,107 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
 #include <cstring>
+#include <deque>
+#include <limits>
+#include <memory>
+#include <stdexcept>
 
 namespace qs {
 
-void TLogList::Add(std::string text, int kind) {
-    const std::size_t index = lines_.size();
+/// The texts packed into blocks, and per row where its text lies and its kind.
+class TLogList::Store {
+public:
+    void Add(std::string_view text, int kind) {
+        if (text.size() > std::numeric_limits<std::uint32_t>::max())
+            throw std::length_error("log line too long");
+        char* place = Reserve(text.size());
+        // The row is added first: when that fails nothing of the text counts.
+        rows_.push_back({static_cast<std::uint32_t>(blocks_.size() - 1), static_cast<std::uint32_t>(used_),
+                         static_cast<std::uint32_t>(text.size()), kind});
+        if (!text.empty())
+            std::memcpy(place, text.data(), text.size());
+        used_ += text.size();
+    }
+
+    void Clear() {
+        std::deque<Row>().swap(rows_);
+        blocks_.clear();
+        used_ = capacity_ = 0;
+    }
+
+    std::size_t Count() const { return rows_.size(); }
+    std::string_view Text(std::size_t index) const {
+        const Row& row = rows_[index];
+        return {blocks_[row.block].get() + row.offset, row.size};
+    }
+    int Kind(std::size_t index) const { return rows_[index].kind; }
+
+private:
+    static constexpr std::size_t kBlockSize = 256 * 1024;
+
+    struct Row {
+        std::uint32_t block;
+        std::uint32_t offset;
+        std::uint32_t size;
+        std::int32_t kind;
+    };
+
+    /// Room for `size` bytes at the end of the last block, starting a new
+    /// block (of its own size for a text longer than a block) when needed.
+    char* Reserve(std::size_t size) {
+        if (blocks_.empty() || capacity_ - used_ < size) {
+            const std::size_t capacity = std::max(size, kBlockSize);
+            blocks_.push_back(std::make_unique_for_overwrite<char[]>(capacity));
+            used_ = 0;
+            capacity_ = capacity;
+        }
+        return blocks_.back().get() + used_;
+    }
+
+    // A deque grows by small pieces; a vector of millions of rows would need
+    // its old and its doubled copy at once.
+    std::deque<Row> rows_;
+    std::vector<std::unique_ptr<char[]>> blocks_;
+    std::size_t used_ = 0, capacity_ = 0;
+};
+
+TLogList::TLogList() : store_(std::make_unique<Store>()) {}
+TLogList::~TLogList() = default;
+
+void TLogList::Add(std::string_view text, int kind) {
+    const std::size_t index = store_->Count();
     for (auto* observer : observers_) observer->LineAboutToBeAdded(index);
-    lines_.push_back({std::move(text), kind});
+    store_->Add(text, kind);
     for (auto* observer : observers_) observer->LineAdded(index);
 }
 
 void TLogList::Clear() {
     for (auto* observer : observers_) observer->AboutToClear();
-    lines_.clear();
+    store_->Clear();
     for (auto* observer : observers_) observer->Cleared();
+}
+
+std::size_t TLogList::Count() const { return store_->Count(); }
+std::string_view TLogList::Text(std::size_t index) const { return store_->Text(index); }
+int TLogList::Kind(std::size_t index) const { return store_->Kind(index); }
+
+LogLine LogLineIterator::operator*() const { return (*list_)[index_]; }
+
+LogLineIterator LogLines::begin() const { return {list_, 0}; }
+LogLineIterator LogLines::end() const { return {list_, list_->Count()}; }
+std::size_t LogLines::size() const { return list_->Count(); }
+LogLine LogLines::operator[](std::size_t index) const { return (*list_)[index]; }
+
+bool operator==(const LogLines& lines, const std::vector<LogLine>& expected) {
+    if (lines.size() != expected.size())
+        return false;
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        if (lines.list_->Text(i) != expected[i].text || lines.list_->Kind(i) != expected[i].kind)
+            return false;
+    }
+    return true;
 }
 
 void TLogList::AddObserver(LogListObserver* observer) {
@@ -34,7 +120,7 @@ void TLogList::RemoveObserver(LogListObserver* observer) {
 
 namespace {
 
-constexpr std::string_view kBaseDirMarker = "%BaseDir%\\";
+constexpr std::string_view kBaseDirMarker = "%BaseDir%";
 
 bool IsSeparator(char c) { return c == '/' || c == '\\'; }
 
@@ -70,11 +156,10 @@ int EffectiveKind(const LogTarget& target, int kind) {
     return kind;
 }
 
-void Append(const LogTarget& target, std::string text, int kind) {
-    target.log.Add(std::move(text), kind);
+void Append(const LogTarget& target, const std::string& text, int kind) {
+    target.log.Add(text, kind);
     // The view scrolls to the new line and repaints before the build goes on.
-    const LogLine& added = target.log[target.log.Count() - 1];
-    target.ui.LogLineAdded(added.text, added.kind);
+    target.ui.LogLineAdded(text, kind);
 }
 
 void NoteErrorOrWarning(ProgramState& state, int kind) {
@@ -101,6 +186,10 @@ std::string ShortenBaseDir(std::string_view text, std::string_view baseDir) {
         if (mayStartFolder(text[i]) && BaseDirAt(text, i, baseDir) && PathMayStartAt(text, i)) {
             out.append(text.substr(copied, i - copied));
             out.append(kBaseDirMarker);
+            // The folder's last separator as this path writes it: a path the
+            // program made keeps "/", one a script wrote with "\" keeps that.
+            if (IsSeparator(baseDir.back()))
+                out += text[i + baseDir.size() - 1];
             i += baseDir.size();
             copied = i;
         } else {

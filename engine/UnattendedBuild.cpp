@@ -12,6 +12,7 @@
 #include "services/DeveloperLogger.h"
 #include "services/qsIni.h"
 
+#include <new>
 #include <ostream>
 
 namespace qs {
@@ -178,8 +179,14 @@ std::string DebugInfoText(const UnattendedSwitches& run) {
            "\r" + "ISO: " + run.isoFile;
 }
 
-int RunUnattended(ProgramContext& program, BuildDriver& driver, const std::vector<std::string>& params,
-                  const ProjectWalk& walk, std::ostream& errors, const UnattendedHooks& hooks) {
+namespace {
+
+int RunBuild(ProgramContext& program, BuildDriver& driver, const std::vector<std::string>& params,
+             const ProjectWalk& walk, std::ostream& errors, const UnattendedHooks& hooks) {
+    // A build without the main window logs with the program's own English
+    // texts, whatever the language files on disk hold: its log is read by
+    // others, and a partial or edited file must not cut words from it.
+    program.lang.LoadDefaultLanguage();
     const std::string& programFolder = program.state.BaseDir;
     UnattendedSwitches run = ReadUnattendedSwitches(params, programFolder);
     for (const std::string& parameter : run.unknown) {
@@ -247,8 +254,26 @@ int RunUnattended(ProgramContext& program, BuildDriver& driver, const std::vecto
     } catch (const QSException& e) {
         errors << "The log " << run.logFile << " could not be written: " << e.what() << "\n";
         return status == kExitClean ? kExitErrors : status;
+    } catch (const std::bad_alloc&) {
+        errors << "The log " << run.logFile << " could not be written: out of memory\n";
+        return status == kExitClean ? kExitErrors : status;
     }
     return status;
+}
+
+}  // namespace
+
+int RunUnattended(ProgramContext& program, BuildDriver& driver, const std::vector<std::string>& params,
+                  const ProjectWalk& walk, std::ostream& errors, const UnattendedHooks& hooks) {
+    // The build driver turns an allocation failure during the build into an
+    // error line; one outside it (reading the project, the switches) still
+    // ends the run with an error status rather than an abort.
+    try {
+        return RunBuild(program, driver, params, walk, errors, hooks);
+    } catch (const std::bad_alloc&) {
+        errors << "The build ran out of memory and was stopped.\n";
+        return kExitErrors;
+    }
 }
 
 }  // namespace qs

@@ -56,9 +56,9 @@ TEST_F(ConsoleBuildTest, WholeProjectRunsTheTickedScriptsInTreeOrder) {
         if (line.starts_with("in ") || line == "project process" || line == "other project")
             order.push_back(line);
     EXPECT_EQ(order, (std::vector<std::string>{"project process", "in b", "in d", "in a", "in e", "in shared"}));
-    EXPECT_TRUE(run.Printed("File [%BaseDir%\\Projects/P/b.script] Version [0]"));
+    EXPECT_TRUE(run.Printed("File [%BaseDir%/Projects/P/b.script] Version [0]"));
     EXPECT_TRUE(run.Printed("Finished processing script: B"));
-    EXPECT_TRUE(run.Printed("File [%BaseDir%\\Library/shared.script] Version [0]")) << run.out;
+    EXPECT_TRUE(run.Printed("File [%BaseDir%/Library/shared.script] Version [0]")) << run.out;
 }
 
 TEST_F(ConsoleBuildTest, TickedPluginIsConvertedAndRunInTheBuild) {
@@ -88,7 +88,7 @@ TEST_F(ConsoleBuildTest, SingleScriptRunsAfterItsProjectsProcessWithoutTimeLines
 
     EXPECT_EQ(run.status, 0) << run.out << run.err;
     const std::vector<std::string> expected = {
-        "project process", "", "One", "File [%BaseDir%\\Projects/P/Sub/one.script]", "",
+        "project process", "", "One", "File [%BaseDir%/Projects/P/Sub/one.script]", "",
         "SetVar - Sucessfuly changed the value of [%v%] to: [42]", "v=42", ""};
     EXPECT_EQ(run.OutLines(), expected);
 }

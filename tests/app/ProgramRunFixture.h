@@ -8,6 +8,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -80,6 +81,10 @@ protected:
             dup2(out, 1);
             dup2(err, 2);
             dup2(in, 0);
+            if (addressSpaceLimit > 0) {
+                const rlimit limit{addressSpaceLimit, addressSpaceLimit};
+                setrlimit(RLIMIT_AS, &limit);
+            }
             std::vector<char*> argv{const_cast<char*>(QS_TEST_PROGRAM)};
             for (const std::string& arg : args)
                 argv.push_back(const_cast<char*>(arg.c_str()));
@@ -112,6 +117,9 @@ protected:
     }
 
     ScopedTempDir temp;
+    /// The program's address-space limit in bytes (0: none), for runs that
+    /// must meet a failing allocation.
+    rlim_t addressSpaceLimit = 0;
 };
 
 }  // namespace qs::test

@@ -81,7 +81,7 @@ TEST_F(VariableValuesBuildTest, PermanentValueThatCannotBeWrittenFailsTheLine) {
 
     EXPECT_EQ(run.status, 1) << run.out << run.err;
     EXPECT_FALSE(run.Printed("SetVar - Sucessfuly changed the value of [%kept%] to: [7]")) << run.out;
-    EXPECT_TRUE(run.Printed("Cannot write file \"%BaseDir%\\Loose/script.project\". Access is denied.:  "
+    EXPECT_TRUE(run.Printed("Cannot write file \"%BaseDir%/Loose/script.project\". Access is denied.:  "
                             "[Set,%kept%,7,PERMANENT]"))
         << run.out;
 }

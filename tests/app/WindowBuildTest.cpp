@@ -64,7 +64,7 @@ TEST_F(WindowBuildTest, SingleScriptBuildsInTheWindow) {
     ASSERT_FALSE(run.timedOut) << run.err;
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_TRUE(std::filesystem::exists(temp.file("Out/one.txt")));
-    EXPECT_NE(readFile(Home() + "/one.html").find("File [%BaseDir%\\Projects/P/Sub/one.script]"), std::string::npos);
+    EXPECT_NE(readFile(Home() + "/one.html").find("File [%BaseDir%/Projects/P/Sub/one.script]"), std::string::npos);
 }
 
 // The script window waits for its user: nothing ends it but closing it, so

@@ -35,7 +35,7 @@ protected:
 
     /// Log lines show the program folder as "%BaseDir%\".
     std::string Shown(const std::string& text) const {
-        return ReplaceAll(text, temp.path().string() + "/", "%BaseDir%\\");
+        return ReplaceAll(text, temp.path().string() + "/", "%BaseDir%/");
     }
     /// Runs one line and returns what it logged.
     LogRows Run(const std::string& line) {

@@ -56,7 +56,7 @@ protected:
         }
     }
 
-    std::string LogText() const { return Describe(Lines()); }
+    std::string LogText() const { return Describe(Lines().ToVector()); }
 
     ScopedTempDir files;
 };

@@ -98,7 +98,7 @@ TEST_F(BuildDriverTest, AllRunsProjectProcessThenTickedScriptsOfThisProjectInOrd
 
     EXPECT_TRUE(outcome.started);
     EXPECT_EQ(outcome.scriptsRun, 2);
-    const std::string base = "%BaseDir%\\";
+    const std::string base = "%BaseDir%/";
     const LogRows expected = {
         {"project first", 8},
         {"", 7},
@@ -150,7 +150,7 @@ TEST_F(BuildDriverTest, UnattendedStyleWritesPlainTitleAndNoProjectTime) {
     const LogRows expected = {
         {"", 7},
         {"Alpha", 6},
-        {"File [%BaseDir%\\Projects/P/a.script] Version [3]", 8},
+        {"File [%BaseDir%/Projects/P/a.script] Version [3]", 8},
         {"", 7},
         {"in alpha", 8},
         {"Script time: 250 miliseconds", 28},
@@ -184,7 +184,7 @@ TEST_F(BuildDriverTest, PluginThatVanishedBeforeItsTurnLogsAnError) {
     const BuildOutcome outcome = driver.RunScript(AllRequest({plugin}));
     EXPECT_TRUE(outcome.hadError);
     EXPECT_EQ(TextsOfKind(LogKind::Error),
-              std::vector<std::string>{"Plugin - could not be converted [%BaseDir%\\Projects/P/gone.inf]: The system "
+              std::vector<std::string>{"Plugin - could not be converted [%BaseDir%/Projects/P/gone.inf]: The system "
                                        "cannot find the file specified."});
 }
 
@@ -195,9 +195,9 @@ TEST_F(BuildDriverTest, ProjectEntryAndExitLinesFrameEveryScript) {
     const std::string b = Script("b.script", "Beta", {"Echo,in beta"});
     driver.RunScript(AllRequest({Node(a, "Alpha", true), Node(b, "Beta", true)}));
     const std::vector<std::string> echoed = TextsOfKind(LogKind::Comment);
-    const std::vector<std::string> expected = {"File [%BaseDir%\\Projects/P/a.script] Version [3]",
+    const std::vector<std::string> expected = {"File [%BaseDir%/Projects/P/a.script] Version [3]",
                                                "enter Alpha", "in alpha", "leave Alpha",
-                                               "File [%BaseDir%\\Projects/P/b.script] Version [3]",
+                                               "File [%BaseDir%/Projects/P/b.script] Version [3]",
                                                "enter Beta", "in beta", "leave Beta"};
     EXPECT_EQ(echoed, expected);
     EXPECT_TRUE(state.ProcessEntryLines.empty()) << "the project's lines live for one build";
@@ -339,7 +339,7 @@ TEST_F(BuildDriverTest, ASettingsFileThatCannotNoteTheLogIsReported) {
     const auto [text, kind] = Log().back();
     EXPECT_EQ(kind, LogKind::Warning);
     EXPECT_TRUE(text.starts_with("Settings - ")) << text;
-    EXPECT_TRUE(text.ends_with("log.html could not be noted as the last log in [%BaseDir%\\Quillstack.ini]: "
+    EXPECT_TRUE(text.ends_with("log.html could not be noted as the last log in [%BaseDir%/Quillstack.ini]: "
                                "Access is denied."))
         << text;
     EXPECT_EQ(readFile(state.SettingsFile), "[Main]\r\nLastLog=old.html\r\n");
@@ -364,7 +364,7 @@ TEST_F(BuildDriverTest, OneRunsProjectProcessThenTheScriptWithItsFooter) {
         {"project", 8},
         {"", 7},
         {"This project is running, please wait until it is completed. Alpha", 6},
-        {"File [%BaseDir%\\Projects/P/a.script] Version", 8},
+        {"File [%BaseDir%/Projects/P/a.script] Version", 8},
         {"", 7},
         {"in alpha", 8},
         {"Alpha", 3},

@@ -121,7 +121,7 @@ protected:
     bool RunSection(const std::string& file, const std::string& section) { return Runner().RunSection(file, section); }
 
     /// The build log so far.
-    const std::vector<LogLine>& Lines() const { return log.Lines(); }
+    LogLines Lines() const { return log.Lines(); }
     /// Runs the lines as a script and returns the log lines that begin with
     /// the word (and, when asked, the error lines: an exception line names
     /// the script line, not the command).

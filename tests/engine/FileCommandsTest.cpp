@@ -573,7 +573,7 @@ TEST_F(FileCommandsTest, FileByteExtractSearchesTheFilesOfAMask) {
                   "FileByteExtract"),
               (Logged{{"FileByteExtract - [4] bytes were extracted from: [" + S("b.bin") + "] to: [" + T("x") + "]",
                        kSuccess},
-                      {"FileByteExtract - [1] bytes were extracted from: [%BaseDir%\\Windows\\sys.bin] to: [" +
+                      {"FileByteExtract - [1] bytes were extracted from: [%BaseDir%/Windows\\sys.bin] to: [" +
                            T("y") + "]",
                        kSuccess},
                       {"FileByteExtract - [" + S("*.none") + "] was not found! Please check if this path is valid..",

@@ -21,8 +21,9 @@ protected:
         }));
     }
 
-    // How the log shows a file of the program folder.
-    static constexpr const char* kScript = "%BaseDir%\\test.script";
+    // How the log shows a file of the program folder: the script's own path,
+    // made by the program, and one a script wrote with "\".
+    static constexpr const char* kScript = "%BaseDir%/test.script";
     static constexpr const char* kOther = "%BaseDir%\\other.script";
 };
 

@@ -1,6 +1,7 @@
 #include "engine/HtmlBuildLog.h"
 
 #include "engine/LanguageManager.h"
+#include "engine/LogPictures.h"
 #include "engine/ProgramState.h"
 #include "engine/ScriptLogger.h"
 #include "engine/UiHost.h"
@@ -45,14 +46,16 @@ public:
 
 DateTime FixedDay() { return EncodeDateTime(2024, 3, 7, 14, 5, 9); }
 
-/// Expected pages are written with LF and "{icons}" for the icon folder; the
-/// file has CR LF after every line.
+/// Expected pages are written with LF and "{name}" for the data: URI of the
+/// picture of that name; the file has CR LF after every line.
 std::string Expected(std::string page) {
     std::string out;
     for (std::size_t at = 0; at < page.size(); ++at) {
-        if (page.compare(at, 7, "{icons}") == 0) {
-            out += "file:///q/Projects/Tools/Icons/";
-            at += 6;
+        const std::size_t close = page[at] == '{' ? page.find('}', at) : std::string::npos;
+        const std::string name = close == std::string::npos ? "" : page.substr(at + 1, close - at - 1);
+        if (!LogPictureUri(name).empty()) {
+            out += LogPictureUri(name);
+            at = close;
         } else if (page[at] == '\n') {
             out += "\r\n";
         } else {
@@ -144,12 +147,12 @@ span.s3         {font-weight: bold; color: rgb(255, 255, 255); font-family: Aria
 </style>
   </head><body>
 <br><table style="text-align: left;" width="100%" border="0" cellpadding="2" cellspacing="2">
-<tr><td align="center"><big><big><img alt="Quillstack [078]" src="{icons}Quillstack.gif" border="0"></big></big>
+<tr><td align="center"><big><big><img alt="Quillstack [078]" src="{logo}" border="0"></big></big>
 </td></tr></table><br><br>
 <table style="text-align: left; width: 952px; height: 141px; margin-left: auto; margin-right: auto;" border="1" cellpadding="2" cellspacing="2">
 <tbody><tr><td style="background-color: rgb(158, 204, 133); text-align: left;">
 <span style="font-weight: bold;"><span style="color: rgb(255, 255, 255);">
-<span style="font-family: Arial;">&nbsp; <img alt="" src="{icons}code.gif" border="0">&nbsp; &nbsp; &nbsp;Scripts</span><br></span></span></td></tr>
+<span style="font-family: Arial;">&nbsp; <img alt="" src="{code}" border="0">&nbsp; &nbsp; &nbsp;Scripts</span><br></span></span></td></tr>
 <tr><td style="background-color: rgb(201, 225, 130); font-family: Arial;">
 <br>&nbsp;<a href="#01">Alpha</a> Version 1.2&nbsp;&nbsp;1 minute, 5.250 seconds
 <br>&nbsp;<a href="#04">Beta</a> 
@@ -159,19 +162,19 @@ span.s3         {font-weight: bold; color: rgb(255, 255, 255); font-family: Aria
 <br><br><table style="text-align: left; width: 100%; height: 141px; margin-left: auto; margin-right: auto;" border="1" cellpadding="2" cellspacing="2">
 <tbody><tr><td style="background-color: rgb(255, 149, 52); text-align: left;">
 <span style="font-weight: bold;"><span style="color: rgb(255, 255, 255);">
-<span style="font-family: Arial;">&nbsp; <img alt="" src="{icons}cross.gif" border="0">&nbsp; &nbsp; Errors</span><br></span></span></td></tr>
+<span style="font-family: Arial;">&nbsp; <img alt="" src="{cross}" border="0">&nbsp; &nbsp; Errors</span><br></span></span></td></tr>
 <tr><td style="background-color: rgb(255, 205, 140); font-family: Arial;"><br>
-&nbsp;<img alt="[Failed]" src="{icons}cross.gif" border="0">&nbsp; (alpha.script) <a href="#03">Copy failed</a><br>
-&nbsp;<img alt="[Failed]" src="{icons}cross.gif" border="0">&nbsp; (Beta) <a href="#06">Second error</a><br>
+&nbsp;<img alt="[Failed]" src="{cross}" border="0">&nbsp; (alpha.script) <a href="#03">Copy failed</a><br>
+&nbsp;<img alt="[Failed]" src="{cross}" border="0">&nbsp; (Beta) <a href="#06">Second error</a><br>
 <br><br>&nbsp;<span style="font-weight: bold; font-style: italic;">2 errors occured!</span>
 <br></tr></tbody></table>
 <br><br><table style="text-align: left; width: 100%; height: 141px; margin-left: auto; margin-right: auto;" border="1" cellpadding="2" cellspacing="2">
 <tbody><tr><td style="background-color: rgb(255, 204, 51); text-align: left;">
 <span style="font-weight: bold;"><span style="color: rgb(255, 255, 255);">
-<span style="font-family: Arial;">&nbsp; <img alt="" src="{icons}warning.gif" border="0">&nbsp; &nbsp; Warnings</span><br></span></span></td></tr>
+<span style="font-family: Arial;">&nbsp; <img alt="" src="{warning}" border="0">&nbsp; &nbsp; Warnings</span><br></span></span></td></tr>
 <tr><td style="background-color: rgb(247, 255, 159); font-family: Arial;"><br>
-&nbsp;<img alt="[Warning]" src="{icons}warning.gif" border="0">&nbsp; (alpha.script) <a href="#02">Watch out</a><br>
-&nbsp;<img alt="[Warning]" src="{icons}warning.gif" border="0">&nbsp; (Beta) <a href="#05">Second warning</a><br>
+&nbsp;<img alt="[Warning]" src="{warning}" border="0">&nbsp; (alpha.script) <a href="#02">Watch out</a><br>
+&nbsp;<img alt="[Warning]" src="{warning}" border="0">&nbsp; (Beta) <a href="#05">Second warning</a><br>
 <br><br>&nbsp;<span style="font-weight: bold; font-style: italic;">2 warning messages</span>
 <br></tr></tbody></table>
 <br><br><table align="center" style="text-align: left; width: 800px; height: 58px; margin-left: auto; margin-right: auto;" border="1" cellpadding="2" cellspacing="2">
@@ -184,34 +187,34 @@ span.s3         {font-weight: bold; color: rgb(255, 255, 255); font-family: Aria
 </span></td></tr></tbody></table>
 <br><br><table style="text-align: left; vertical-align: middle; background-color: rgb(0, 225, 225); width: 100%; height: 100%;" border="1">
 <tbody><tr><td><span style="font-weight: bold; color: rgb(255, 255, 255);">
-<span style="font-family: Arial;">&nbsp; <img alt="" src="{icons}info.gif" border="0">&nbsp; &nbsp; &nbsp;Variables<br>
+<span style="font-family: Arial;">&nbsp; <img alt="" src="{info}" border="0">&nbsp; &nbsp; &nbsp;Variables<br>
 </span></span>
 <table style="font-family: Arial; background-color: rgb(150, 255, 255); width: 100%;" border="1" cellpadding="2" cellspacing="2"><colgroup><col width="1*"><col width="4*"></colgroup><tbody>
 <tr><td>%A%</td><td>1</td></tr>
 </tbody></table>
 </table>
-<br><br><table class="s1"><tbody><tr><td class="s2"><span class="s3"><a name="01"></a>&nbsp; &nbsp; &nbsp; &nbsp;<img alt="[Script]" src="{icons}script.gif" border="0">&nbsp;Alpha</span></td></tr>
+<br><br><table class="s1"><tbody><tr><td class="s2"><span class="s3"><a name="01"></a>&nbsp; &nbsp; &nbsp; &nbsp;<img alt="[Script]" src="{script}" border="0">&nbsp;Alpha</span></td></tr>
 <tr><td style="background-color: rgb(229, 223, 255);  font-family: Arial;"><br>
 <tr><td style="background-color: rgb(207, 209, 255); font-family: Arial;"><span style="font-weight: bold;">&nbsp;Run - Processing section: [process] in file: [%BaseDir%\Projects\P\alpha.script]</span><br>
-&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;<span style="color: rgb(0, 0, 255);">&nbsp;<img alt="[Parameter]" src="{icons}parameter.gif" border="0">&nbsp;Parameters: [a]</span><br>
-&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;<img alt="[Success]" src="{icons}accept.gif" border="0">&nbsp;If - [x] is equal to [x],Begin]<br>
-&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;<a name="02"></a><img alt="[Warning]" src="{icons}warning.gif" border="0">&nbsp;Watch out<br>
-&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;<img alt="[Success]" src="{icons}accept.gif" border="0">&nbsp;[End]<br>
-&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;<a name="03"></a><img alt="[Failed]" src="{icons}cross.gif" border="0">&nbsp;Copy failed<br>
+&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;<span style="color: rgb(0, 0, 255);">&nbsp;<img alt="[Parameter]" src="{parameter}" border="0">&nbsp;Parameters: [a]</span><br>
+&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;<img alt="[Success]" src="{accept}" border="0">&nbsp;If - [x] is equal to [x],Begin]<br>
+&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;<a name="02"></a><img alt="[Warning]" src="{warning}" border="0">&nbsp;Watch out<br>
+&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;<img alt="[Success]" src="{accept}" border="0">&nbsp;[End]<br>
+&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;<a name="03"></a><img alt="[Failed]" src="{cross}" border="0">&nbsp;Copy failed<br>
 <span style="font-weight: bold; ">&nbsp;Run - Processed section: [process]</span><br>
 <tr><td style="background-color: rgb(229, 223, 255);  font-family: Arial;">
-&nbsp;<img alt="[Info]" src="{icons}info.gif" border="0">&nbsp;Note [Begin]<br>
-<span style="color: rgb(130, 130, 130);">&nbsp;<img alt="[Ignore]" src="{icons}ignore.gif" border="0">&nbsp;Not run</span><br>
-<span style="color: rgb(130, 130, 65);">&nbsp;<img alt="[Skipped]" src="{icons}ignore.gif" border="0">&nbsp;Skipped line</span><br>
-<span style="color: rgb(130, 130, 130); font-style:italic;">&nbsp;<img alt="" src="'" border="0">&nbsp;</span><br>
-&nbsp;<img alt="[Clock]" src="{icons}clock.gif" border="0">&nbsp;Script time: 1 minute, 5 seconds and 250 miliseconds<br>
-<br>&nbsp;<img alt="[Done]" src="{icons}app.gif" border="0">&nbsp;Finished processing script: Alpha<br>
+&nbsp;<img alt="[Info]" src="{info}" border="0">&nbsp;Note [Begin]<br>
+<span style="color: rgb(130, 130, 130);">&nbsp;<img alt="[Ignore]" src="{ignore}" border="0">&nbsp;Not run</span><br>
+<span style="color: rgb(130, 130, 65);">&nbsp;<img alt="[Skipped]" src="{ignore}" border="0">&nbsp;Skipped line</span><br>
+<span style="color: rgb(130, 130, 130); font-style:italic;">&nbsp;<img alt="" src="{blank}" border="0">&nbsp;</span><br>
+&nbsp;<img alt="[Clock]" src="{clock}" border="0">&nbsp;Script time: 1 minute, 5 seconds and 250 miliseconds<br>
+<br>&nbsp;<img alt="[Done]" src="{app}" border="0">&nbsp;Finished processing script: Alpha<br>
 <br></tr></tbody></table>
-<br><br><table class="s1"><tbody><tr><td class="s2"><span class="s3"><a name="04"></a>&nbsp; &nbsp; &nbsp; &nbsp;<img alt="[Script]" src="{icons}script.gif" border="0">&nbsp;Beta</span></td></tr>
+<br><br><table class="s1"><tbody><tr><td class="s2"><span class="s3"><a name="04"></a>&nbsp; &nbsp; &nbsp; &nbsp;<img alt="[Script]" src="{script}" border="0">&nbsp;Beta</span></td></tr>
 <tr><td style="background-color: rgb(229, 223, 255);  font-family: Arial;"><br>
-<a name="05"></a><img alt="[Warning]" src="{icons}warning.gif" border="0">&nbsp;Second warning<br>
-<a name="06"></a><img alt="[Failed]" src="{icons}cross.gif" border="0">&nbsp;Second error<br>
-&nbsp;<img alt="[Clock]" src="{icons}clock.gif" border="0">&nbsp;Project time: 2 seconds and 5 miliseconds<br>
+<a name="05"></a><img alt="[Warning]" src="{warning}" border="0">&nbsp;Second warning<br>
+<a name="06"></a><img alt="[Failed]" src="{cross}" border="0">&nbsp;Second error<br>
+&nbsp;<img alt="[Clock]" src="{clock}" border="0">&nbsp;Project time: 2 seconds and 5 miliseconds<br>
 <br></tr></tbody></table>
 <div style="text-align: center;font-style: italic;">
 <br>Quillstack [078] build log. The entries of the Scripts, Errors and Warnings tables link to their lines below.
@@ -389,7 +392,6 @@ TEST_F(HtmlBuildLogTest, InsertedTextsAreEscaped) {
     EXPECT_NE(page.find("Quillstack Version [078]&lt;Project&gt;</span>"), std::string::npos);
     EXPECT_NE(page.find("<title>Quillstack [078]&lt;Project&gt; - Project log"), std::string::npos);
     EXPECT_NE(page.find("%BaseDir% = /q&lt;b&gt;/</span>"), std::string::npos);
-    EXPECT_NE(page.find("src=\"file:///q%3Cb%3E/Projects/Tools/Icons/accept.gif\""), std::string::npos);
 }
 
 TEST_F(HtmlBuildLogTest, BytesAboveAsciiAndNulAreWrittenAsTheyAre) {
@@ -451,9 +453,9 @@ TEST(FillVariablesTableTest, RowsShowTheProgramFolderAsBaseDirAndSortByText) {
     const std::vector<std::string> expected = {
         "<tr><td>%apple%</td><td>x</td></tr>",
         "<tr><td>%BaseDir%</td><td>/Q/</td></tr>",
-        "<tr><td>%Both%</td><td>%BaseDir%\\a;%BaseDir%\\b;/Qx/</td></tr>",
+        "<tr><td>%Both%</td><td>%BaseDir%/a;%BaseDir%\\b;/Qx/</td></tr>",
         "<tr><td>%empty%</td><td>&nbsp;</td></tr>",
-        "<tr><td>%TargetDir%</td><td>%BaseDir%\\Target</td></tr>",
+        "<tr><td>%TargetDir%</td><td>%BaseDir%/Target</td></tr>",
     };
     EXPECT_EQ(FillVariablesTable(store, state), expected);
     state.options.ShowVariables = false;

@@ -174,10 +174,15 @@ TEST_F(LanguageManagerTest, InitialLanguage) {
     EXPECT_EQ(lang.Initial_Language(base(), settings("[Main]\r\nLanguage=\r\n")), "_default");
     EXPECT_EQ(lang.Initial_Language(base(), dir.file("missing.ini")), "_default");
 
-    // A chosen language without a file leaves the window texts empty.
+    // Both tables are completed from the built-in copy: a number the files
+    // lack still has its text, and a chosen language without a file shows
+    // the English texts rather than empty ones.
+    EXPECT_EQ(lang.LangLog("!#2026"), builtinText("!#2026"));
+    EXPECT_EQ(lang.Lang("!#2026"), builtinText("!#2026"));
     EXPECT_EQ(lang.Initial_Language(base(), settings("[Main]\r\nLanguage=Klingon\r\n")), "Klingon");
-    EXPECT_EQ(lang.Lang("!#2045"), "");
+    EXPECT_EQ(lang.Lang("!#2045"), builtinText("!#2045"));
     EXPECT_EQ(lang.LangLog("!#2045"), "English from file");
+    EXPECT_EQ(lang.Lang("!#2049"), builtinText("!#2049"));
 }
 
 // A fresh program folder has no _default.txt yet: the built-in copy stands in,

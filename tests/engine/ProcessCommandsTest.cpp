@@ -22,7 +22,7 @@ protected:
     ProcessFixture() { options.ErrorStop = false; }
     /// A text as the build log shows it: the program folder written as "%BaseDir%\".
     std::string Shown(const std::string& text) const {
-        return ReplaceAll(text, temp.path().string() + "/", "%BaseDir%\\");
+        return ReplaceAll(text, temp.path().string() + "/", "%BaseDir%/");
     }
 };
 

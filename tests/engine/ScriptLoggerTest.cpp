@@ -42,19 +42,21 @@ TEST(ShortenBaseDirTest, ReplacesTheProgramFolderInAnySpellingAndCase) {
     const std::vector<Case> cases = {
         {"C:\\Q\\", "Copied C:\\Q\\Target\\a", "Copied %BaseDir%\\Target\\a"},
         {"C:\\Q\\", "Copied c:\\q\\Target\\a", "Copied %BaseDir%\\Target\\a"},
-        {"/home/u/Quill/", "Copied /home/u/Quill/Target/a", "Copied %BaseDir%\\Target/a"},
-        {"/home/u/Quill/", "Copied /HOME/U/quill/x", "Copied %BaseDir%\\x"},
+        {"/home/u/Quill/", "Copied /home/u/Quill/Target/a", "Copied %BaseDir%/Target/a"},
+        {"/home/u/Quill/", "Copied /HOME/U/quill/x", "Copied %BaseDir%/x"},
         {"/home/u/Quill/", "Copied \\home\\u\\Quill\\Target\\a", "Copied %BaseDir%\\Target\\a"},
-        {"/home/u/Quill/", "/home/u\\Quill/a to /home/u/Quill/b", "%BaseDir%\\a to %BaseDir%\\b"},
+        {"/home/u/Quill/", "/home/u\\Quill/a to /home/u/Quill/b", "%BaseDir%/a to %BaseDir%/b"},
+        // The separator after the folder is the one the path has there.
+        {"/home/u/Quill/", "/home/u/Quill\\Tools\\x.exe", "%BaseDir%\\Tools\\x.exe"},
         // Only the folder with its trailing separator is shortened.
         {"/home/u/Quill/", "In /home/u/Quill", "In /home/u/Quill"},
         {"/home/u/Quill/", "In /home/u/Quillstack/x", "In /home/u/Quillstack/x"},
         {"/home/u/Quill/", "/home/u/Quil", "/home/u/Quil"},
         // The folder at the end of a longer path is not the program folder.
-        {"/q/", "Copied /srv/q/x and [/q/y] and \"/q/z\"", "Copied /srv/q/x and [%BaseDir%\\y] and \"%BaseDir%\\z\""},
+        {"/q/", "Copied /srv/q/x and [/q/y] and \"/q/z\"", "Copied /srv/q/x and [%BaseDir%/y] and \"%BaseDir%/z\""},
         {"/q/", "a_/q/x", "a_/q/x"},
         // Letters beyond ASCII fold by the Windows-1252 table.
-        {"/data/\xC4rger/", "Copied /DATA/\xE4RGER/x", "Copied %BaseDir%\\x"},
+        {"/data/\xC4rger/", "Copied /DATA/\xE4RGER/x", "Copied %BaseDir%/x"},
         {"", "Copied /a/b", "Copied /a/b"},
         {"/q/", "", ""},
     };
@@ -65,7 +67,7 @@ TEST(ShortenBaseDirTest, ReplacesTheProgramFolderInAnySpellingAndCase) {
 TEST_F(ScriptLoggerTest, AppendsShortenedLinesAndTellsTheView) {
     Log("Copied /home/u/Quill/Target/a", LogKind::Success);
     Log("Plain", LogKind::Plain);
-    const Lines expected = {{"Copied %BaseDir%\\Target/a", LogKind::Success}, {"Plain", LogKind::Plain}};
+    const Lines expected = {{"Copied %BaseDir%/Target/a", LogKind::Success}, {"Plain", LogKind::Plain}};
     EXPECT_EQ(log.Lines(), expected);
     EXPECT_EQ(ui.shown, expected);
 }
@@ -163,6 +165,39 @@ TEST(TLogListTest, TellsObserversBeforeAndAfterEachChange) {
     list.Add("c", LogKind::Plain);
     EXPECT_EQ(observer.calls.size(), 6u);
     EXPECT_EQ(list.Lines(), (Lines{{"c", LogKind::Plain}}));
+}
+
+}  // namespace
+}  // namespace qs
+
+namespace qs {
+namespace {
+
+// The rows are packed into blocks; texts of every size, a block boundary
+// and a text longer than a block must come back exactly, before and after
+// the list is cleared.
+TEST(TLogListTest, KeepsEveryTextAndKindAcrossBlocks) {
+    TLogList log;
+    std::vector<LogLine> expected;
+    auto add = [&](std::string text, int kind) {
+        log.Add(text, kind);
+        expected.push_back({std::move(text), kind});
+    };
+    for (int round = 0; round < 2; ++round) {
+        expected.clear();
+        add("", LogKind::Plain);
+        add(std::string("a\0b", 3), LogKind::Success);
+        for (int i = 0; i < 700; ++i)
+            add(std::string(1000 + i, static_cast<char>('a' + i % 26)), i % 2 ? LogKind::Error : LogKind::Warning);
+        add(std::string(600 * 1024, 'x'), LogKind::Comment);
+        add("after the long one", LogKind::Done);
+        EXPECT_EQ(log.Count(), expected.size());
+        EXPECT_TRUE(log.Lines() == expected);
+        EXPECT_EQ(log.Text(1), std::string_view("a\0b", 3));
+        EXPECT_EQ(log.Kind(log.Count() - 1), LogKind::Done);
+        log.Clear();
+        EXPECT_TRUE(log.Empty());
+    }
 }
 
 }  // namespace

@@ -359,7 +359,7 @@ TEST_F(RunLiteTest, RunsTheSectionWithTheCurrentParametersUnderAHeader) {
     SetParams({"first", "", "x#$cy", "", ""});
     ASSERT_TRUE(Runner().RunLite(file, "Sub"));
     EXPECT_EQ(Lines(), (std::vector<LogLine>{
-                           {"Run - Processing section: [Sub]   From file: [%BaseDir%\\lite.script]", LogKind::Section},
+                           {"Run - Processing section: [Sub]   From file: [%BaseDir%/lite.script]", LogKind::Section},
                            {"with parameters: [first],[],[x,y]", LogKind::Parameters},
                            {"first", LogKind::Comment},
                            {"two", LogKind::Comment},
@@ -395,7 +395,7 @@ TEST_F(RunLiteTest, ParametersShowTheProgramFolderShortened) {
     SetParams({state.BaseDir + "x.txt"});
     Runner().LogRunHeader("Exec", "S", Runner().Vars.ScriptParams(), "f");
     EXPECT_EQ(Lines(), (std::vector<LogLine>{{"Exec - Processing section: [S]   From file: [f]", LogKind::Section},
-                                            {"with parameters: [%BaseDir%\\x.txt]", LogKind::Parameters}}));
+                                            {"with parameters: [%BaseDir%/x.txt]", LogKind::Parameters}}));
 }
 
 TEST_F(RunLiteTest, InALoopTheCounterIsShownInsteadOfTheHeader) {

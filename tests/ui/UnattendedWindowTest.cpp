@@ -223,7 +223,7 @@ TEST_F(UnattendedWindowTest, SingleScriptRunsAfterItsProjectsProcessAsInTheConso
 
     EXPECT_EQ(*ended, kExitClean);
     const std::vector<std::string> expected = {
-        "project process", "", "One", "File [%BaseDir%\\Projects/P/Sub/one.script]", "",
+        "project process", "", "One", "File [%BaseDir%/Projects/P/Sub/one.script]", "",
         "SetVar - Sucessfuly changed the value of [%v%] to: [42]", "v=42", ""};
     EXPECT_EQ(LogTexts(), expected);
     EXPECT_EQ(Label("Label1"), "One [one.script]");
