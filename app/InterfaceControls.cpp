@@ -3,6 +3,7 @@
 #include "app/InterfaceManager.h"
 #include "app/QtText.h"
 #include "app/RtfText.h"
+#include "app/ScriptLogo.h"
 #include "engine/UiHost.h"
 #include "platform/CommaText.h"
 #include "platform/FileSystem.h"
@@ -468,12 +469,14 @@ TInterfaceImage::TInterfaceImage(QWidget* parent, TComponentData& record)
     setScaledContents(true);
     setCursor(Qt::PointingHandCursor);
     const std::string script = Manager() ? Manager()->ScriptFile() : std::string();
-    std::optional<std::string> bytes = InterfaceAttachment(script, record.Caption);
-    if (!bytes)
-        bytes = AuthorLogoBytes(script);
-    const QPixmap picture = PixmapOf(bytes);
-    if (!picture.isNull())
-        setPixmap(picture);
+    if (const std::optional<std::string> bytes = InterfaceAttachment(script, record.Caption)) {
+        setPixmap(PixmapOf(bytes));
+        return;
+    }
+    // No picture of its own: the author's logo, or for a script without one
+    // the sign for "no logo" that the script page shows.
+    const QPixmap logo = PixmapOf(AuthorLogoBytes(script));
+    setPixmap(logo.isNull() ? DefaultScriptLogo() : logo);
 }
 
 bool TInterfaceImage::HasPicture() const { return !pixmap().isNull(); }

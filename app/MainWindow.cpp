@@ -69,21 +69,6 @@ QLabel* NamedLabel(const char* name, QWidget* parent) {
 
 }  // namespace
 
-/// The picture shown for a script without a logo of its own.
-QPixmap DefaultScriptLogo() {
-    QPixmap picture(64, 64);
-    picture.fill(QColor(230, 230, 240));
-    QPainter painter(&picture);
-    painter.setPen(QColor(90, 90, 130));
-    painter.drawRect(picture.rect().adjusted(0, 0, -1, -1));
-    QFont font = painter.font();
-    font.setPointSize(26);
-    font.setBold(true);
-    painter.setFont(font);
-    painter.drawText(picture.rect(), Qt::AlignCenter, QStringLiteral("Q"));
-    return picture;
-}
-
 TForm1::TForm1(ProgramContext& program, QWidget* parent)
     : QMainWindow(parent), program_(program), tree_(program.state, program.ui),
       driver_(program.services, program.log, program.settings) {

@@ -9,6 +9,7 @@
 #include "app/MainWindowRules.h"
 #include "app/ProjectTreeView.h"
 #include "app/QtText.h"
+#include "app/ScriptLogo.h"
 #include "engine/LanguageManager.h"
 #include "engine/ProjectBuildOrder.h"
 #include "engine/ScriptLogger.h"
@@ -25,8 +26,6 @@
 #include <QTreeWidget>
 
 namespace qs {
-
-QPixmap DefaultScriptLogo();
 
 namespace {
 

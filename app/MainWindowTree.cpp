@@ -10,6 +10,7 @@
 #include "app/MainWindowRules.h"
 #include "app/ProjectTreeView.h"
 #include "app/QtText.h"
+#include "app/ScriptLogo.h"
 #include "engine/StartUp.h"
 #include "platform/FileSystem.h"
 #include "platform/Text.h"
@@ -23,8 +24,6 @@
 #include <QTabWidget>
 
 namespace qs {
-
-QPixmap DefaultScriptLogo();
 
 namespace {
 

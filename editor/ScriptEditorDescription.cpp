@@ -1,6 +1,7 @@
 // The Description tab: the header fields of [Main], the author's logo and the
 // contact button.
 #include "app/PasteSafeTextEdit.h"
+#include "app/ScriptLogo.h"
 #include "editor/ScriptEditor.h"
 
 #include "engine/IniCommands.h"
@@ -20,7 +21,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPainter>
 #include <QPixmap>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -35,17 +35,6 @@ constexpr int kLevelEntries = 21;
 constexpr const char* kLogoKey = "Logo";
 constexpr const char* kDefaultLogoFile = "authorlogo.jpg";
 constexpr int kLogoSize = 90;
-
-/// The picture shown when a script has no logo of its own.
-QPixmap DefaultScriptLogo() {
-    QPixmap picture(kLogoSize, kLogoSize);
-    picture.fill(QColor(0xF0, 0xF0, 0xF0));
-    QPainter painter(&picture);
-    painter.setPen(QColor(0xA0, 0xA0, 0xA0));
-    painter.drawRect(0, 0, kLogoSize - 1, kLogoSize - 1);
-    painter.drawText(picture.rect(), Qt::AlignCenter, "Quillstack");
-    return picture;
-}
 
 }  // namespace
 
