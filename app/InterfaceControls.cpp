@@ -232,7 +232,7 @@ void TComponentData::BuildValue() {
 void TComponentData::ReadBounds() {
     if (!Control)
         return;
-    const QRect bounds = Control->geometry();
+    const QRect bounds = Control->geometry().translated(0, Owner ? -Owner->TopReserve() : 0);
     Left = bounds.x();
     Top = bounds.y();
     Width = bounds.width();
@@ -274,7 +274,8 @@ InterfaceComponentLink::~InterfaceComponentLink() {
 void InterfaceComponentLink::ApplyRecord(int minimumWidth, int minimumHeight) {
     self_->setObjectName(ForUser(data_->Name));
     self_->setMinimumSize(minimumWidth, minimumHeight);
-    self_->setGeometry(ClampedBounds(*data_));
+    const TInterfaceComponentManager* manager = Manager();
+    self_->setGeometry(ClampedBounds(*data_).translated(0, manager ? manager->TopReserve() : 0));
     self_->setToolTip(ForUser(data_->Tooltip));
 }
 
