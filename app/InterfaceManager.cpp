@@ -190,9 +190,8 @@ void TInterfaceComponentManager::KeepLabelsInside() {
         if (!item->Control)
             continue;
         item->Control->move(item->Control->pos() + QPoint(0, shift));
-        // A control not shown yet hears of its move only when it shows.
-        if (auto* edit = dynamic_cast<TInterfaceLabeledEdit*>(item->Control); edit && edit->SubLabel())
-            edit->SubLabel()->move(edit->SubLabel()->pos() + QPoint(0, shift));
+        if (auto* edit = dynamic_cast<TInterfaceLabeledEdit*>(item->Control))
+            edit->PlaceSubLabel();
     }
 }
 

@@ -393,6 +393,9 @@ TEST_F(InterfaceManagerTest, ATextBoxAtTheTopKeepsItsLabelInsideTheBuildWindowsP
                               "pEdit=Name,1,0,10,0,150,21,x\r\n"
                               "pLabel=Label,1,1,200,0,100,18\r\n"
                               "pGroup=G,1,14,10,60,150,80,A,B,0\r\n";
+    // Shown, as a build window's panel is: shown controls hear of moves at once.
+    panel.resize(400, 300);
+    panel.show();
     Load(atTop);
     auto* edit = Find<TInterfaceLabeledEdit>("pEdit");
     ASSERT_NE(edit, nullptr);
