@@ -3,6 +3,7 @@
 #include "app/InterfaceManager.h"
 #include "app/QtText.h"
 #include "app/RtfText.h"
+#include "app/ScriptLogo.h"
 #include "engine/UiHost.h"
 #include "platform/CommaText.h"
 #include "platform/FileSystem.h"
@@ -231,7 +232,7 @@ void TComponentData::BuildValue() {
 void TComponentData::ReadBounds() {
     if (!Control)
         return;
-    const QRect bounds = Control->geometry();
+    const QRect bounds = Control->geometry().translated(0, Owner ? -Owner->TopReserve() : 0);
     Left = bounds.x();
     Top = bounds.y();
     Width = bounds.width();
@@ -273,7 +274,8 @@ InterfaceComponentLink::~InterfaceComponentLink() {
 void InterfaceComponentLink::ApplyRecord(int minimumWidth, int minimumHeight) {
     self_->setObjectName(ForUser(data_->Name));
     self_->setMinimumSize(minimumWidth, minimumHeight);
-    self_->setGeometry(ClampedBounds(*data_));
+    const TInterfaceComponentManager* manager = Manager();
+    self_->setGeometry(ClampedBounds(*data_).translated(0, manager ? manager->TopReserve() : 0));
     self_->setToolTip(ForUser(data_->Tooltip));
 }
 
@@ -468,12 +470,14 @@ TInterfaceImage::TInterfaceImage(QWidget* parent, TComponentData& record)
     setScaledContents(true);
     setCursor(Qt::PointingHandCursor);
     const std::string script = Manager() ? Manager()->ScriptFile() : std::string();
-    std::optional<std::string> bytes = InterfaceAttachment(script, record.Caption);
-    if (!bytes)
-        bytes = AuthorLogoBytes(script);
-    const QPixmap picture = PixmapOf(bytes);
-    if (!picture.isNull())
-        setPixmap(picture);
+    if (const std::optional<std::string> bytes = InterfaceAttachment(script, record.Caption)) {
+        setPixmap(PixmapOf(bytes));
+        return;
+    }
+    // No picture of its own: the author's logo, or for a script without one
+    // the sign for "no logo" that the script page shows.
+    const QPixmap logo = PixmapOf(AuthorLogoBytes(script));
+    setPixmap(logo.isNull() ? DefaultScriptLogo() : logo);
 }
 
 bool TInterfaceImage::HasPicture() const { return !pixmap().isNull(); }

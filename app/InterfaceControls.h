@@ -161,6 +161,9 @@ public:
     ~TInterfaceLabeledEdit() override;
     void ShowValue() override;
     QLabel* SubLabel() const { return subLabel_; }
+    /// Puts the label above the box; a box not shown yet hears of its moves
+    /// only when it shows, so whoever moves it may place the label at once.
+    void PlaceSubLabel();
     void setVisible(bool visible) override;
 
 protected:
@@ -168,7 +171,6 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    void PlaceSubLabel();
     QPointer<QLabel> subLabel_;
 };
 

@@ -169,9 +169,30 @@ void TInterfaceComponentManager::CreateControls(bool recreate) {
             WatchInDesignMode(control);
         control->setVisible(data.Visible || designMode_);
     }
+    KeepLabelsInside();
     StackControls();
     parent_->setUpdatesEnabled(true);
     parent_->update();
+}
+
+void TInterfaceComponentManager::KeepLabelsInside() {
+    if (designMode_)
+        return;
+    int needed = 0;
+    for (const auto& item : items_)
+        if (auto* edit = dynamic_cast<TInterfaceLabeledEdit*>(item->Control); edit && edit->SubLabel())
+            needed = std::max(needed, topReserve_ - edit->SubLabel()->y());
+    const int shift = needed - topReserve_;
+    if (shift == 0)
+        return;
+    topReserve_ = needed;
+    for (const auto& item : items_) {
+        if (!item->Control)
+            continue;
+        item->Control->move(item->Control->pos() + QPoint(0, shift));
+        if (auto* edit = dynamic_cast<TInterfaceLabeledEdit*>(item->Control))
+            edit->PlaceSubLabel();
+    }
 }
 
 void TInterfaceComponentManager::StackControls() {
@@ -387,7 +408,7 @@ void TInterfaceComponentManager::SetBounds(TComponentData& data, const QRect& bo
     data.Width = bounds.width();
     data.Height = bounds.height();
     if (data.Control) {
-        data.Control->setGeometry(bounds);
+        data.Control->setGeometry(bounds.translated(0, topReserve_));
         data.ReadBounds();
     }
     data.MarkDirty();

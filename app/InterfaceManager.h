@@ -85,6 +85,12 @@ public:
     bool DesignMode() const { return designMode_; }
     const std::string& ScriptFile() const { return scriptFile_; }
     QWidget* ParentControl() const { return parent_; }
+    /// How far the controls stand below their lines' positions on the panel:
+    /// a text box at the top of an interface has its label above it, which
+    /// the panel's top edge would cut off, so the build window moves the whole
+    /// interface down by the room that label needs. The designer shows the
+    /// lines' positions as they are (always 0 there).
+    int TopReserve() const { return topReserve_; }
     /// The section loaded and saved, and the two names it was chosen from.
     const InterfaceSections& Sections() const { return sections_; }
     const std::string& InterfaceSection() const { return sections_.inEffect; }
@@ -163,11 +169,13 @@ private:
     class DesignFilter;
     void Clear();
     void StackControls();
+    void KeepLabelsInside();
     bool ShowsScript(const std::string& scriptFile) const;
     void ForwardDesignEvent(QWidget* receiver, QEvent* event);
 
     QWidget* parent_;
     bool designMode_;
+    int topReserve_ = 0;
     ProgramState& state_;
     UiHost& ui_;
     TLogger logger_;

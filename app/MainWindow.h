@@ -35,7 +35,6 @@ struct ProgramContext;
 class ProjectTreeView;
 class DownloadCenter;
 class DownloadPage;
-class EditorSearch;
 class FileEncoderWizard;
 class LogViewer;
 class CodeBox;
@@ -47,7 +46,6 @@ class TInterfaceComponentManager;
 class TPluginEdit;
 class TQSInternet;
 class TSynQuillstackSyn;
-enum class SearchKind;
 
 class TForm1 : public QMainWindow {
     Q_OBJECT
@@ -165,7 +163,7 @@ public:
     /// The design-mode interface of the edited script, on the editor's `scrInterfaceEdit`.
     TInterfaceComponentManager* EditorInterfaceManager() const;
     /// The file encoder of the editor's "Add.."; null until first opened.
-    FileEncoderWizard* EncoderWizard() const { return encoderWizard_; }
+    FileEncoderWizard* EncoderWizard() const;
     /// The highlighter shared by every source view of the window.
     const std::shared_ptr<TSynQuillstackSyn>& Highlighter() const { return highlighter_; }
     /// The toolbar's download button: the download page, when the network option allows it.
@@ -231,8 +229,6 @@ private:
     void SaveEditorOnLeave();
     static void ShowToolButton(QToolButton* button, bool shown);
     void PlayFromEditor(const std::string& scriptFile);
-    void SearchInEditor(SearchKind kind);
-    void ShowEncoderWizard();
     void EditorDependsChanged(const std::string& key, const std::string& commaText);
     TTreeNode* NodeOfFile(const std::string& file);
 
@@ -302,8 +298,6 @@ private:
     QWidget* lastPage_ = nullptr;       ///< the main page shown before the current one
     TPluginEdit* editor_ = nullptr;
     std::shared_ptr<TSynQuillstackSyn> highlighter_;
-    EditorSearch* editorSearch_ = nullptr;
-    FileEncoderWizard* encoderWizard_ = nullptr;
 
     bool firstFill_ = true;
     bool filled_ = false;

@@ -16,11 +16,9 @@
 #include "app/ScrollingPage.h"
 #include "app/ServerIndexPage.h"
 #include "app/ToolsPages.h"
-#include "editor/FileEncoderWizard.h"
 #include "editor/InterfaceDesigner.h"
 #include "editor/ScriptEditor.h"
 #include "editor/ScriptHighlighter.h"
-#include "editor/SearchReplace.h"
 #include "engine/DefaultHostQueries.h"
 #include "engine/NodeData.h"
 #include "engine/StartUp.h"
@@ -96,11 +94,8 @@ void TForm1::DestroyHostedPieces() {
     pathsPage_ = nullptr;
     delete sourcePage_;
     sourcePage_ = nullptr;
-    delete encoderWizard_;
-    encoderWizard_ = nullptr;
     delete editor_;
     editor_ = nullptr;
-    editorSearch_ = nullptr;
     delete downloadPage_;
     downloadPage_ = nullptr;
     tshDownload_ = nullptr;
@@ -314,7 +309,7 @@ void TForm1::HostEditor() {
     // The designer loads and saves the Interface tab itself; its guide lines
     // show the size of the interface panel of the scripts page.
     if (InterfaceDesigner* designer = editor_->Designer())
-        designer->SetGuideSize(scrInterface_->viewport()->size());
+        designer->FollowGuidePanel(scrInterface_->viewport());
     // Leaving the editor's page by the toolbar saves the editor's work as
     // leaving its tab would; a tab that refuses to be left keeps the page.
     lastPage_ = pcMain_->currentWidget();
@@ -329,12 +324,12 @@ void TForm1::HostEditor() {
     ScriptEditorHooks& hooks = editor_->hooks;
     hooks.onLeaveEditMode = [this] { LeaveEditMode(); };
     hooks.onPlay = [this](const std::string& scriptFile) { PlayFromEditor(scriptFile); };
-    hooks.onAddFiles = [this] { ShowEncoderWizard(); };
-    hooks.onSearch = [this](SearchKind kind) { SearchInEditor(kind); };
     hooks.onDependsChanged = [this](const std::string& key, const std::string& commaText) {
         EditorDependsChanged(key, commaText);
     };
 }
+
+FileEncoderWizard* TForm1::EncoderWizard() const { return editor_ ? editor_->EncoderWizard() : nullptr; }
 
 void TForm1::EditInDockedEditor(const std::string& scriptFile) {
     if (!FileExists(scriptFile))
@@ -393,43 +388,6 @@ void TForm1::PlayFromEditor(const std::string& scriptFile) {
     progressBar1_->setValue(0);
     imgProgressScript_->clear();
     pcMain_->setCurrentWidget(tshEditor_);
-}
-
-void TForm1::SearchInEditor(SearchKind kind) {
-    QPlainTextEdit* target = editor_->SourceTarget();
-    if (!target)
-        return;
-    if (!editorSearch_ || editorSearch_->parent() != target) {
-        delete editorSearch_;
-        // Owned by its view: a view that goes takes its search with it.
-        editorSearch_ = new EditorSearch(*target, program_.lang, program_.ui);
-        editorSearch_->setParent(target);
-        connect(editorSearch_, &QObject::destroyed, this, [this] { editorSearch_ = nullptr; });
-    }
-    switch (kind) {
-    case SearchKind::Find: editorSearch_->ShowSearchReplaceDialog(false); break;
-    case SearchKind::Replace: editorSearch_->ShowSearchReplaceDialog(true); break;
-    case SearchKind::FindNext: editorSearch_->DoSearchReplaceText(false, false); break;
-    case SearchKind::FindPrevious: editorSearch_->DoSearchReplaceText(false, true); break;
-    }
-}
-
-void TForm1::ShowEncoderWizard() {
-    const std::string& scriptFile = editor_->ScriptFile();
-    if (scriptFile.empty())
-        return;
-    const std::string folder = editor_->SelectedAttachmentFolder();
-    if (!encoderWizard_) {
-        encoderWizard_ = new FileEncoderWizard(scriptFile, folder, program_.state.BaseDir, program_.ui, this);
-        connect(encoderWizard_, &FileEncoderWizard::attachmentsChanged, this,
-                [this](const QString& changedFolder) { editor_->AttachmentsChanged(changedFolder); });
-    } else {
-        encoderWizard_->SetScript(scriptFile, folder);
-    }
-    encoderWizard_->SetProjectFile(editor_->ProjectFile());
-    encoderWizard_->show();
-    encoderWizard_->raise();
-    encoderWizard_->activateWindow();
 }
 
 void TForm1::EditorDependsChanged(const std::string& key, const std::string& commaText) {

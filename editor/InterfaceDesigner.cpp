@@ -23,6 +23,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPaintEvent>
+#include <QResizeEvent>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStackedWidget>
@@ -119,6 +120,8 @@ InterfaceDesigner::InterfaceDesigner(TPluginEdit& editor, ProgramState& state, U
 InterfaceDesigner::~InterfaceDesigner() {
     // The widgets outlive the designer a little (the editor's widget tree goes
     // after it): nothing may call back into it from now on.
+    if (guidePanel_)
+        guidePanel_->removeEventFilter(this);
     editor_.hooks.onInterfaceLoad = nullptr;
     editor_.hooks.onInterfaceSave = nullptr;
     editor_.hooks.onDisableDesignerFrame = nullptr;
@@ -200,6 +203,21 @@ void InterfaceDesigner::SetGuideSize(QSize size) {
     guideSize_ = size;
     PlaceGuides();
     UpdateScrollRanges();
+}
+
+void InterfaceDesigner::FollowGuidePanel(QWidget* panel) {
+    if (guidePanel_)
+        guidePanel_->removeEventFilter(this);
+    guidePanel_ = panel;
+    if (panel)
+        panel->installEventFilter(this);
+    SetGuideSize(panel ? panel->size() : QSize());
+}
+
+bool InterfaceDesigner::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == guidePanel_ && event->type() == QEvent::Resize)
+        SetGuideSize(static_cast<QResizeEvent*>(event)->size());
+    return QObject::eventFilter(watched, event);
 }
 
 void InterfaceDesigner::PlaceGuides() {

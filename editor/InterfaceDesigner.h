@@ -80,6 +80,10 @@ public:
     /// The size of the main window's interface panel, marked by the guide
     /// lines; an empty size hides them.
     void SetGuideSize(QSize size);
+    /// The guide lines follow the panel's size from now on: a panel is laid
+    /// out after the editor is made, and the user may resize its window.
+    void FollowGuidePanel(QWidget* panel);
+
 
     /// Puts the frame on the control of that name (the name list's choice).
     void SelectByName(const std::string& name);
@@ -100,6 +104,9 @@ public:
     void ResizeImageToFit();
     void LoadButtonImage();
     void ClearButtonImage();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     using Filler = std::function<void(const TComponentData&)>;
@@ -164,6 +171,7 @@ private:
     QFrame* bottomLine_ = nullptr;
     QFrame* rightLine_ = nullptr;
     QSize guideSize_;
+    QPointer<QWidget> guidePanel_;
     QMenu* gridMenu_ = nullptr;
 
     QComboBox* cbComponents_ = nullptr;

@@ -34,6 +34,8 @@ class QUrl;
 
 namespace qs {
 
+class EditorSearch;
+class FileEncoderWizard;
 class InterfaceDesigner;
 class TLangMan;
 class TSettingsFile;
@@ -72,9 +74,9 @@ struct ScriptEditorHooks {
     std::function<void()> onInterfaceSave;
     /// Every tab change switches the designer's sizing frame off.
     std::function<void()> onDisableDesignerFrame;
-    /// "Add..": show the file encoder for the open script.
+    /// "Add..": instead of the editor's own file encoder.
     std::function<void()> onAddFiles;
-    /// The search buttons of the Source tab, acting on the source target.
+    /// The search buttons of the Source tab: instead of the editor's own search.
     std::function<void(SearchKind)> onSearch;
     /// A Depend ("Depend") or Disable ("Disable") list changed; the main window
     /// updates the selected tree node with the new comma text.
@@ -141,6 +143,13 @@ public:
     /// Puts the text at the caret of the source target, replacing a selection.
     void InsertTemplate(const QString& text);
     void APIClick(const std::string& text);
+
+    /// The search buttons: the search and replace dialogs on the source target.
+    void Search(SearchKind kind);
+    /// "Add..": the file encoder for the open script, into the selected folder.
+    void ShowFileEncoder();
+    /// The file encoder; null until "Add.." first opened it.
+    FileEncoderWizard* EncoderWizard() const { return encoderWizard_; }
 
     /// The attachment folder selected on the Attachments tab; empty when none.
     std::string SelectedAttachmentFolder() const { return SelectedFolder(); }
@@ -275,6 +284,10 @@ private:
     QPushButton* btnPlaySource_ = nullptr;
     QPushButton* btnCommands_ = nullptr;
     QMenu* templateMenu_ = nullptr;
+    // The search is owned by the view it searches and goes with it; the
+    // file encoder is the editor's own.
+    EditorSearch* search_ = nullptr;
+    FileEncoderWizard* encoderWizard_ = nullptr;
 
     // Last, so that it goes first: it lets go of the hooks and the tab's widgets.
     std::unique_ptr<InterfaceDesigner> designer_;

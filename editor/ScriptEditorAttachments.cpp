@@ -2,6 +2,7 @@
 // the commands that add, extract, run and remove them.
 #include "editor/ScriptEditor.h"
 
+#include "editor/FileEncoderWizard.h"
 #include "engine/LanguageManager.h"
 #include "engine/SettingsFile.h"
 #include "engine/UiHost.h"
@@ -190,8 +191,29 @@ void TPluginEdit::ShowProgressPanel(const QString& text) {
 void TPluginEdit::HideProgressPanel() { pnlProgress_->hide(); }
 
 void TPluginEdit::AddFiles() {
-    if (!scriptFile_.empty() && hooks.onAddFiles)
+    if (scriptFile_.empty())
+        return;
+    if (hooks.onAddFiles)
         hooks.onAddFiles();
+    else
+        ShowFileEncoder();
+}
+
+void TPluginEdit::ShowFileEncoder() {
+    if (scriptFile_.empty())
+        return;
+    const std::string folder = SelectedFolder();
+    if (!encoderWizard_) {
+        encoderWizard_ = new FileEncoderWizard(scriptFile_, folder, state_.BaseDir, ui_, this);
+        connect(encoderWizard_, &FileEncoderWizard::attachmentsChanged, this,
+                [this](const QString& changedFolder) { AttachmentsChanged(changedFolder); });
+    } else {
+        encoderWizard_->SetScript(scriptFile_, folder);
+    }
+    encoderWizard_->SetProjectFile(projectFile_);
+    encoderWizard_->show();
+    encoderWizard_->raise();
+    encoderWizard_->activateWindow();
 }
 
 void TPluginEdit::ExtractFiles() {

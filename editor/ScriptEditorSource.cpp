@@ -5,6 +5,7 @@
 
 #include "app/QtText.h"
 #include "editor/ScriptTemplates.h"
+#include "editor/SearchReplace.h"
 #include "editor/SourceIndenting.h"
 #include "engine/LanguageManager.h"
 #include "engine/UiHost.h"
@@ -14,6 +15,7 @@
 #include <QCoreApplication>
 #include <QCursor>
 #include <QHBoxLayout>
+#include <QKeySequence>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QProcess>
@@ -71,6 +73,7 @@ QWidget* TPluginEdit::BuildSourcePage() {
 
     btnSaveEditor_ = ToolButton("btnSaveEditor", "Save");
     btnSaveEditor_->setEnabled(false);
+    btnSaveEditor_->setShortcut(QKeySequence::Save);
     connect(btnSaveEditor_, &QPushButton::clicked, this, [this] { Guard([this] { SaveSource(); }); });
 
     btnIndent_ = new QToolButton;
@@ -129,15 +132,26 @@ QWidget* TPluginEdit::BuildSourcePage() {
     btnCommands_ = ToolButton("btnCommands", "Commands");
     connect(btnCommands_, &QPushButton::clicked, this, [this] { templateMenu_->popup(QCursor::pos()); });
     tools->addWidget(btnCommands_);
-    const std::pair<const char*, SearchKind> searchCommands[] = {
-        {"btnSearch", SearchKind::Find}, {"btnSearchNext", SearchKind::FindNext},
-        {"btnSearchPrevious", SearchKind::FindPrevious}, {"btnReplace", SearchKind::Replace},
+    // The desktop's usual keys as well: a shortcut works only while its
+    // button shows, so the keys never reach a page the user cannot see.
+    const struct {
+        const char* name;
+        SearchKind kind;
+        QKeySequence::StandardKey key;
+    } searchCommands[] = {
+        {"btnSearch", SearchKind::Find, QKeySequence::Find},
+        {"btnSearchNext", SearchKind::FindNext, QKeySequence::FindNext},
+        {"btnSearchPrevious", SearchKind::FindPrevious, QKeySequence::FindPrevious},
+        {"btnReplace", SearchKind::Replace, QKeySequence::Replace},
     };
-    for (const auto& [name, kind] : searchCommands) {
+    for (const auto& [name, kind, key] : searchCommands) {
         auto* button = ToolButton(name, QString(name).mid(3));
+        button->setShortcut(QKeySequence(key));
         connect(button, &QPushButton::clicked, this, [this, kind = kind] {
             if (hooks.onSearch)
                 hooks.onSearch(kind);
+            else
+                Guard([&] { Search(kind); });
         });
         tools->addWidget(button);
     }
@@ -148,6 +162,25 @@ QWidget* TPluginEdit::BuildSourcePage() {
     layout->addLayout(tools);
     layout->addWidget(synEdit_, 1);
     return page;
+}
+
+void TPluginEdit::Search(SearchKind kind) {
+    if (!sourceTarget_)
+        return;
+    // One search per view: the code box and the Source tab keep their own
+    // from-caret state, and a view that goes takes its search with it.
+    if (!search_ || search_->parent() != sourceTarget_) {
+        delete search_;
+        search_ = new EditorSearch(*sourceTarget_, lang_, ui_);
+        search_->setParent(sourceTarget_);
+        connect(search_, &QObject::destroyed, this, [this] { search_ = nullptr; });
+    }
+    switch (kind) {
+    case SearchKind::Find: search_->ShowSearchReplaceDialog(false); break;
+    case SearchKind::Replace: search_->ShowSearchReplaceDialog(true); break;
+    case SearchKind::FindNext: search_->DoSearchReplaceText(false, false); break;
+    case SearchKind::FindPrevious: search_->DoSearchReplaceText(false, true); break;
+    }
 }
 
 void TPluginEdit::BuildTemplateMenu() {

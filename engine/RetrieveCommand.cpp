@@ -42,16 +42,21 @@ public:
         Succeeded("!#2176", fact(path_));
     }
 
+    // The dialogs are opened on the host path the line stands for (either
+    // separator, any letter case), so they open in its folder with its name
+    // preset; the log keeps the path as the script wrote it.
     void PickFile() {
-        const std::string name = ExtractFileName(path_);
+        const std::string where = ResolvePath(path_);
+        const std::string name = ExtractFileName(where);
         // A name with wildcards is the filter of the dialog rather than a name to preset.
         const bool isFilter = name.find_first_of("*?") != std::string::npos;
         const std::string filter = isFilter ? name + "|" + name : std::string();
-        std::optional<std::string> chosen = run_.Ui().PickFile("", filter, path_, false);
+        const std::string initial = isFilter ? ExtractFilePath(where) : where;
+        std::optional<std::string> chosen = run_.Ui().PickFile("", filter, initial, false);
         Chosen(chosen, "!#2177", "!#2178");
     }
 
-    void PickFolder() { Chosen(run_.Ui().PickFolder("", path_), "!#2190", "!#2191"); }
+    void PickFolder() { Chosen(run_.Ui().PickFolder("", ResolvePath(path_)), "!#2190", "!#2191"); }
 
 private:
     void Store(const std::string& value) { run_.Vars.SetResult(variable_, EncodeParam(value)); }

@@ -150,6 +150,39 @@ TEST_F(RetrievePickerTest, AWildcardNameFiltersTheFilePicker) {
     EXPECT_EQ(Value("%f%"), "/x/a.ini");
 }
 
+// Scripts written on Windows name the start with "\" and in any letter case:
+// the pickers get the host path, so they open in that folder with its name
+// preset, while the log keeps the path as written.
+TEST_F(RetrievePickerTest, PickersOpenOnTheHostPathOfAPathWrittenAsOnWindows) {
+    writeFile(Media("Src/Deep/x.bin"), "x");
+    const std::string root = Media("");  // ends with "/"
+    picker.fileAnswer = "/chosen";
+    picker.folderAnswer = "/chosen";
+    const struct {
+        std::string line;
+        std::string initial;
+        std::string filter;
+    } cases[] = {
+        {"Retrieve,File," + root + "src\\DEEP\\X.BIN,%v%", Media("Src/Deep/x.bin"), ""},
+        {"Retrieve,File," + root + "SRC\\deep\\new.bin,%v%", Media("Src/Deep/new.bin"), ""},
+        {"Retrieve,File," + root + "src\\Deep\\*.bin,%v%", Media("Src/Deep/"), "*.bin|*.bin"},
+        {"Retrieve,Dir," + root + "SRC\\Deep,%v%", Media("Src/Deep"), ""},
+        {"Retrieve,Dir," + root + "src/deep\\,%v%", Media("Src/Deep/"), ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        ReleaseRunner();
+        log.Clear();
+        picker.filter.clear();
+        ASSERT_TRUE(Run({c.line}));
+        EXPECT_EQ(picker.initial, c.initial);
+        EXPECT_EQ(picker.filter, c.filter);
+        const std::string written = c.line.substr(c.line.find(',', 9) + 1, c.line.rfind(',') - c.line.find(',', 9) - 1);
+        ASSERT_EQ(LogFrom().size(), 1u);
+        EXPECT_NE(LogFrom()[0].first.find("[" + written + "]"), std::string::npos) << LogFrom()[0].first;
+    }
+}
+
 TEST_F(RetrievePickerTest, ACancelledPickerIsAnErrorThatHaltsUnderErrorStop) {
     options.ErrorStop = true;
     ASSERT_TRUE(Run({"Set,%f%,old", "Retrieve,file,/start/a.txt,%f%", "Echo,not reached"}));

@@ -2,6 +2,8 @@
 // attached pictures and texts, and lines that describe no usable control.
 #include "ui/InterfaceTestSupport.h"
 
+#include "app/ScriptLogo.h"
+
 #include "services/CodecQSZip.h"
 #include "services/qsIni.h"
 
@@ -100,7 +102,7 @@ TEST_F(InterfaceControlsTest, EveryTypeShowsItsLine) {
 
     auto* image = Find<TInterfaceImage>("pImage");
     ASSERT_NE(image, nullptr);
-    EXPECT_FALSE(image->HasPicture()) << "no picture and no author logo";
+    EXPECT_EQ(image->pixmap().toImage(), DefaultScriptLogo().toImage()) << "no picture and no author logo";
     auto* text = Find<TInterfaceRichEdit>("pText");
     ASSERT_NE(text, nullptr);
     EXPECT_TRUE(text->isReadOnly());
@@ -223,9 +225,10 @@ TEST_F(InterfaceControlsTest, AttachedPicturesAndTextsShowAndOpen) {
     Attach(script, dir, "plain.txt", "plain caf\xE9");
     Reload();
 
-    EXPECT_TRUE(Find<TInterfaceImage>("pImage")->HasPicture());
-    EXPECT_FALSE(Find<TInterfaceImage>("pNone")->HasPicture());
-    EXPECT_FALSE(Find<TInterfaceImage>("pEscape")->HasPicture()) << "only plain attachment names are used";
+    const QImage noLogo = DefaultScriptLogo().toImage();
+    EXPECT_EQ(Find<TInterfaceImage>("pImage")->pixmap().size(), QSize(4, 4));
+    EXPECT_EQ(Find<TInterfaceImage>("pNone")->pixmap().toImage(), noLogo);
+    EXPECT_EQ(Find<TInterfaceImage>("pEscape")->pixmap().toImage(), noLogo) << "only plain attachment names are used";
     EXPECT_EQ(Find<TInterfaceRichEdit>("pRtf")->toPlainText(), QString::fromUtf8("Bold caf\xC3\xA9\nnext"));
     EXPECT_EQ(Find<TInterfaceRichEdit>("pPlain")->toPlainText(), QString::fromUtf8("plain caf\xC3\xA9"));
     EXPECT_TRUE(Find<TInterfaceRichEdit>("pMissing")->toPlainText().isEmpty());
@@ -251,7 +254,7 @@ TEST_F(InterfaceControlsTest, AttachedPicturesAndTextsShowAndOpen) {
     // With an author logo, a picture without an attachment shows the logo.
     Attach(script, dir, "authorlogo.jpg", PngBytes(), kAuthorFolder);
     Reload();
-    EXPECT_TRUE(Find<TInterfaceImage>("pNone")->HasPicture());
+    EXPECT_EQ(Find<TInterfaceImage>("pNone")->pixmap().size(), QSize(4, 4));
 }
 
 TEST_F(InterfaceControlsTest, LinesThatDescribeNoUsableControlNeitherCrashNorStopTheOthers) {

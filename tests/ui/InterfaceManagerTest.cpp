@@ -385,6 +385,39 @@ TEST_F(InterfaceManagerTest, DesignModeShowsEverythingKeepsInputAndStoresNewBoun
     EXPECT_EQ(IniRead(script, "Interface", "pLabel"), "Label,1,1,0,0,18,18") << "no smaller than the control can be";
 }
 
+// A text box's label stands above the box: for a box at the top of the
+// interface the build window moves the whole interface down by the room the
+// label needs, and what the controls write back keeps the lines' positions.
+TEST_F(InterfaceManagerTest, ATextBoxAtTheTopKeepsItsLabelInsideTheBuildWindowsPanel) {
+    const std::string atTop = "[Interface]\r\n"
+                              "pEdit=Name,1,0,10,0,150,21,x\r\n"
+                              "pLabel=Label,1,1,200,0,100,18\r\n"
+                              "pGroup=G,1,14,10,60,150,80,A,B,0\r\n";
+    // Shown, as a build window's panel is: shown controls hear of moves at once.
+    panel.resize(400, 300);
+    panel.show();
+    Load(atTop);
+    auto* edit = Find<TInterfaceLabeledEdit>("pEdit");
+    ASSERT_NE(edit, nullptr);
+    const int reserve = manager->TopReserve();
+    EXPECT_EQ(reserve, edit->SubLabel()->height() + 3);
+    EXPECT_EQ(edit->SubLabel()->y(), 0) << "the label is not cut off by the panel's top edge";
+    EXPECT_EQ(edit->geometry(), QRect(10, reserve, 150, 21));
+    EXPECT_EQ(Find<QWidget>("pLabel")->pos(), QPoint(200, reserve)) << "the controls keep their places to each other";
+    EXPECT_EQ(Find<QWidget>("pGroup")->pos(), QPoint(10, 60 + reserve));
+
+    Find<TInterfaceRadioGroup>("pGroup")->Items()[1]->click();
+    manager->Save();
+    EXPECT_EQ(IniRead(script, "Interface", "pGroup"), "G,1,14,10,60,150,80,A,B,1") << "the line keeps its position";
+
+    Load("[Interface]\r\npEdit=Name,1,0,10,40,150,21,x\r\n");
+    EXPECT_EQ(manager->TopReserve(), 0) << "a box lower down has room for its label";
+    EXPECT_EQ(Find<QWidget>("pEdit")->y(), 40);
+    Load(atTop, true);
+    EXPECT_EQ(manager->TopReserve(), 0) << "the designer shows the positions as written";
+    EXPECT_EQ(Find<QWidget>("pEdit")->y(), 0);
+}
+
 TEST_F(InterfaceManagerTest, RecordsAndControlsFindEachOther) {
     Load(kScript);
     QWidget* edit = manager->FindControl("pEdit");

@@ -7,6 +7,7 @@
 #include "app/LogViewer.h"
 #include "app/MainWindow.h"
 #include "app/ProjectTreeView.h"
+#include "app/ScriptLogo.h"
 #include "app/QtUiHost.h"
 #include "app/ServerIndexPage.h"
 #include "editor/FileEncoderWizard.h"
@@ -397,6 +398,49 @@ TEST_F(MainWindowJoinedTest, PlayFromTheEditorRunsTheEditedScriptAloneAndStaysIn
     EXPECT_EQ(CurrentPage(), "tshEditor");
     EXPECT_EQ(editor->ActiveTab(), EditorTab::Source);
     EXPECT_TRUE(Child<QLabel>("xLabel")->text().isEmpty());
+}
+
+// The designer's guide lines mark the part of an interface that the script
+// page shows: they follow that panel as the window lays it out and resizes it.
+TEST_F(MainWindowJoinedTest, TheDesignersGuideLinesFollowTheScriptPagesInterfacePanel) {
+    Open();
+    OpenEditorOn("Alpha");
+    QWidget* panel = Child<QScrollArea>("scrInterface")->viewport();
+    auto* bottom = Child<QFrame>("_ScrollBottomLine");
+    auto* right = Child<QFrame>("_ScrollRightLine");
+    for (const QSize windowSize : {QSize(1000, 700), QSize(1200, 850)}) {
+        window->resize(windowSize);
+        ProcessEventsUntil([] { return false; }, 50);
+        const QSize shown = panel->size();
+        SCOPED_TRACE(QString("%1x%2").arg(shown.width()).arg(shown.height()).toStdString());
+        EXPECT_GT(shown.width(), 300);
+        EXPECT_GT(shown.height(), 200);
+        EXPECT_FALSE(bottom->isHidden());
+        EXPECT_EQ(bottom->geometry().topLeft(), QPoint(0, shown.height()));
+        EXPECT_EQ(bottom->width(), shown.width() + right->width());
+        EXPECT_EQ(right->geometry().topLeft(), QPoint(shown.width(), 0));
+        EXPECT_EQ(right->height(), shown.height());
+    }
+}
+
+// "No logo" looks the same on the script page, in the editor's Description
+// tab and in an interface picture without a file of its own.
+TEST_F(MainWindowJoinedTest, AScriptWithoutLogoShowsOneDefaultLogoEverywhere) {
+    Write("Projects/P/b.script",
+          "[Main]\r\nTitle=Beta\r\nLevel=1\r\nSelected=True\r\n"
+          "[Interface]\r\npImage1=none,1,5,10,10,64,64\r\n[process]\r\nEcho,running beta\r\n");
+    Open();
+    Select("Beta");
+    const QImage expected = DefaultScriptLogo().toImage();
+    auto imageOf = [](const QLabel* label) { return label ? label->pixmap().toImage() : QImage(); };
+    auto* page = window->findChild<QWidget*>("tshProjectScript");
+    ASSERT_TRUE(page);
+    EXPECT_EQ(imageOf(page->findChild<QLabel*>("imgScriptLogo")), expected) << "the script page";
+    EXPECT_EQ(imageOf(Control<QLabel>("pImage1")), expected) << "the interface picture named none";
+
+    OpenEditorOn("Beta");
+    window->Editor()->ShowTab(EditorTab::Description);
+    EXPECT_EQ(imageOf(window->Editor()->findChild<QLabel*>("imgScriptLogo")), expected) << "the Description tab";
 }
 
 TEST_F(MainWindowJoinedTest, AddOpensTheFileEncoderAndItsRunRefreshesTheAttachments) {

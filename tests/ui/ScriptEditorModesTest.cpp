@@ -1,3 +1,4 @@
+#include "editor/FileEncoderWizard.h"
 #include "editor/ScriptEditor.h"
 #include "engine/StartUp.h"
 #include "engine/UiHost.h"
@@ -5,6 +6,7 @@
 #include "ui/UiTestSupport.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -105,6 +107,43 @@ TEST(ScriptEditorModesTest, ClosingTheEditModeWindowAsksToSaveSourceEdits) {
         EXPECT_EQ(asked, "Save source before leaving?");
         EXPECT_EQ(test::readFile(script), yes ? original + "Echo,more\r\n" : original);
     }
+}
+
+// The editor alone on its script has no main window around it: its search
+// buttons and the attachments' "Add.." open their own windows.
+TEST(ScriptEditorModesTest, TheEditorAloneSearchesAndEncodesFilesItself) {
+    test::ScopedTempDir dir;
+    const std::string script = dir.file("a.script");
+    test::writeFile(script, "[Main]\r\nTitle=A\r\n[Process]\r\nEcho,needle\r\n");
+    HeadlessUiHost host;
+    ProgramContext program(host);
+    program.lang.LoadDefaultLanguage();
+    QString searchTitle;
+    bool encoderShown = false;
+    std::string encoderScript;
+    QTimer::singleShot(0, [&] {
+        TPluginEdit* editor = ShownEditor();
+        ASSERT_NE(editor, nullptr);
+        test::WhenDialogShows([&](QWidget* dialog) {
+            searchTitle = dialog->windowTitle();
+            static_cast<QDialog*>(dialog)->reject();
+            QTimer::singleShot(0, [&, editor] {
+                editor->ShowTab(EditorTab::Attachments);
+                editor->findChild<QPushButton*>("btnAddFiles")->click();
+                FileEncoderWizard* wizard = editor->EncoderWizard();
+                encoderShown = wizard && wizard->isVisible();
+                if (wizard)
+                    wizard->close();
+                editor->close();
+            });
+        });
+        editor->findChild<QPushButton*>("btnSearch")->click();
+    });
+    char name[] = "quillstack";
+    char* argv[] = {name, nullptr};
+    EXPECT_EQ(RunScriptEditor(program, script, AppMode::Editor, 1, argv), 0);
+    EXPECT_EQ(searchTitle, "Search text");
+    EXPECT_TRUE(encoderShown);
 }
 
 }  // namespace
