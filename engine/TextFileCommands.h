@@ -27,9 +27,9 @@ public:
 /// `place` counted from 0; "append" `place` lines before the end, at the end
 /// for 0 or less. An empty place reads as 0. Escaped line breaks add several
 /// lines. Raises QSException for an unknown action, a place that is no whole
-/// number or lies outside the file, EFileNotFound for a missing file that is
-/// no mask, and EInOutError for a file that cannot be read or written. A mask
-/// that matches nothing does nothing; no file is ever created.
+/// number or lies outside the file, and EInOutError for a file that cannot be
+/// read or written. A name that is no file is taken as a mask of its folder;
+/// when nothing matches, nothing is done and no file is ever created.
 void TxtAddLineAnsi(std::string_view file, std::string_view line, std::string_view action, std::string_view place);
 
 /// The same for one file without masks, where "append" always adds at the
