@@ -13,6 +13,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -35,32 +36,47 @@ std::string EmptyScript() {
     return script;
 }
 
+// The large files are written line by line and never held: a child's peak
+// memory as the system reports it is at least what its parent held when it
+// was started, so the benchmark itself must stay small.
+
 /// A script of about the size: a long command section, then a variables
 /// section whose last line holds the key read.
-std::string LargeIni(size_t megabytes) {
-    std::string text = "[Main]\r\nTitle=Generated\r\n[Process]\r\n";
-    for (long i = 0; text.size() < megabytes * kMegabyte * 4 / 5; ++i)
-        text += "Echo,Line " + std::to_string(i) + " of the generated script with some text in it\r\n";
-    text += "[Variables]\r\n";
-    for (long i = 0; text.size() < megabytes * kMegabyte; ++i)
-        text += "%Var" + std::to_string(i) + "%=value number " + std::to_string(i) + "\r\n";
-    text += "LastKey=found\r\n";
-    return text;
+void WriteLargeIni(const std::string& path, size_t megabytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    size_t written = 0;
+    const auto put = [&](const std::string& line) {
+        out << line << "\r\n";
+        written += line.size() + 2;
+    };
+    put("[Main]");
+    put("Title=Generated");
+    put("[Process]");
+    for (long i = 0; written < megabytes * kMegabyte * 4 / 5; ++i)
+        put("Echo,Line " + std::to_string(i) + " of the generated script with some text in it");
+    put("[Variables]");
+    for (long i = 0; written < megabytes * kMegabyte; ++i)
+        put("%Var" + std::to_string(i) + "%=value number " + std::to_string(i));
+    put("LastKey=found");
 }
 
 /// Plain text lines, every tenth of which holds the word replaced.
-std::string LargeText(size_t megabytes) {
-    std::string text;
-    for (long i = 0; text.size() < megabytes * kMegabyte; ++i)
-        text += "line " + std::to_string(i) + (i % 10 == 0 ? " alpha" : " beta") + " of a large text file\r\n";
-    return text;
+void WriteLargeText(const std::string& path, size_t megabytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    size_t written = 0;
+    for (long i = 0; written < megabytes * kMegabyte; ++i) {
+        const std::string line =
+            "line " + std::to_string(i) + (i % 10 == 0 ? " alpha" : " beta") + " of a large text file\r\n";
+        out << line;
+        written += line.size();
+    }
 }
 
 void BM_IniRead_LastKey_WholeRun(benchmark::State& state) {
     const size_t megabytes = static_cast<size_t>(state.range(0));
     BenchHome& home = Home();
-    home.Write("Data/large.ini", LargeIni(megabytes));
     const std::string file = home.File("Data/large.ini");
+    WriteLargeIni(file, megabytes);
     const std::string script = home.Script({"IniRead," + file + ",Variables,LastKey,%v%", "Echo,%v%"});
     PairedRuns runs;
     std::vector<double> starts;
@@ -83,11 +99,10 @@ void TextEditAgainstSed(benchmark::State& state, const std::vector<std::string>&
                         const std::vector<std::vector<std::string>>& seds) {
     const size_t megabytes = static_cast<size_t>(state.range(0));
     BenchHome& home = Home();
-    const std::string text = LargeText(megabytes);
-    home.Write("Data/ours.txt", text);
-    home.Write("Data/sed.txt", text);
     const std::string ours = home.File("Data/ours.txt");
     const std::string sed = home.File("Data/sed.txt");
+    WriteLargeText(ours, megabytes);
+    WriteLargeText(sed, megabytes);
     // Commands that alternate, so each run has the same work to do.
     std::vector<std::string> scripts;
     for (const std::string& command : commands) {
@@ -140,7 +155,8 @@ std::string MergeIni(int sections, int keys, bool half, const std::string& value
 }
 
 /// IniMerge at two sizes, 4x the keys apart (twice the sections of twice the
-/// keys), interleaved: "growth" is the time of the large one over the small.
+/// keys), interleaved: "growth" is the time of the large one over the small,
+/// "work_growth" the same less the time of an empty run.
 void BM_IniMerge_FourTimesTheKeys_WholeRun(benchmark::State& state) {
     BenchHome& home = Home();
     struct Size {
@@ -160,9 +176,10 @@ void BM_IniMerge_FourTimesTheKeys_WholeRun(benchmark::State& state) {
         size.script = home.File("Projects/Bench/merge" + tag + ".script");
         sizes.push_back(size);
     }
-    std::vector<double> small, large;
+    std::vector<double> small, large, starts;
     double peak = 0;
     for (auto _ : state) {
+        starts.push_back(RunProgram(home, EmptyScript()).seconds);
         for (Size& size : sizes) {
             state.PauseTiming();
             home.Write("Data/merge-target-" + std::to_string(size.sections * size.sections) + ".ini", size.targetBytes);
@@ -179,6 +196,10 @@ void BM_IniMerge_FourTimesTheKeys_WholeRun(benchmark::State& state) {
     state.counters["keys10k_ms"] = Median(small) * 1000;
     state.counters["keys40k_ms"] = Median(large) * 1000;
     state.counters["growth"] = Median(large) / Median(small);
+    // The same without what every run costs before its work.
+    const double start = Median(starts);
+    state.counters["start_ms"] = start * 1000;
+    state.counters["work_growth"] = (Median(large) - start) / (Median(small) - start);
     state.counters["peak_MB"] = peak;
 }
 

@@ -3,6 +3,9 @@
 // whole file (engine/TextFile.h), edits its lines and writes it back in its
 // own encoding and line ends; a file whose lines did not change is not
 // rewritten. A file that cannot be read, decoded or written is left as it was.
+// TXTAddLine and TXTReplace stream a single-byte file into its replacement
+// instead (engine/TextFileStream.h), with the same bytes as the result, so
+// that a large file is never held whole.
 #pragma once
 
 #include "platform/QSException.h"
