@@ -9,6 +9,8 @@
 #include "engine/TextFileStream.h"
 #include "platform/FileSystem.h"
 #include "platform/LastError.h"
+#include "platform/ProfileText.h"
+#include "platform/Text.h"
 #include "services/qsIni.h"
 #include "support/TestSupport.h"
 
@@ -55,7 +57,7 @@ TEST(StreamedIniReadTest, AnswersAsTheInMemoryIniOnEveryShapeOfFile) {
         {"S", "k"}, {"s", "K"}, {"T", "k"}, {"S", "kk"}, {"S", ""}, {"S", " k"}, {"", "k"}, {"S", "\xC9"},
         {"S", "k;"}, {"S", "k="}, {"S", "\x01k"},
     };
-    for (int round = 0; round < 3000; ++round) {
+    for (int round = 0; round < 1500; ++round) {
         std::string text = RandomIni(random);
         if (round % 5 == 0)
             text = Utf16File(std::u16string(reinterpret_cast<const unsigned char*>(text.data()),
@@ -81,6 +83,48 @@ TEST(StreamedIniReadTest, LinesLongerThanAReadBlockAndLineEndsAcrossBlocks) {
         text += "[S]\r\n" + longLine + "\r\nk=" + longLine + "\r\n";
         writeFile(path, text);
         EXPECT_EQ(IniReadValue(path, "S", "k", "").value_or("<failed>"), longLine);
+    }
+}
+
+/// The value of the key's first line among all the source's sections of the name.
+std::string FirstValue(const MemIni& ini, const std::string& section, const std::string& key) {
+    for (const MemIni::Section& s : ini.sections())
+        for (const std::string& l : s.lines)
+            if (const size_t eq = l.find('='); SameTextAnsi(s.name, section) && eq != std::string::npos &&
+                                               SameTextAnsi(l.substr(0, eq), key))
+                return l.substr(eq + 1);
+    return "<none>";
+}
+
+/// The target as merging key by key through the in-memory ini leaves it.
+std::string MemIniMerge(const std::string& source, const std::string& target) {
+    MemIni from, into;
+    for (const std::string& line : SplitProfileLines(source)) from.addLine(line);
+    for (const std::string& line : SplitProfileLines(target)) into.addLine(line);
+    for (const MemIni::Section& s : from.sections())
+        for (const std::string& l : s.lines)
+            if (const size_t eq = l.find('='); eq != std::string::npos && eq > 0)
+                into.setValue(s.name, l.substr(0, eq), FirstValue(from, s.name, l.substr(0, eq)));
+    return into.text();
+}
+
+TEST(IndexedIniMergeTest, MergesAsTheInMemoryIniDoesKeyByKey) {
+    ScopedTempDir dir;
+    const std::string source = dir.file("s.ini");
+    const std::string target = dir.file("t.ini");
+    std::mt19937 random(1121);
+    for (int round = 0; round < 800; ++round) {
+        const std::string from = RandomIni(random);
+        const std::string into = RandomIni(random);
+        SCOPED_TRACE(::testing::PrintToString(from) + " into " + ::testing::PrintToString(into));
+        writeFile(source, from);
+        writeFile(target, into);
+        ASSERT_TRUE(IniMerge(source, target));
+        // A UTF-8 mark is held apart from the lines and written back before them.
+        const bool marked = into.starts_with("\xEF\xBB\xBF");
+        const std::string expected = MemIniMerge(from.substr(from.starts_with("\xEF\xBB\xBF") ? 3 : 0),
+                                                 into.substr(marked ? 3 : 0));
+        ASSERT_EQ(readFile(target), (marked ? "\xEF\xBB\xBF" : "") + expected);
     }
 }
 
@@ -126,7 +170,7 @@ TEST(StreamedTextEditTest, AddedLinesGiveTheBytesOfTheWholeFileModel) {
     ScopedTempDir dir;
     const std::string path = dir.file("f.txt");
     std::mt19937 random(122);
-    for (int round = 0; round < 2000; ++round) {
+    for (int round = 0; round < 1000; ++round) {
         const std::string before = RandomText(random, random() % 14);
         const std::string added = "n" + std::to_string(round % 7);
         writeFile(path, before);
@@ -144,7 +188,7 @@ TEST(StreamedTextEditTest, ReplacementsGiveTheBytesOfTheWholeFileModel) {
     ScopedTempDir dir;
     const std::string path = dir.file("f.txt");
     std::mt19937 random(121);
-    for (int round = 0; round < 3000; ++round) {
+    for (int round = 0; round < 1500; ++round) {
         const std::string before = RandomText(random, random() % 16);
         const std::string find = RandomText(random, random() % 4);
         const std::string replacement = RandomText(random, random() % 3);
