@@ -13,9 +13,9 @@
 #include "services/qsIni.h"
 
 #include <algorithm>
-#include <unordered_map>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 

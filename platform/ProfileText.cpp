@@ -185,13 +185,14 @@ void ProfileLineReader::start() {
     while (raw_.size() < kUtf16LEMark.size() && fill()) {
     }
     started_ = true;
-    std::string bytes = std::move(raw_);
-    raw_.clear();
-    if (std::string_view(bytes).starts_with(kUtf16LEMark)) {
+    if (std::string_view(raw_).starts_with(kUtf16LEMark)) {
         encoding_ = ProfileEncoding::Utf16LE;
-        bytes.erase(0, kUtf16LEMark.size());
+        raw_.erase(0, kUtf16LEMark.size());
+        appendText({});  // the units read so far
+        return;
     }
-    appendText(bytes);
+    buffer_.append(raw_);
+    raw_.clear();
 }
 
 bool ProfileLineReader::next(std::string_view& line) {
