@@ -116,14 +116,6 @@ std::optional<size_t> TextLinePosition(const std::vector<std::string>& lines, st
     return position;
 }
 
-/// A section and key name as one map key, folded as SameTextAnsi compares.
-std::string SectionKeyName(std::string_view section, std::string_view key) {
-    std::string name = AnsiUpperCase(section);
-    name += '\n';  // no section name holds a line break
-    name += AnsiUpperCase(key);
-    return name;
-}
-
 /// The in-memory ini's setValue for many keys at once: sections and key lines
 /// found by their folded names in maps, so a merge costs the same for each
 /// key however many the target has. The maps hold what setValue would find:
@@ -355,19 +347,25 @@ bool IniMerge(std::string_view source, std::string_view target) {
     const MemIni from = ToMemIni(*sourceText);
     MemIni into = ToMemIni(*targetText);
     // A key that stands only in a later block of a repeated section still
-    // finds its own value, never the empty one of a failed lookup.
-    std::unordered_map<std::string, std::string> firstValues;
-    for (const MemIni::Section& s : from.sections())
+    // finds its own value, never the empty one of a failed lookup. One small
+    // map per section name keeps each lookup near the ones before it.
+    using KeyValues = std::unordered_map<std::string, std::string>;
+    std::unordered_map<std::string, KeyValues> firstValues;
+    for (const MemIni::Section& s : from.sections()) {
+        KeyValues& values = firstValues[AnsiUpperCase(s.name)];
         for (const std::string& l : s.lines)
             if (const size_t eq = l.find('='); eq != std::string::npos && eq > 0)
-                firstValues.emplace(SectionKeyName(s.name, l.substr(0, eq)), l.substr(eq + 1));
+                values.emplace(AnsiUpperCase(std::string_view(l).substr(0, eq)), l.substr(eq + 1));
+    }
     MergeTarget merged(into);
-    for (const MemIni::Section& s : from.sections())
+    for (const MemIni::Section& s : from.sections()) {
+        const KeyValues& values = firstValues.at(AnsiUpperCase(s.name));
         for (const std::string& l : s.lines)
             if (const size_t eq = l.find('='); eq != std::string::npos && eq > 0) {
-                const std::string key = l.substr(0, eq);
-                merged.SetValue(s.name, key, firstValues.at(SectionKeyName(s.name, key)));
+                const std::string_view key = std::string_view(l).substr(0, eq);
+                merged.SetValue(s.name, key, values.at(AnsiUpperCase(key)));
             }
+    }
     return SaveMemIni(target, std::move(*targetText), into);
 }
 
