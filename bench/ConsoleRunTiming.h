@@ -3,7 +3,8 @@
 // user would otherwise use started as a process for the same work, in the
 // same benchmark, one after the other, so both see the same machine. Each
 // pair's times and the program's peak memory are kept, and the medians are
-// reported as counters.
+// reported as counters. A peak ("peak_MB") is the program's own only when it
+// lies above the benchmark's ("floor_MB"): see OwnPeakMegabytes.
 #pragma once
 
 #include <benchmark/benchmark.h>
@@ -122,6 +123,18 @@ inline ProcessRun RunPeer(const std::vector<std::string>& argv) {
     return RunProcess(argv, environment);
 }
 
+/// The benchmark's own peak memory. A child started from it reports at least
+/// this much as its peak (the system counts the parent's high-water mark at
+/// the start), so a program's peak below it cannot be seen: run the
+/// whole-run benchmarks without the in-process ones for memory figures.
+inline double OwnPeakMegabytes() {
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.starts_with("VmHWM:"))
+            return std::stod(line.substr(6)) / 1024.0;
+    return 0;
+}
+
 inline double Median(std::vector<double> values) {
     if (values.empty())
         return 0;
@@ -145,6 +158,7 @@ public:
         state.counters[peerName + "_ms"] = peer * 1000;
         state.counters["ratio"] = peer > 0 ? ours / peer : 0;
         state.counters["peak_MB"] = peakMegabytes_;
+        state.counters["floor_MB"] = OwnPeakMegabytes();
         if (fileMegabytes > 0)
             state.counters["file_MB"] = fileMegabytes;
     }

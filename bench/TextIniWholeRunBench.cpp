@@ -8,7 +8,8 @@
 //    time).
 // Counters: the medians of both sides ("ours_ms", "<peer>_ms"), their ratio,
 // the program's peak memory, and "start_ms", the median run of an empty
-// script (what a run costs before any work).
+// script (what a run costs before any work). For memory figures run these
+// alone (--benchmark_filter=WholeRun): see ConsoleRunTiming.h.
 #include "ConsoleRunTiming.h"
 
 #include <benchmark/benchmark.h>
@@ -201,6 +202,7 @@ void BM_IniMerge_FourTimesTheKeys_WholeRun(benchmark::State& state) {
     state.counters["start_ms"] = start * 1000;
     state.counters["work_growth"] = (Median(large) - start) / (Median(small) - start);
     state.counters["peak_MB"] = peak;
+    state.counters["floor_MB"] = OwnPeakMegabytes();
 }
 
 // Real time: the work happens in child processes.
