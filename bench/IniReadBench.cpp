@@ -1,6 +1,9 @@
-// Reading the last key of a large script, against grep finding the same line:
-// every IniRead rescans the file, so the scan must stay close to what a plain
-// line search costs and grow linearly with the file.
+// In-process micro benchmarks of reading the last key of a large script:
+// the script reader every runner line uses, and the IniRead command's reader.
+// Each rescans the file, so the time must grow linearly with the file. How a
+// whole run of IniRead compares with grep is measured by
+// TextIniWholeRunBench.cpp, process against process.
+#include "engine/IniCommands.h"
 #include "services/qsIni.h"
 
 #include <benchmark/benchmark.h>
@@ -9,13 +12,11 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <spawn.h>
+#include <optional>
 #include <stdexcept>
 #include <string>
-#include <sys/wait.h>
-#include <unistd.h>
 
-extern char** environ;
+#include <unistd.h>
 
 namespace {
 
@@ -74,32 +75,6 @@ ScriptFolder& Scripts() {
     return folder;
 }
 
-// Runs grep -n for the key line and returns its output.
-std::string GrepKeyLine(const std::string& path) {
-    int fds[2];
-    if (pipe(fds) != 0)
-        return {};
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
-    posix_spawn_file_actions_addclose(&actions, fds[0]);
-    posix_spawn_file_actions_addclose(&actions, fds[1]);
-    std::string pattern = std::string("^").append(kLastKey).append("=");
-    char* argv[] = {const_cast<char*>("grep"), const_cast<char*>("-n"), pattern.data(),
-                    const_cast<char*>(path.c_str()), nullptr};
-    pid_t pid = 0;
-    int rc = posix_spawnp(&pid, "grep", &actions, nullptr, argv, environ);
-    posix_spawn_file_actions_destroy(&actions);
-    close(fds[1]);
-    std::string output;
-    char buffer[4096];
-    for (ssize_t n; (n = read(fds[0], buffer, sizeof buffer)) > 0;) output.append(buffer, static_cast<size_t>(n));
-    close(fds[0]);
-    if (rc == 0)
-        waitpid(pid, nullptr, 0);
-    return output;
-}
-
 void BM_IniRead(benchmark::State& state) {
     const std::string& path = Scripts().scriptOfSize(state.range(0));
     for (auto _ : state) {
@@ -113,22 +88,20 @@ void BM_IniRead(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(std::filesystem::file_size(path)));
 }
 
-void BM_Grep(benchmark::State& state) {
+void BM_IniReadCommandValue(benchmark::State& state) {
     const std::string& path = Scripts().scriptOfSize(state.range(0));
     for (auto _ : state) {
-        std::string output = GrepKeyLine(path);
-        if (output.find(kLastValue) == std::string::npos) {
-            state.SkipWithError("grep did not find the last key");
+        std::optional<std::string> value = qs::IniReadValue(path, kSection, kLastKey, "");
+        if (value != kLastValue) {
+            state.SkipWithError("IniReadValue did not find the last key");
             break;
         }
-        benchmark::DoNotOptimize(output);
+        benchmark::DoNotOptimize(value);
     }
     state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(std::filesystem::file_size(path)));
 }
 
-// Real time for both: grep's work happens in a child process, outside this
-// process's CPU time.
 BENCHMARK(BM_IniRead)->Arg(1)->Arg(2)->Arg(5)->Arg(10)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_Grep)->Arg(1)->Arg(2)->Arg(5)->Arg(10)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_IniReadCommandValue)->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

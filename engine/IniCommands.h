@@ -51,7 +51,8 @@ class CommandTable;
 bool IniWriteValue(std::string_view file, std::string_view section, std::string_view key, std::string_view value);
 /// The in-memory ini's value of the key (first match), the default when the
 /// section or key is missing; nothing, with the last error set, when the file
-/// cannot be read.
+/// cannot be read. The file is scanned line by line and never loaded whole:
+/// the scan stops at the answer.
 std::optional<std::string> IniReadValue(std::string_view file, std::string_view section, std::string_view key,
                                         std::string_view defaultValue);
 /// Writes the integer as decimal text through the in-memory ini.

@@ -13,15 +13,31 @@
 #include "services/qsIni.h"
 
 #include <algorithm>
-#include <map>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
 namespace qs {
 
 namespace {
+
+constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
+
+bool IsTrimmed(char c) { return static_cast<unsigned char>(c) <= ' '; }
+
+std::string_view TrimmedLeftView(std::string_view text) {
+    while (!text.empty() && IsTrimmed(text.front())) text.remove_prefix(1);
+    return text;
+}
+
+std::string_view TrimmedRightView(std::string_view text) {
+    while (!text.empty() && IsTrimmed(text.back())) text.remove_suffix(1);
+    return text;
+}
+
+std::string_view TrimmedView(std::string_view text) { return TrimmedRightView(TrimmedLeftView(text)); }
 
 std::string Header(std::string_view section) {
     std::string header = "[";
@@ -100,6 +116,51 @@ std::optional<size_t> TextLinePosition(const std::vector<std::string>& lines, st
     return position;
 }
 
+/// The in-memory ini's setValue for many keys at once: sections and key lines
+/// found by their folded names in maps, so a merge costs the same for each
+/// key however many the target has. The maps hold what setValue would find:
+/// the first section of a name and its first line of a key.
+class MergeTarget {
+public:
+    explicit MergeTarget(MemIni& ini) : ini_(ini) {
+        for (size_t i = 0; i < ini_.sections().size(); ++i)
+            sections_.emplace(AnsiUpperCase(ini_.sections()[i].name), i);
+    }
+
+    void SetValue(std::string_view section, std::string_view key, std::string_view value) {
+        std::string keyLine(key);
+        keyLine.append("=").append(value);
+        const auto [found, added] = sections_.emplace(AnsiUpperCase(section), ini_.sections().size());
+        if (added)
+            ini_.sections().push_back(MemIni::Section{std::string(section), {}});
+        const size_t index = found->second;
+        std::vector<std::string>& lines = ini_.sections()[index].lines;
+        std::unordered_map<std::string, size_t>& keys = KeysOf(index);
+        const auto [line, isNew] = keys.emplace(AnsiUpperCase(key), lines.size());
+        if (isNew)
+            lines.push_back(std::move(keyLine));
+        else
+            lines[line->second] = std::move(keyLine);
+    }
+
+private:
+    /// The first line of each key name in the section, indexed when first used.
+    std::unordered_map<std::string, size_t>& KeysOf(size_t section) {
+        const auto [found, added] = keys_.try_emplace(section);
+        if (added) {
+            const std::vector<std::string>& lines = ini_.sections()[section].lines;
+            for (size_t i = 0; i < lines.size(); ++i)
+                if (const size_t eq = lines[i].find('='); eq != std::string::npos)
+                    found->second.emplace(AnsiUpperCase(std::string_view(lines[i]).substr(0, eq)), i);
+        }
+        return found->second;
+    }
+
+    MemIni& ini_;
+    std::unordered_map<std::string, size_t> sections_;
+    std::unordered_map<size_t, std::unordered_map<std::string, size_t>> keys_;
+};
+
 bool IsAnyHeader(std::string_view line) { return line.starts_with('[') && line.ends_with(']'); }
 
 }  // namespace
@@ -137,10 +198,40 @@ bool IniDeleteKey(std::string_view file, std::string_view section, std::string_v
 
 std::optional<std::string> IniReadValue(std::string_view file, std::string_view section, std::string_view key,
                                         std::string_view defaultValue) {
-    std::optional<PlainLineFile> text = PlainLineFile::Load(file);
-    if (!text)
+    // The in-memory ini's answer without building it: its lines are the
+    // trimmed lines that are neither empty nor comments, the first section of
+    // the name holds the answer, and its first key line of the name wins. So
+    // the scan stops at that line, or at the header that ends the section.
+    ProfileLineReader reader(file);
+    if (!reader.isOpen())
         return std::nullopt;
-    return ToMemIni(*text).readValue(section, key, defaultValue);
+    bool firstLine = true;
+    bool inside = false;
+    std::string_view line;
+    while (reader.next(line)) {
+        if (firstLine && reader.encoding() == ProfileEncoding::Bytes && line.starts_with(kUtf8Bom))
+            line.remove_prefix(kUtf8Bom.size());
+        firstLine = false;
+        const std::string_view trimmed = TrimmedView(line);
+        if (trimmed.empty() || trimmed.front() == ';')
+            continue;
+        if (trimmed.front() == '[') {
+            if (const std::optional<std::string_view> name = SectionHeaderName(trimmed)) {
+                if (inside)
+                    break;
+                inside = SameTextAnsi(*name, section);
+                continue;
+            }
+        }
+        if (!inside)
+            continue;
+        const std::size_t eq = trimmed.find('=');
+        if (eq != std::string_view::npos && SameTextAnsi(TrimmedRightView(trimmed.substr(0, eq)), key))
+            return std::string(TrimmedLeftView(trimmed.substr(eq + 1)));
+    }
+    if (reader.failed())
+        return std::nullopt;
+    return std::string(defaultValue);
 }
 
 bool IniEraseSection(std::string_view file, std::string_view section) {
@@ -256,18 +347,25 @@ bool IniMerge(std::string_view source, std::string_view target) {
     const MemIni from = ToMemIni(*sourceText);
     MemIni into = ToMemIni(*targetText);
     // A key that stands only in a later block of a repeated section still
-    // finds its own value, never the empty one of a failed lookup.
-    std::map<std::pair<std::string, std::string>, std::string> firstValues;
-    for (const MemIni::Section& s : from.sections())
+    // finds its own value, never the empty one of a failed lookup. One small
+    // map per section name keeps each lookup near the ones before it.
+    using KeyValues = std::unordered_map<std::string, std::string>;
+    std::unordered_map<std::string, KeyValues> firstValues;
+    for (const MemIni::Section& s : from.sections()) {
+        KeyValues& values = firstValues[AnsiUpperCase(s.name)];
         for (const std::string& l : s.lines)
             if (const size_t eq = l.find('='); eq != std::string::npos && eq > 0)
-                firstValues.emplace(std::pair{AnsiLowerCase(s.name), AnsiLowerCase(l.substr(0, eq))}, l.substr(eq + 1));
-    for (const MemIni::Section& s : from.sections())
+                values.emplace(AnsiUpperCase(std::string_view(l).substr(0, eq)), l.substr(eq + 1));
+    }
+    MergeTarget merged(into);
+    for (const MemIni::Section& s : from.sections()) {
+        const KeyValues& values = firstValues.at(AnsiUpperCase(s.name));
         for (const std::string& l : s.lines)
             if (const size_t eq = l.find('='); eq != std::string::npos && eq > 0) {
-                const std::string key = l.substr(0, eq);
-                into.setValue(s.name, key, firstValues.at({AnsiLowerCase(s.name), AnsiLowerCase(key)}));
+                const std::string_view key = std::string_view(l).substr(0, eq);
+                merged.SetValue(s.name, key, values.at(AnsiUpperCase(key)));
             }
+    }
     return SaveMemIni(target, std::move(*targetText), into);
 }
 

@@ -5,6 +5,7 @@
 #include "engine/QSGlobals.h"
 #include "engine/ScriptRunner.h"
 #include "engine/TextFile.h"
+#include "engine/TextFileStream.h"
 #include "platform/FileSystem.h"
 #include "platform/LastError.h"
 #include "platform/Numbers.h"
@@ -27,8 +28,6 @@ TLogger& TextFileLog() {
     static TLogger logger(GetRootLogger(), "TextFile");
     return logger;
 }
-
-bool HasWildcard(std::string_view name) { return name.find_first_of("*?") != std::string_view::npos; }
 
 /// The files of the path's folder (not of its sub-folders) that match its
 /// last component, sorted ignoring case.
@@ -146,34 +145,93 @@ std::string CannotOpen(std::string_view file) {
     return "Cannot open file \"" + std::string(file) + "\". " + LastErrorText();
 }
 
+[[noreturn]] void ThrowCannotOpen(std::string_view path) {
+    const unsigned code = GetLastError();
+    if (code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND)
+        throw EFileNotFound(CannotOpen(path), code);
+    throw EInOutError(CannotOpen(path), code);
+}
+
+[[noreturn]] void ThrowCannotCreate(std::string_view path) {
+    throw EInOutError("Cannot create file \"" + std::string(path) + "\". " + LastErrorText(), GetLastError());
+}
+
 TextFile LoadOrThrow(std::string_view path) {
     std::optional<TextFile> file = LoadTextFile(path);
-    if (!file) {
-        const unsigned code = GetLastError();
-        if (code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND)
-            throw EFileNotFound(CannotOpen(path), code);
-        throw EInOutError(CannotOpen(path), code);
-    }
+    if (!file)
+        ThrowCannotOpen(path);
     return std::move(*file);
 }
 
-void InsertAndSave(std::string_view path, TextFile& file, std::int64_t index, std::string_view decodedLine) {
+/// Where TXTAddLine puts its line: before line `value` (Index), after the
+/// last line (End), or `value` lines before the end (BeforeEnd).
+struct LinePlace {
+    enum Kind { Index, End, BeforeEnd } kind = End;
+    std::int32_t value = 0;
+};
+
+std::int64_t IndexIn(LinePlace place, std::size_t count) {
+    switch (place.kind) {
+        case LinePlace::Index: return PlaceIndex(place.value, count);
+        case LinePlace::BeforeEnd: return AppendIndex(place.value, count);
+        case LinePlace::End: break;
+    }
+    return static_cast<std::int64_t>(count);
+}
+
+/// A decoded script text as the lines of a single-byte file: split at LF,
+/// a CR right before it dropped, as TextFile::LinesFromScript does.
+std::vector<std::string> PlainLinesOf(std::string_view text) {
+    std::vector<std::string> lines;
+    for (;;) {
+        const std::size_t lf = text.find('\n');
+        std::string_view line = text.substr(0, lf);
+        if (lf != std::string_view::npos && !line.empty() && line.back() == '\r')
+            line.remove_suffix(1);
+        lines.emplace_back(line);
+        if (lf == std::string_view::npos)
+            return lines;
+        text.remove_prefix(lf + 1);
+    }
+}
+
+/// Streams a single-byte file into its replacement with the lines added, so
+/// a large file is never held whole.
+void AddLineStreamed(std::string_view path, std::string_view decodedLine, LinePlace place) {
+    std::optional<std::size_t> index;
+    if (place.kind == LinePlace::Index) {
+        if (place.value < 0)
+            ThrowIndexOutOfBounds(place.value);
+        index = static_cast<std::size_t>(place.value);
+    } else if (place.kind == LinePlace::BeforeEnd && place.value > 0) {
+        const std::optional<std::size_t> count = CountTextLines(path);
+        if (!count)
+            ThrowCannotOpen(path);
+        index = static_cast<std::size_t>(AppendIndex(place.value, *count));
+    }
+    switch (InsertTextLines(path, index, PlainLinesOf(decodedLine))) {
+        case StreamEdit::OutOfRange: ThrowIndexOutOfBounds(place.value);
+        case StreamEdit::ReadFailed: ThrowCannotOpen(path);
+        case StreamEdit::WriteFailed: ThrowCannotCreate(path);
+        case StreamEdit::Done:
+        case StreamEdit::Unchanged: break;
+    }
+}
+
+void AddLineTo(std::string_view path, std::string_view decodedLine, LinePlace place) {
+    const std::optional<bool> plain = IsPlainTextFile(path);
+    if (!plain)
+        ThrowCannotOpen(path);
+    if (*plain) {
+        AddLineStreamed(path, decodedLine, place);
+        return;
+    }
+    TextFile file = LoadOrThrow(path);
+    const std::int64_t index = IndexIn(place, file.lines.size());
     const std::vector<std::u16string> added = file.LinesFromScript(decodedLine);
     file.lines.insert(file.lines.begin() + index, added.begin(), added.end());
     if (!SaveTextFile(path, file))
-        throw EInOutError("Cannot create file \"" + std::string(path) + "\". " + LastErrorText(), GetLastError());
-}
-
-void AddLineAnsiTo(std::string_view path, std::string_view decodedLine, std::string_view action,
-                   std::string_view place) {
-    TextFile file = LoadOrThrow(path);
-    const std::size_t count = file.lines.size();
-    std::int64_t index = 0;
-    if (action == "place")
-        index = PlaceIndex(StrictNumber(place), count);
-    else if (action == "append")
-        index = AppendIndex(StrictNumber(place), count);
-    InsertAndSave(path, file, index, decodedLine);
+        ThrowCannotCreate(path);
 }
 
 // ---- Command workers -------------------------------------------------------
@@ -267,31 +325,41 @@ void TxtAddLineAnsi(std::string_view file, std::string_view line, std::string_vi
     if (lowerAction != "append" && lowerAction != "prepend" && lowerAction != "place")
         throw QSException("Unknown action: " + std::string(action));
 
+    // A name that is no file is a mask of its folder: when nothing matches,
+    // there is nothing to add a line to, and no file is made for it.
     std::vector<std::string> targets;
-    if (FileExists(file)) {
+    if (FileExists(file))
         targets.emplace_back(file);
-    } else if (HasWildcard(ExtractFileName(file))) {
+    else
         targets = FilesInFolder(file);
-    } else {
-        SetLastError(ERROR_FILE_NOT_FOUND);
-        throw EFileNotFound(CannotOpen(file), ERROR_FILE_NOT_FOUND);
-    }
+    if (targets.empty())
+        return;
+    LinePlace where;
+    if (lowerAction == "place")
+        where = {LinePlace::Index, StrictNumber(placeText)};
+    else if (lowerAction == "append")
+        where = {LinePlace::BeforeEnd, StrictNumber(placeText)};
+    else
+        where = {LinePlace::Index, 0};
     for (const std::string& target : targets)
-        AddLineAnsiTo(target, decodedLine, lowerAction, placeText);
+        AddLineTo(target, decodedLine, where);
 }
 
 bool TxtAddLineUnicode(std::string_view file, std::string_view line, std::string_view action,
                        std::string_view place) {
     const std::string decodedLine = DecodeParam(line);
-    TextFile text = LoadOrThrow(file);
-    std::int64_t index = 0;
+    if (!IsPlainTextFile(file))
+        ThrowCannotOpen(file);  // a file that cannot be read is the first error
+    LinePlace where;
     if (SameTextAnsi(action, "append"))
-        index = static_cast<std::int64_t>(text.lines.size());
+        where = {LinePlace::End, 0};
     else if (SameTextAnsi(action, "place"))
-        index = PlaceIndex(StrictNumber(place.empty() ? std::string_view("0") : place), text.lines.size());
-    else if (!SameTextAnsi(action, "prepend"))
+        where = {LinePlace::Index, StrictNumber(place.empty() ? std::string_view("0") : place)};
+    else if (SameTextAnsi(action, "prepend"))
+        where = {LinePlace::Index, 0};
+    else
         throw EInvalidAction("Invalid Action: \"" + std::string(action) + "\"");
-    InsertAndSave(file, text, index, decodedLine);
+    AddLineTo(file, decodedLine, where);
     return true;
 }
 
@@ -328,7 +396,7 @@ bool TxtDelSpaces(std::string_view path) {
 }
 
 bool TxtReplace(std::string_view path, std::string_view find, std::string_view replacement) {
-    return EditFiles(FilesRecursive(path), [find, replacement](TextFile& file) {
+    const LineEdit replaceInWhole = [find, replacement](TextFile& file) {
         if (file.lines.empty() || find.empty())
             return false;
         const std::u16string text = JoinLines(file.lines);
@@ -338,7 +406,22 @@ bool TxtReplace(std::string_view path, std::string_view find, std::string_view r
             return false;
         file.lines = SplitLines(replaced);
         return true;
-    });
+    };
+    for (const std::string& file : FilesRecursive(path)) {
+        const std::optional<bool> plain = IsPlainTextFile(file);
+        if (!plain)
+            return false;
+        if (!*plain) {
+            if (!EditFiles({file}, replaceInWhole))
+                return false;
+            continue;
+        }
+        // A single-byte file streams into its replacement: a large one is never held whole.
+        const StreamEdit result = ReplaceTextInFile(file, find, replacement);
+        if (result == StreamEdit::ReadFailed || result == StreamEdit::WriteFailed)
+            return false;
+    }
+    return true;
 }
 
 void RegisterTextFileCommands(CommandTable& table) {

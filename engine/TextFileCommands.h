@@ -3,6 +3,9 @@
 // whole file (engine/TextFile.h), edits its lines and writes it back in its
 // own encoding and line ends; a file whose lines did not change is not
 // rewritten. A file that cannot be read, decoded or written is left as it was.
+// TXTAddLine and TXTReplace stream a single-byte file into its replacement
+// instead (engine/TextFileStream.h), with the same bytes as the result, so
+// that a large file is never held whole.
 #pragma once
 
 #include "platform/QSException.h"
@@ -27,9 +30,9 @@ public:
 /// `place` counted from 0; "append" `place` lines before the end, at the end
 /// for 0 or less. An empty place reads as 0. Escaped line breaks add several
 /// lines. Raises QSException for an unknown action, a place that is no whole
-/// number or lies outside the file, EFileNotFound for a missing file that is
-/// no mask, and EInOutError for a file that cannot be read or written. A mask
-/// that matches nothing does nothing; no file is ever created.
+/// number or lies outside the file, and EInOutError for a file that cannot be
+/// read or written. A name that is no file is taken as a mask of its folder;
+/// when nothing matches, nothing is done and no file is ever created.
 void TxtAddLineAnsi(std::string_view file, std::string_view line, std::string_view action, std::string_view place);
 
 /// The same for one file without masks, where "append" always adds at the

@@ -70,4 +70,48 @@ ProfileLineBounds ProfileLineAt(std::string_view text, std::size_t start);
 /// opens no further line, and an empty text has no lines.
 std::vector<std::string> SplitProfileLines(std::string_view text);
 
+/// The position of the first byte in [from, to) that is `a` or `b`, or `to`:
+/// a scan of sixteen bytes a step, for searches through large files.
+const char* FindEitherByte(const char* from, const char* to, char a, char b);
+/// The position of the first CR or LF in [from, to), or `to`.
+inline const char* FindProfileLineEnd(const char* from, const char* to) { return FindEitherByte(from, to, '\r', '\n'); }
+
+/// The lines of a file as SplitProfileLines gives those of its text, read
+/// forward in blocks, so that a reader looking for one line of a large file
+/// holds no more than a block (and the line) and can stop once it has it.
+class ProfileLineReader {
+public:
+    /// Opens the path as written. When it cannot be opened (missing, no
+    /// access, not a regular file) the reader yields no lines and the last
+    /// error tells why.
+    explicit ProfileLineReader(std::string_view path);
+    ~ProfileLineReader();
+    ProfileLineReader(const ProfileLineReader&) = delete;
+    ProfileLineReader& operator=(const ProfileLineReader&) = delete;
+
+    bool isOpen() const { return fd_ >= 0; }
+    /// True when reading stopped on an error; the last error is set.
+    bool failed() const { return failed_; }
+    /// The file's encoding, known once the first line has been asked for.
+    ProfileEncoding encoding() const { return encoding_; }
+
+    /// The next line without its line end, valid until the next call; false
+    /// at the end of the file.
+    bool next(std::string_view& line);
+
+private:
+    bool fill();
+    void appendText(std::string_view bytes);
+    void start();
+
+    int fd_ = -1;
+    ProfileEncoding encoding_ = ProfileEncoding::Bytes;
+    bool started_ = false;
+    bool eof_ = false;
+    bool failed_ = false;
+    std::string raw_;     ///< bytes read and not yet text (a UTF-16LE half unit)
+    std::string buffer_;  ///< text read and not yet handed out, from begin_
+    std::size_t begin_ = 0;
+};
+
 }  // namespace qs

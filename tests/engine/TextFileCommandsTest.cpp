@@ -215,12 +215,10 @@ TEST_F(TextFileCommandsTest, TxtAddLineFailuresLeaveTheFileAndTheBuildGoesOn) {
 }
 
 TEST_F(TextFileCommandsTest, TxtAddLineNeverCreatesAFile) {
-    // A plain name that does not exist is an error; a mask that matches nothing does nothing.
+    // A name that is no file is a mask of its folder; when nothing matches there is nothing to do.
     const Logged logged = Run({"TXTAddLine," + W("missing.txt") + ",x,append", "TXTAddLine," + W("*.log") + ",x,append"});
     EXPECT_EQ(logged, (Logged{
-                          {"TxtAddLine - Failed to add line to file: [" + W("missing.txt") +
-                               "] line: [x]: The system cannot find the file specified.",
-                           kError},
+                          {"TxtAddLine - Added line: [" + W("missing.txt") + "] line: [x] Option:\"append\"", kSuccess},
                           {"TxtAddLine - Added line: [" + W("*.log") + "] line: [x] Option:\"append\"", kSuccess},
                       }));
     EXPECT_TRUE(fs::is_empty(work.path()));

@@ -1,0 +1,214 @@
+// Whole console runs of the ini and text commands on large files against the
+// tools a user would otherwise run for the same work, in interleaved pairs:
+//  - IniRead of the last key of a 10 MB script against `grep` for its line
+//    (goal: within 2x);
+//  - TXTAddLine and TXTReplace on a 50 MB file against `sed -i` (goal: within
+//    2x, peak memory below twice the file);
+//  - IniMerge of 10,000 and of 40,000 keys (goal: 4x the keys, about 4x the
+//    time).
+// Counters: the medians of both sides ("ours_ms", "<peer>_ms"), their ratio,
+// the program's peak memory, and "start_ms", the median run of an empty
+// script (what a run costs before any work). For memory figures run these
+// alone (--benchmark_filter=WholeRun): see ConsoleRunTiming.h.
+#include "ConsoleRunTiming.h"
+
+#include <benchmark/benchmark.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace qs::bench;
+
+constexpr size_t kMegabyte = 1024 * 1024;
+
+BenchHome& Home() {
+    static BenchHome home;
+    return home;
+}
+
+std::string EmptyScript() {
+    static const std::string script = [] {
+        Home().Write("Projects/Empty/run.script", "[Main]\r\nTitle=Empty\r\n[process]\r\n");
+        return Home().File("Projects/Empty/run.script");
+    }();
+    return script;
+}
+
+// The large files are written line by line and never held: a child's peak
+// memory as the system reports it is at least what its parent held when it
+// was started, so the benchmark itself must stay small.
+
+/// A script of about the size: a long command section, then a variables
+/// section whose last line holds the key read.
+void WriteLargeIni(const std::string& path, size_t megabytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    size_t written = 0;
+    const auto put = [&](const std::string& line) {
+        out << line << "\r\n";
+        written += line.size() + 2;
+    };
+    put("[Main]");
+    put("Title=Generated");
+    put("[Process]");
+    for (long i = 0; written < megabytes * kMegabyte * 4 / 5; ++i)
+        put("Echo,Line " + std::to_string(i) + " of the generated script with some text in it");
+    put("[Variables]");
+    for (long i = 0; written < megabytes * kMegabyte; ++i)
+        put("%Var" + std::to_string(i) + "%=value number " + std::to_string(i));
+    put("LastKey=found");
+}
+
+/// Plain text lines, every tenth of which holds the word replaced.
+void WriteLargeText(const std::string& path, size_t megabytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    size_t written = 0;
+    for (long i = 0; written < megabytes * kMegabyte; ++i) {
+        const std::string line =
+            "line " + std::to_string(i) + (i % 10 == 0 ? " alpha" : " beta") + " of a large text file\r\n";
+        out << line;
+        written += line.size();
+    }
+}
+
+void BM_IniRead_LastKey_WholeRun(benchmark::State& state) {
+    const size_t megabytes = static_cast<size_t>(state.range(0));
+    BenchHome& home = Home();
+    const std::string file = home.File("Data/large.ini");
+    WriteLargeIni(file, megabytes);
+    const std::string script = home.Script({"IniRead," + file + ",Variables,LastKey,%v%", "Echo,%v%"});
+    PairedRuns runs;
+    std::vector<double> starts;
+    for (auto _ : state) {
+        const ProcessRun ours = RunProgram(home, script);
+        const ProcessRun grep = RunPeer({"grep", "-n", "^LastKey=", file});
+        starts.push_back(RunProgram(home, EmptyScript()).seconds);
+        if (ours.status != 0 || grep.status != 0) {
+            state.SkipWithError("a run failed");
+            break;
+        }
+        runs.Add(ours, grep);
+    }
+    runs.Report(state, "grep", static_cast<double>(megabytes));
+    state.counters["start_ms"] = Median(starts) * 1000;
+}
+
+/// Runs the command and its sed twin, each on a copy of its own of the file.
+void TextEditAgainstSed(benchmark::State& state, const std::vector<std::string>& commands,
+                        const std::vector<std::vector<std::string>>& seds) {
+    const size_t megabytes = static_cast<size_t>(state.range(0));
+    BenchHome& home = Home();
+    const std::string ours = home.File("Data/ours.txt");
+    const std::string sed = home.File("Data/sed.txt");
+    WriteLargeText(ours, megabytes);
+    WriteLargeText(sed, megabytes);
+    // Commands that alternate, so each run has the same work to do.
+    std::vector<std::string> scripts;
+    for (const std::string& command : commands) {
+        std::string line = command;
+        line.replace(line.find("{f}"), 3, ours);
+        home.Write("Projects/Bench/run" + std::to_string(scripts.size()) + ".script",
+                   "[Main]\r\nTitle=Run\r\n[process]\r\n" + line + "\r\n");
+        scripts.push_back(home.File("Projects/Bench/run" + std::to_string(scripts.size()) + ".script"));
+    }
+    PairedRuns runs;
+    std::vector<double> starts;
+    size_t turn = 0;
+    for (auto _ : state) {
+        std::vector<std::string> argv = seds[turn % seds.size()];
+        argv.push_back(sed);
+        const ProcessRun mine = RunProgram(home, scripts[turn % scripts.size()]);
+        const ProcessRun peer = RunPeer(argv);
+        starts.push_back(RunProgram(home, EmptyScript()).seconds);
+        ++turn;
+        if (mine.status != 0 || peer.status != 0) {
+            state.SkipWithError("a run failed");
+            break;
+        }
+        runs.Add(mine, peer);
+    }
+    runs.Report(state, "sed", static_cast<double>(megabytes));
+    state.counters["start_ms"] = Median(starts) * 1000;
+}
+
+void BM_TxtAddLine_Append_WholeRun(benchmark::State& state) {
+    TextEditAgainstSed(state, {"TXTAddLine,{f},added line,append"}, {{"sed", "-i", "$a added line"}});
+}
+
+void BM_TxtReplace_WholeRun(benchmark::State& state) {
+    TextEditAgainstSed(state, {"TXTReplace,{f},alpha,omega", "TXTReplace,{f},omega,alpha"},
+                       {{"sed", "-i", "s/alpha/omega/gI"}, {"sed", "-i", "s/omega/alpha/gI"}});
+}
+
+/// An ini of the sections with the keys; `half` keeps every other key, so a
+/// merge into it both replaces and adds.
+std::string MergeIni(int sections, int keys, bool half, const std::string& value) {
+    std::string text;
+    for (int s = 0; s < sections; ++s) {
+        text += "[Section" + std::to_string(s) + "]\r\n";
+        for (int k = half ? 1 : 0; k < keys; k += half ? 2 : 1)
+            text += "Key" + std::to_string(k) + "=" + value + std::to_string(s * keys + k) + "\r\n";
+        text += "\r\n";
+    }
+    return text;
+}
+
+/// IniMerge at two sizes, 4x the keys apart (twice the sections of twice the
+/// keys), interleaved: "growth" is the time of the large one over the small,
+/// "work_growth" the same less the time of an empty run.
+void BM_IniMerge_FourTimesTheKeys_WholeRun(benchmark::State& state) {
+    BenchHome& home = Home();
+    struct Size {
+        int sections;
+        std::string source, target, targetBytes, script;
+    };
+    std::vector<Size> sizes;
+    for (const int sections : {100, 200}) {
+        Size size{sections, {}, {}, {}, {}};
+        const std::string tag = std::to_string(sections * sections);
+        home.Write("Data/merge-source-" + tag + ".ini", MergeIni(sections, sections, false, "new"));
+        size.source = home.File("Data/merge-source-" + tag + ".ini");
+        size.target = home.File("Data/merge-target-" + tag + ".ini");
+        size.targetBytes = MergeIni(sections, sections, true, "old");
+        home.Write("Projects/Bench/merge" + tag + ".script",
+                   "[Main]\r\nTitle=Merge\r\n[process]\r\nIniMerge," + size.source + "," + size.target + "\r\n");
+        size.script = home.File("Projects/Bench/merge" + tag + ".script");
+        sizes.push_back(size);
+    }
+    std::vector<double> small, large, starts;
+    double peak = 0;
+    for (auto _ : state) {
+        starts.push_back(RunProgram(home, EmptyScript()).seconds);
+        for (Size& size : sizes) {
+            state.PauseTiming();
+            home.Write("Data/merge-target-" + std::to_string(size.sections * size.sections) + ".ini", size.targetBytes);
+            state.ResumeTiming();
+            const ProcessRun run = RunProgram(home, size.script);
+            if (run.status != 0) {
+                state.SkipWithError("a run failed");
+                return;
+            }
+            (size.sections == 100 ? small : large).push_back(run.seconds);
+            peak = std::max(peak, run.peakMegabytes);
+        }
+    }
+    state.counters["keys10k_ms"] = Median(small) * 1000;
+    state.counters["keys40k_ms"] = Median(large) * 1000;
+    state.counters["growth"] = Median(large) / Median(small);
+    // The same without what every run costs before its work.
+    const double start = Median(starts);
+    state.counters["start_ms"] = start * 1000;
+    state.counters["work_growth"] = (Median(large) - start) / (Median(small) - start);
+    state.counters["peak_MB"] = peak;
+    state.counters["floor_MB"] = OwnPeakMegabytes();
+}
+
+// Real time: the work happens in child processes.
+BENCHMARK(BM_IniRead_LastKey_WholeRun)->Arg(10)->Iterations(21)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_TxtAddLine_Append_WholeRun)->Arg(50)->Iterations(11)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_TxtReplace_WholeRun)->Arg(50)->Iterations(11)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_IniMerge_FourTimesTheKeys_WholeRun)->Iterations(7)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
