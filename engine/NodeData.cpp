@@ -2,12 +2,12 @@
 
 #include "engine/ProgramState.h"
 #include "engine/ProgramUtilities.h"
-#include "engine/QSGlobals.h"
 #include "engine/ScriptFunctions.h"
 #include "engine/VariablesManager.h"
 #include "platform/Numbers.h"
 #include "platform/Path.h"
 #include "platform/Text.h"
+#include "services/ParamEscapes.h"
 #include "services/qsIni.h"
 
 namespace qs {

@@ -7,6 +7,7 @@
 #include "platform/Path.h"
 #include "platform/Text.h"
 #include "services/FindFile.h"
+#include "services/RegistryRootName.h"
 
 
 namespace qs {
@@ -76,19 +77,6 @@ std::optional<std::string> ValueText(unsigned type, const std::string& data, Val
 }
 
 }  // namespace
-
-HKEY RegRootFromName(std::string_view rootName) {
-    std::string name = AsciiUpperCase(rootName);
-    if (name == "HKCR")
-        return HKEY_CLASSES_ROOT;
-    if (name == "HKLM" || name == "HKEY_LOCAL_MACHINE")
-        return HKEY_LOCAL_MACHINE;
-    if (name == "HKEY_USERS")
-        return HKEY_USERS;
-    if (name == "HKEY_CURRENT_CONFIG")
-        return HKEY_CURRENT_CONFIG;
-    return HKEY_CURRENT_USER;
-}
 
 std::string SaveProgramRegistry(Registry& registry, std::string_view programFolder) {
     // The host's keys all live in the one main store; flushing any root writes it.

@@ -17,11 +17,6 @@ namespace qs {
 /// The built-in codec of attached files; always the first codec offered.
 inline constexpr const char* kBuiltInCodecName = "CodecQSZip";
 
-/// The root a script names: "HKCU", "HKCR", "HKLM" or "HKEY_LOCAL_MACHINE",
-/// "HKEY_USERS", "HKEY_CURRENT_CONFIG", ignoring case; any other name (the
-/// long forms of the first two included) means the current user.
-HKEY RegRootFromName(std::string_view rootName);
-
 /// Writes the changes of the host's own registry keys into the registry
 /// file of the program folder now, so a build's values do not wait for the
 /// program's exit. Empty on success, else the line that says what failed:

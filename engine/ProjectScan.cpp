@@ -2,13 +2,13 @@
 // subfolders and the further folders a folder.project file lists.
 #include "engine/ProgramState.h"
 #include "engine/ProjectTree.h"
-#include "engine/QSGlobals.h"
 #include "engine/UiHost.h"
 #include "platform/FileSystem.h"
 #include "platform/LineReader.h"
 #include "platform/Numbers.h"
 #include "platform/Path.h"
 #include "platform/Text.h"
+#include "services/ParamEscapes.h"
 #include "services/ScriptCertification.h"
 #include "services/qsIni.h"
 

@@ -6,13 +6,13 @@
 #include "engine/LanguageManager.h"
 #include "engine/LineExpansion.h"
 #include "engine/ProgramUtilities.h"
-#include "engine/QSGlobals.h"
 #include "engine/ScriptRunner.h"
 #include "engine/UiHost.h"
 #include "engine/VariableCommands.h"
 #include "platform/QSException.h"
 #include "platform/Registry.h"
 #include "platform/Text.h"
+#include "services/ParamEscapes.h"
 #include "services/SystemInfo.h"
 
 #include <algorithm>

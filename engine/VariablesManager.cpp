@@ -1,9 +1,9 @@
 #include "engine/VariablesManager.h"
 
-#include "engine/QSGlobals.h"
 #include "platform/LineReader.h"
 #include "platform/Numbers.h"
 #include "platform/Text.h"
+#include "services/ParamEscapes.h"
 #include "services/qsIni.h"
 
 #include <algorithm>

@@ -1,13 +1,13 @@
 #include "services/WindowsUtils.h"
 
-#include "engine/ProgramUtilities.h"
-#include "engine/QSGlobals.h"
 #include "platform/CommaText.h"
 #include "platform/LastError.h"
 #include "platform/Numbers.h"
 #include "platform/Process.h"
 #include "platform/TempFolder.h"
 #include "platform/Text.h"
+#include "services/ParamEscapes.h"
+#include "services/RegistryRootName.h"
 #include "services/SystemInfo.h"
 
 #include <chrono>
