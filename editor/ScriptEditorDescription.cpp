@@ -1,6 +1,7 @@
 // The Description tab: the header fields of [Main], the author's logo and the
 // contact button.
 #include "app/PasteSafeTextEdit.h"
+#include "convert/PluginName.h"
 #include "editor/ScriptEditor.h"
 
 #include "engine/IniCommands.h"

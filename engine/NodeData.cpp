@@ -1,5 +1,6 @@
 #include "engine/NodeData.h"
 
+#include "convert/PluginName.h"
 #include "engine/ProgramState.h"
 #include "engine/ProgramUtilities.h"
 #include "engine/ScriptFunctions.h"
@@ -7,7 +8,6 @@
 #include "platform/Numbers.h"
 #include "platform/Path.h"
 #include "platform/Text.h"
-#include "services/ParamEscapes.h"
 #include "services/qsIni.h"
 
 namespace qs {
@@ -40,10 +40,6 @@ void ReadProjectConfig(ProjectConfig& config, std::string_view projectFile, cons
         SameTextAscii(read("ShowSourceTab", state.options.ShowSourceTab ? "True" : "False"), "True");
     config.NoWarning = SameTextAscii(read("NoWarning"), "True");
     config.AttachFolder = read("AttachDir", state.BaseDir);
-}
-
-std::string ReadPluginName(std::string_view file) {
-    return StripEnclosingChar(IniRead(file, "PEBuilder", "Name"), '"');
 }
 
 void ReadScriptHeader(TNodeData& data) {

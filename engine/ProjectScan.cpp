@@ -1,5 +1,6 @@
 // Reading a project's folders into nodes: the items of each folder, its
 // subfolders and the further folders a folder.project file lists.
+#include "convert/PluginName.h"
 #include "engine/ProgramState.h"
 #include "engine/ProjectTree.h"
 #include "engine/UiHost.h"

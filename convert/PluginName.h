@@ -1,0 +1,13 @@
+// The name an outside tool's plugin file gives itself.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace qs {
+
+/// The Name of an outside tool's plugin file ([PEBuilder] Name), without
+/// enclosing quotes.
+std::string ReadPluginName(std::string_view file);
+
+}  // namespace qs
