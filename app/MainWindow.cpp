@@ -3,17 +3,17 @@
 
 #include "app/DesktopOpener.h"
 #include "app/DownloadCenter.h"
-#include "app/InterfaceManager.h"
 #include "app/MainWindowRules.h"
 #include "app/ProjectTreeView.h"
-#include "app/QtText.h"
-#include "app/WebLabel.h"
 #include "editor/ScriptEditor.h"
 #include "engine/StartUp.h"
 #include "platform/LastError.h"
 #include "platform/Path.h"
 #include "services/DeveloperLogger.h"
 #include "services/WindowsUtils.h"
+#include "widgets/InterfaceManager.h"
+#include "widgets/QtText.h"
+#include "widgets/WebLabel.h"
 
 #include <QAction>
 #include <QApplication>

@@ -2,7 +2,6 @@
 // sections become entries of the editor's command menu.
 #include "app/MainWindow.h"
 
-#include "app/QtText.h"
 #include "editor/ScriptEditor.h"
 #include "engine/LineExpansion.h"
 #include "engine/ScriptLogger.h"
@@ -13,6 +12,7 @@
 #include "platform/QSException.h"
 #include "services/ParamEscapes.h"
 #include "services/qsIni.h"
+#include "widgets/QtText.h"
 
 #include <QAction>
 #include <QMenu>

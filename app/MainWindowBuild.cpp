@@ -8,13 +8,13 @@
 #include "app/LogViewer.h"
 #include "app/MainWindowRules.h"
 #include "app/ProjectTreeView.h"
-#include "app/QtText.h"
 #include "engine/LanguageManager.h"
 #include "engine/ProjectBuildOrder.h"
 #include "engine/ScriptLogger.h"
 #include "engine/StartUp.h"
 #include "platform/Path.h"
 #include "platform/Text.h"
+#include "widgets/QtText.h"
 
 #include <QLabel>
 #include <QProgressBar>

@@ -6,12 +6,10 @@
 #include "app/CodeBox.h"
 #include "app/DownloadCenter.h"
 #include "app/DownloadPage.h"
-#include "app/InterfaceManager.h"
 #include "app/LogViewer.h"
 #include "app/MainWindowRules.h"
 #include "app/PathsPage.h"
 #include "app/ProxyPage.h"
-#include "app/QtText.h"
 #include "app/ServerIndexPage.h"
 #include "app/ToolsPages.h"
 #include "editor/FileEncoderWizard.h"
@@ -26,6 +24,8 @@
 #include "services/DeveloperLogger.h"
 #include "services/InternetUtils.h"
 #include "services/qsIni.h"
+#include "widgets/InterfaceManager.h"
+#include "widgets/QtText.h"
 
 #include <QAbstractItemView>
 #include <QDesktopServices>

@@ -9,13 +9,13 @@
 
 #include "app/MainWindowRules.h"
 #include "app/ProjectTreeView.h"
-#include "app/QtText.h"
 #include "engine/StartUp.h"
 #include "platform/FileSystem.h"
 #include "platform/Text.h"
 #include "services/CodecQSZip.h"
 #include "services/DeveloperLogger.h"
 #include "services/qsIni.h"
+#include "widgets/QtText.h"
 
 #include <QLabel>
 #include <QListWidget>

@@ -1,13 +1,13 @@
-#include "app/PasteSafeTextEdit.h"
 #include "app/PathsPage.h"
+#include "widgets/PasteSafeTextEdit.h"
 
-#include "app/QtText.h"
 #include "app/ToolsPageRules.h"
 #include "engine/StartUp.h"
 #include "engine/UiHost.h"
 #include "platform/FileSystem.h"
 #include "platform/Path.h"
 #include "services/qsIni.h"
+#include "widgets/QtText.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -1,7 +1,6 @@
 // The Tools page that turns other tools' plugins and plain text files into
 // script lines, and saves them as a script.
 #include "app/ToolsPageRules.h"
-#include "app/PasteSafeTextEdit.h"
 #include "app/ToolsPages.h"
 #include "convert/ConvertVexa.h"
 #include "engine/ScriptFunctions.h"
@@ -9,6 +8,7 @@
 #include "engine/UiHost.h"
 #include "platform/FileSystem.h"
 #include "platform/Path.h"
+#include "widgets/PasteSafeTextEdit.h"
 
 #include <QComboBox>
 #include <QDragEnterEvent>

@@ -1,7 +1,6 @@
 // The Tools page that creates a script: its text, the folder below Projects
 // it goes to, templates to preview, insert or start, and files to attach.
 #include "app/PathsPage.h"
-#include "app/PasteSafeTextEdit.h"
 #include "app/ToolsPageRules.h"
 #include "app/ToolsPages.h"
 #include "engine/AttachedFileCommands.h"
@@ -11,6 +10,7 @@
 #include "platform/FileSystem.h"
 #include "platform/Path.h"
 #include "platform/Text.h"
+#include "widgets/PasteSafeTextEdit.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>

@@ -2,8 +2,6 @@
 
 #include "app/DesktopOpener.h"
 #include "app/LogViewer.h"
-#include "app/QtText.h"
-#include "app/QtUiHost.h"
 #include "engine/ProjectBuildOrder.h"
 #include "engine/StartUp.h"
 #include "platform/Numbers.h"
@@ -12,6 +10,8 @@
 #include "services/CodecQSZip.h"
 #include "services/DeveloperLogger.h"
 #include "services/qsIni.h"
+#include "widgets/QtText.h"
+#include "widgets/QtUiHost.h"
 
 #include <QApplication>
 #include <QCloseEvent>

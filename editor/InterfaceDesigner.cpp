@@ -3,7 +3,6 @@
 // InterfaceDesignerProperties.cpp.
 #include "editor/InterfaceDesigner.h"
 
-#include "app/QtText.h"
 #include "editor/InterfaceDesignerDialog.h"
 #include "editor/ScriptEditor.h"
 #include "engine/ProgramState.h"
@@ -13,6 +12,7 @@
 #include "platform/QSException.h"
 #include "platform/Text.h"
 #include "services/CodecQSZip.h"
+#include "widgets/QtText.h"
 
 #include <QActionGroup>
 #include <QComboBox>

@@ -1,8 +1,8 @@
 // The Description tab: the header fields of [Main], the author's logo and the
 // contact button.
-#include "app/PasteSafeTextEdit.h"
 #include "convert/PluginName.h"
 #include "editor/ScriptEditor.h"
+#include "widgets/PasteSafeTextEdit.h"
 
 #include "engine/IniCommands.h"
 #include "engine/NodeData.h"

@@ -1,15 +1,15 @@
 // The Source tab: the whole script as text, its Save button and auto-save,
 // block indenting, the commands menu of templates, and "Clone window".
 #include "editor/ScriptEditor.h"
-#include "app/PasteSafeTextEdit.h"
+#include "widgets/PasteSafeTextEdit.h"
 
-#include "app/QtText.h"
 #include "editor/ScriptTemplates.h"
 #include "editor/SourceIndenting.h"
 #include "engine/LanguageManager.h"
 #include "engine/UiHost.h"
 #include "platform/FileSystem.h"
 #include "platform/LastError.h"
+#include "widgets/QtText.h"
 
 #include <QCoreApplication>
 #include <QCursor>

@@ -3,11 +3,9 @@
 // highlighter, search and file encoder, the download page and the Tools page.
 #include "app/CodeBox.h"
 #include "app/DownloadCenter.h"
-#include "app/InterfaceManager.h"
 #include "app/LogViewer.h"
 #include "app/MainWindow.h"
 #include "app/ProjectTreeView.h"
-#include "app/QtUiHost.h"
 #include "app/ServerIndexPage.h"
 #include "editor/FileEncoderWizard.h"
 #include "editor/ScriptEditor.h"
@@ -20,6 +18,8 @@
 #include "support/LoopbackHttpServer.h"
 #include "support/TestSupport.h"
 #include "ui/UiTestSupport.h"
+#include "widgets/InterfaceManager.h"
+#include "widgets/QtUiHost.h"
 
 #include <QAction>
 #include <QMenu>

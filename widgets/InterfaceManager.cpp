@@ -1,6 +1,5 @@
-#include "app/InterfaceManager.h"
+#include "widgets/InterfaceManager.h"
 
-#include "app/WebLabel.h"
 #include "engine/ProgramState.h"
 #include "engine/UiHost.h"
 #include "engine/VariablesManager.h"
@@ -11,6 +10,7 @@
 #include "platform/Text.h"
 #include "services/CodecQSZip.h"
 #include "services/qsIni.h"
+#include "widgets/WebLabel.h"
 
 #include <QDesktopServices>
 #include <QEvent>

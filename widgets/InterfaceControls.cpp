@@ -1,8 +1,5 @@
-#include "app/InterfaceControls.h"
+#include "widgets/InterfaceControls.h"
 
-#include "app/InterfaceManager.h"
-#include "app/QtText.h"
-#include "app/RtfText.h"
 #include "engine/UiHost.h"
 #include "platform/CommaText.h"
 #include "platform/FileSystem.h"
@@ -12,6 +9,9 @@
 #include "platform/Text.h"
 #include "services/CodecQSZip.h"
 #include "services/qsIni.h"
+#include "widgets/InterfaceManager.h"
+#include "widgets/QtText.h"
+#include "widgets/RtfText.h"
 
 #include <QButtonGroup>
 #include <QDir>
