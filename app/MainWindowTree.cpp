@@ -12,8 +12,8 @@
 #include "engine/StartUp.h"
 #include "platform/FileSystem.h"
 #include "platform/Text.h"
-#include "services/CodecQSZip.h"
 #include "services/DeveloperLogger.h"
+#include "services/ScriptAttachments.h"
 #include "services/qsIni.h"
 #include "widgets/QtText.h"
 

@@ -5,7 +5,7 @@
 #include "platform/Numbers.h"
 #include "platform/Path.h"
 #include "platform/Text.h"
-#include "services/CodecQSZip.h"
+#include "services/ScriptAttachments.h"
 #include "services/qsIni.h"
 #include "widgets/InterfaceManager.h"
 #include "widgets/QtText.h"

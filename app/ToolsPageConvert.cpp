@@ -2,7 +2,7 @@
 // script lines, and saves them as a script.
 #include "app/ToolsPageRules.h"
 #include "app/ToolsPages.h"
-#include "convert/ConvertVexa.h"
+#include "convert/PluginToScript.h"
 #include "engine/ScriptFunctions.h"
 #include "engine/StartUp.h"
 #include "engine/UiHost.h"

@@ -11,7 +11,7 @@
 #include "platform/Profile.h"
 #include "platform/QSException.h"
 #include "platform/Text.h"
-#include "services/CodecQSZip.h"
+#include "services/ScriptAttachments.h"
 #include "widgets/QtText.h"
 
 #include <QActionGroup>

@@ -10,7 +10,7 @@
 #include "platform/Numbers.h"
 #include "platform/Path.h"
 #include "platform/Text.h"
-#include "services/CodecQSZip.h"
+#include "services/ScriptAttachments.h"
 #include "widgets/QtText.h"
 
 #include <QApplication>

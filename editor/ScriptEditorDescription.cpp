@@ -11,7 +11,7 @@
 #include "platform/Numbers.h"
 #include "platform/Path.h"
 #include "platform/Text.h"
-#include "services/CodecQSZip.h"
+#include "services/ScriptAttachments.h"
 #include "services/qsIni.h"
 
 #include <QCheckBox>

@@ -14,9 +14,9 @@
 #include "platform/Process.h"
 #include "platform/TempFolder.h"
 #include "platform/Text.h"
-#include "services/CodecQSZip.h"
 #include "services/FindFile.h"
 #include "services/ParamEscapes.h"
+#include "services/ScriptAttachments.h"
 #include "services/qsIni.h"
 
 #include <cstdlib>

@@ -7,7 +7,7 @@
 #include "platform/Profile.h"
 #include "platform/TempFolder.h"
 #include "platform/Text.h"
-#include "services/CodecQSZip.h"
+#include "services/ScriptAttachments.h"
 #include "services/qsIni.h"
 #include "widgets/InterfaceManager.h"
 #include "widgets/QtText.h"

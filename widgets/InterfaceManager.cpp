@@ -8,7 +8,7 @@
 #include "platform/Numbers.h"
 #include "platform/Profile.h"
 #include "platform/Text.h"
-#include "services/CodecQSZip.h"
+#include "services/ScriptAttachments.h"
 #include "services/qsIni.h"
 #include "widgets/WebLabel.h"
 

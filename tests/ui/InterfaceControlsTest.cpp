@@ -2,7 +2,7 @@
 // attached pictures and texts, and lines that describe no usable control.
 #include "ui/InterfaceTestSupport.h"
 
-#include "services/CodecQSZip.h"
+#include "services/ScriptAttachments.h"
 #include "services/qsIni.h"
 
 #include <QBuffer>
