@@ -96,10 +96,6 @@ std::optional<std::string> RegReadValue(Registry& registry, std::string_view roo
     return ValueText(type, data, ValueTextForm::Plain);
 }
 
-std::optional<std::string> RegReadValue(std::string_view rootName, std::string_view key, std::string_view valueName) {
-    return RegReadValue(SystemRegistry(), rootName, key, valueName);
-}
-
 std::string RegReadValueText(Registry& registry, std::string_view rootName, std::string_view key,
                              std::string_view valueName) {
     unsigned type = REG_NONE;
@@ -107,10 +103,6 @@ std::string RegReadValueText(Registry& registry, std::string_view rootName, std:
     if (!ReadRawValue(registry, rootName, key, valueName, type, data))
         return {};
     return ValueText(type, data, ValueTextForm::Bracketed).value_or("");
-}
-
-std::string RegReadValueText(std::string_view rootName, std::string_view key, std::string_view valueName) {
-    return RegReadValueText(SystemRegistry(), rootName, key, valueName);
 }
 
 std::string GetCommaItem(std::string_view text, int index) {

@@ -31,7 +31,6 @@ std::string SaveProgramRegistry(Registry& registry, std::string_view programFold
 /// string, or for any other type.
 std::optional<std::string> RegReadValue(Registry& registry, std::string_view rootName, std::string_view key,
                                         std::string_view valueName);
-std::optional<std::string> RegReadValue(std::string_view rootName, std::string_view key, std::string_view valueName);
 
 /// The same reading in the form registry commands compare and log: a
 /// multi-string as "[a],[b]" (empty when it holds none), binary data as
@@ -39,7 +38,6 @@ std::optional<std::string> RegReadValue(std::string_view rootName, std::string_v
 /// nothing can be read.
 std::string RegReadValueText(Registry& registry, std::string_view rootName, std::string_view key,
                              std::string_view valueName);
-std::string RegReadValueText(std::string_view rootName, std::string_view key, std::string_view valueName);
 
 /// Lenient hexadecimal scan (see HexToInt): "1F" 31, "1G2" 2, "" 0.
 inline std::int32_t HexStrToInt(std::string_view text) { return HexToInt(text); }

@@ -154,7 +154,7 @@ private:
         }
         const std::string& setting = Item(2);
         const bool off = SameTextAscii(setting, "OFF");
-        if ((!off && !SameTextAscii(setting, "ON")) || !SwitchWow64Redirection(off)) {
+        if ((!off && !SameTextAscii(setting, "ON")) || !run_.State().System.SwitchWow64Redirection(off)) {
             Unrecognized();
             return;
         }
