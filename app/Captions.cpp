@@ -1,6 +1,6 @@
 #include "app/Captions.h"
 
-#include "app/QtText.h"
+#include "widgets/QtText.h"
 #include "engine/LanguageManager.h"
 
 #include <QAbstractButton>

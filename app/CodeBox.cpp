@@ -1,5 +1,5 @@
 #include "app/CodeBox.h"
-#include "app/PasteSafeTextEdit.h"
+#include "widgets/PasteSafeTextEdit.h"
 
 #include "app/ToolsPageRules.h"
 #include "editor/ScriptHighlighter.h"

@@ -4,8 +4,8 @@
 // changed text when it is hidden or run.
 #pragma once
 
-#include "app/QtText.h"
 #include "engine/BuildDriver.h"
+#include "widgets/QtText.h"
 
 #include <QWidget>
 

@@ -2,7 +2,6 @@
 
 #include "engine/LanguageManager.h"
 #include "engine/ProgramState.h"
-#include "engine/QSGlobals.h"
 #include "engine/ScriptFunctions.h"
 #include "engine/SettingsFile.h"
 #include "engine/UiHost.h"
@@ -18,6 +17,7 @@
 #include "services/DeveloperLogger.h"
 #include "services/InternetUtils.h"
 #include "services/Md5.h"
+#include "services/ParamEscapes.h"
 #include "services/qsIni.h"
 
 #include <unistd.h>

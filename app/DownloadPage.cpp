@@ -1,9 +1,9 @@
 #include "app/DownloadPage.h"
 
 #include "app/DownloadCenter.h"
-#include "app/QtText.h"
-#include "app/WebLabel.h"
 #include "engine/ScriptFunctions.h"
+#include "widgets/QtText.h"
+#include "widgets/WebLabel.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>

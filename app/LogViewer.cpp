@@ -1,7 +1,6 @@
 #include "app/LogViewer.h"
 
 #include "app/DesktopOpener.h"
-#include "app/QtText.h"
 #include "engine/BuildDriver.h"
 #include "engine/HtmlBuildLog.h"
 #include "engine/LanguageManager.h"
@@ -11,6 +10,7 @@
 #include "platform/FileSystem.h"
 #include "platform/Path.h"
 #include "platform/QSException.h"
+#include "widgets/QtText.h"
 
 #include <QApplication>
 #include <QClipboard>

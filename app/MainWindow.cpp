@@ -4,18 +4,18 @@
 #include "app/Captions.h"
 #include "app/DesktopOpener.h"
 #include "app/DownloadCenter.h"
-#include "app/InterfaceManager.h"
 #include "app/MainWindowRules.h"
 #include "app/ProjectTreeView.h"
-#include "app/QtText.h"
-#include "app/ScriptLogo.h"
-#include "app/WebLabel.h"
+#include "widgets/QtText.h"
+#include "widgets/ScriptLogo.h"
+#include "widgets/WebLabel.h"
 #include "editor/ScriptEditor.h"
 #include "engine/StartUp.h"
 #include "platform/LastError.h"
 #include "platform/Path.h"
 #include "services/DeveloperLogger.h"
 #include "services/WindowsUtils.h"
+#include "widgets/InterfaceManager.h"
 
 #include <QAction>
 #include <QApplication>

@@ -5,9 +5,9 @@
 #pragma once
 
 #include "app/FileTypes.h"
-#include "app/QtUiHost.h"
 #include "engine/BuildDriver.h"
 #include "engine/ProjectTree.h"
+#include "widgets/QtUiHost.h"
 
 #include <QMainWindow>
 #include <QPointer>

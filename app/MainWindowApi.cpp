@@ -2,17 +2,17 @@
 // sections become entries of the editor's command menu.
 #include "app/MainWindow.h"
 
-#include "app/QtText.h"
 #include "editor/ScriptEditor.h"
 #include "engine/LineExpansion.h"
-#include "engine/QSGlobals.h"
 #include "engine/ScriptLogger.h"
 #include "engine/ScriptRunner.h"
 #include "engine/StartUp.h"
 #include "platform/CommaText.h"
 #include "platform/FileSystem.h"
 #include "platform/QSException.h"
+#include "services/ParamEscapes.h"
 #include "services/qsIni.h"
+#include "widgets/QtText.h"
 
 #include <QAction>
 #include <QMenu>

@@ -7,12 +7,11 @@
 #include "app/CodeBox.h"
 #include "app/DownloadCenter.h"
 #include "app/DownloadPage.h"
-#include "app/InterfaceManager.h"
 #include "app/LogViewer.h"
 #include "app/MainWindowRules.h"
 #include "app/PathsPage.h"
 #include "app/ProxyPage.h"
-#include "app/QtText.h"
+#include "widgets/QtText.h"
 #include "app/ScrollingPage.h"
 #include "app/ServerIndexPage.h"
 #include "app/ToolsPages.h"
@@ -26,6 +25,7 @@
 #include "services/DeveloperLogger.h"
 #include "services/InternetUtils.h"
 #include "services/qsIni.h"
+#include "widgets/InterfaceManager.h"
 
 #include <QAbstractItemView>
 #include <QDesktopServices>

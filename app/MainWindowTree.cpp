@@ -9,14 +9,14 @@
 
 #include "app/MainWindowRules.h"
 #include "app/ProjectTreeView.h"
-#include "app/QtText.h"
-#include "app/ScriptLogo.h"
+#include "widgets/QtText.h"
+#include "widgets/ScriptLogo.h"
 #include "engine/NodeData.h"
 #include "engine/StartUp.h"
 #include "platform/FileSystem.h"
 #include "platform/Text.h"
-#include "services/CodecQSZip.h"
 #include "services/DeveloperLogger.h"
+#include "services/ScriptAttachments.h"
 #include "services/qsIni.h"
 
 #include <QLabel>

@@ -1,8 +1,8 @@
-#include "app/PasteSafeTextEdit.h"
 #include "app/PathsPage.h"
+#include "widgets/PasteSafeTextEdit.h"
 
 #include "app/Captions.h"
-#include "app/QtText.h"
+#include "widgets/QtText.h"
 #include "app/ScrollingPage.h"
 #include "app/ToolsPageRules.h"
 #include "engine/StartUp.h"

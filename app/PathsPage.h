@@ -4,7 +4,7 @@
 // file at once; the decisions live in app/ToolsPageRules.h.
 #pragma once
 
-#include "app/QtText.h"
+#include "widgets/QtText.h"
 
 #include <QWidget>
 

@@ -1,13 +1,13 @@
 #include "app/ProjectTreeView.h"
 
 #include "app/MainWindowRules.h"
-#include "app/QtText.h"
 #include "engine/ProjectTree.h"
 #include "engine/UiHost.h"
 #include "platform/FileSystem.h"
 #include "platform/LastError.h"
 #include "platform/Profile.h"
 #include "services/qsIni.h"
+#include "widgets/QtText.h"
 
 #include <QApplication>
 #include <QKeyEvent>

@@ -1,7 +1,7 @@
 #include "app/ProxyPage.h"
 
-#include "app/QtText.h"
 #include "engine/DefaultHostQueries.h"
+#include "widgets/QtText.h"
 
 #include <QCheckBox>
 #include <QComboBox>

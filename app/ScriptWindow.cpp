@@ -1,15 +1,15 @@
 #include "app/ScriptWindow.h"
 
-#include "app/InterfaceManager.h"
-#include "app/QtText.h"
-#include "app/QtUiHost.h"
 #include "engine/StartUp.h"
 #include "platform/FileSystem.h"
 #include "platform/Numbers.h"
 #include "platform/Path.h"
 #include "platform/Text.h"
-#include "services/CodecQSZip.h"
+#include "services/ScriptAttachments.h"
 #include "services/qsIni.h"
+#include "widgets/InterfaceManager.h"
+#include "widgets/QtText.h"
+#include "widgets/QtUiHost.h"
 
 #include <QApplication>
 #include <QCloseEvent>

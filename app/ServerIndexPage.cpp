@@ -1,11 +1,11 @@
 #include "app/ServerIndexPage.h"
 
 #include "app/DesktopOpener.h"
-#include "app/QtText.h"
 #include "engine/ServerIndex.h"
 #include "platform/LastError.h"
 #include "platform/Path.h"
 #include "platform/Profile.h"
+#include "widgets/QtText.h"
 
 #include <QCheckBox>
 #include <QFormLayout>

@@ -1,10 +1,10 @@
 // The Tools page that turns other tools' plugins and plain text files into
 // script lines, and saves them as a script.
 #include "app/ToolsPageRules.h"
-#include "app/PasteSafeTextEdit.h"
+#include "widgets/PasteSafeTextEdit.h"
 #include "app/Captions.h"
 #include "app/ToolsPages.h"
-#include "convert/ConvertVexa.h"
+#include "convert/PluginToScript.h"
 #include "engine/ScriptFunctions.h"
 #include "engine/StartUp.h"
 #include "engine/UiHost.h"

@@ -2,7 +2,7 @@
 // it goes to, templates to preview, insert or start, and files to attach.
 #include "app/PathsPage.h"
 #include "app/Captions.h"
-#include "app/PasteSafeTextEdit.h"
+#include "widgets/PasteSafeTextEdit.h"
 #include "app/ToolsPageRules.h"
 #include "app/ToolsPages.h"
 #include "engine/AttachedFileCommands.h"

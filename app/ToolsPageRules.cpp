@@ -1,10 +1,10 @@
 #include "app/ToolsPageRules.h"
 
-#include "engine/QSGlobals.h"
 #include "platform/CommaText.h"
 #include "platform/FileSystem.h"
 #include "platform/Path.h"
 #include "platform/Text.h"
+#include "services/ParamEscapes.h"
 #include "services/qsIni.h"
 
 #include <algorithm>

@@ -6,7 +6,7 @@
 #pragma once
 
 #include "app/FileTypes.h"
-#include "app/QtText.h"
+#include "widgets/QtText.h"
 
 #include <QListWidget>
 #include <QWidget>

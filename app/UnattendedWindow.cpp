@@ -2,16 +2,16 @@
 
 #include "app/DesktopOpener.h"
 #include "app/LogViewer.h"
-#include "app/QtText.h"
-#include "app/QtUiHost.h"
 #include "engine/ProjectBuildOrder.h"
 #include "engine/StartUp.h"
 #include "platform/Numbers.h"
 #include "platform/Path.h"
 #include "platform/Text.h"
-#include "services/CodecQSZip.h"
 #include "services/DeveloperLogger.h"
+#include "services/ScriptAttachments.h"
 #include "services/qsIni.h"
+#include "widgets/QtText.h"
+#include "widgets/QtUiHost.h"
 
 #include <QApplication>
 #include <QCloseEvent>

@@ -4,7 +4,6 @@
 // a desktop.
 #include "app/DefaultAnswers.h"
 #include "app/MainWindow.h"
-#include "app/QtUiHost.h"
 #include "app/ScriptWindow.h"
 #include "app/StopSignals.h"
 #include "app/UnattendedWindow.h"
@@ -16,6 +15,7 @@
 #include "engine/StartUp.h"
 #include "engine/UnattendedBuild.h"
 #include "services/DeveloperLogger.h"
+#include "widgets/QtUiHost.h"
 
 #include <QApplication>
 

@@ -4,7 +4,7 @@
 // (maxrss of the process doing the work) below twice the attachment's size.
 // Every row runs its work in a child process so that its peak is its own.
 #include "platform/TempFolder.h"
-#include "services/CodecQSZip.h"
+#include "services/ScriptAttachments.h"
 
 #include <benchmark/benchmark.h>
 

@@ -3,7 +3,7 @@
 #include "engine/AttachedFileCommands.h"
 #include "platform/FileSystem.h"
 #include "platform/Path.h"
-#include "services/CodecQSZip.h"
+#include "services/ScriptAttachments.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -1,9 +1,9 @@
 #include "editor/FileEncoderWizard.h"
 
-#include "app/QtText.h"
 #include "engine/ProgramUtilities.h"
 #include "engine/UiHost.h"
 #include "services/qsIni.h"
+#include "widgets/QtText.h"
 
 #include <QApplication>
 #include <QComboBox>

@@ -3,7 +3,6 @@
 // InterfaceDesignerProperties.cpp.
 #include "editor/InterfaceDesigner.h"
 
-#include "app/QtText.h"
 #include "editor/InterfaceDesignerDialog.h"
 #include "editor/ScriptEditor.h"
 #include "engine/ProgramState.h"
@@ -12,7 +11,8 @@
 #include "platform/Profile.h"
 #include "platform/QSException.h"
 #include "platform/Text.h"
-#include "services/CodecQSZip.h"
+#include "services/ScriptAttachments.h"
+#include "widgets/QtText.h"
 
 #include <QActionGroup>
 #include <QComboBox>

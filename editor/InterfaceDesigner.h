@@ -8,9 +8,9 @@
 // interface must be saved (Play, leaving edit mode).
 #pragma once
 
-#include "app/InterfaceManager.h"
 #include "editor/InterfaceDesignerFrame.h"
 #include "services/DeveloperLogger.h"
+#include "widgets/InterfaceManager.h"
 
 #include <QObject>
 #include <QPointer>

@@ -3,15 +3,15 @@
 // goes into the selected line at once, marks it changed and remakes the
 // control so that it shows the new line.
 #include "editor/InterfaceDesigner.h"
-#include "app/PasteSafeTextEdit.h"
+#include "widgets/PasteSafeTextEdit.h"
 
-#include "app/QtText.h"
 #include "editor/ScriptEditor.h"
 #include "engine/UiHost.h"
 #include "platform/Numbers.h"
 #include "platform/Path.h"
 #include "platform/Text.h"
-#include "services/CodecQSZip.h"
+#include "services/ScriptAttachments.h"
+#include "widgets/QtText.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -3,8 +3,6 @@
 // own work lives in ScriptEditor<Page>.cpp.
 #include "editor/ScriptEditor.h"
 
-#include "app/QtText.h"
-#include "app/QtUiHost.h"
 #include "editor/InterfaceDesigner.h"
 #include "editor/ScriptHighlighter.h"
 #include "engine/LanguageManager.h"
@@ -15,6 +13,8 @@
 #include "platform/FileSystem.h"
 #include "platform/Path.h"
 #include "platform/Text.h"
+#include "widgets/QtText.h"
+#include "widgets/QtUiHost.h"
 
 #include <QApplication>
 #include <QCheckBox>

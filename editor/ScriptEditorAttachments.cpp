@@ -11,7 +11,7 @@
 #include "platform/Path.h"
 #include "platform/TempFolder.h"
 #include "platform/Text.h"
-#include "services/CodecQSZip.h"
+#include "services/ScriptAttachments.h"
 #include "services/qsIni.h"
 
 #include <algorithm>

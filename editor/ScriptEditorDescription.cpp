@@ -1,7 +1,8 @@
 // The Description tab: the header fields of [Main], the author's logo and the
 // contact button.
-#include "app/PasteSafeTextEdit.h"
-#include "app/ScriptLogo.h"
+#include "widgets/PasteSafeTextEdit.h"
+#include "widgets/ScriptLogo.h"
+#include "convert/PluginName.h"
 #include "editor/ScriptEditor.h"
 
 #include "engine/IniCommands.h"
@@ -11,7 +12,7 @@
 #include "platform/Numbers.h"
 #include "platform/Path.h"
 #include "platform/Text.h"
-#include "services/CodecQSZip.h"
+#include "services/ScriptAttachments.h"
 #include "services/qsIni.h"
 
 #include <QCheckBox>

@@ -1,7 +1,7 @@
 // The Options tab: the scripts this one ticks (Depend) or unticks (Disable),
 // the Mandatory and NoWarning flags, and the script's MD5 digest.
-#include "app/PasteSafeTextEdit.h"
 #include "editor/ScriptEditor.h"
+#include "widgets/PasteSafeTextEdit.h"
 
 #include "platform/CommaText.h"
 #include "platform/Text.h"

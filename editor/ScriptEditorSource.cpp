@@ -1,9 +1,8 @@
 // The Source tab: the whole script as text, its Save button and auto-save,
 // block indenting, the commands menu of templates, and "Clone window".
 #include "editor/ScriptEditor.h"
-#include "app/PasteSafeTextEdit.h"
+#include "widgets/PasteSafeTextEdit.h"
 
-#include "app/QtText.h"
 #include "editor/ScriptTemplates.h"
 #include "editor/SearchReplace.h"
 #include "editor/SourceIndenting.h"
@@ -11,6 +10,7 @@
 #include "engine/UiHost.h"
 #include "platform/FileSystem.h"
 #include "platform/LastError.h"
+#include "widgets/QtText.h"
 
 #include <QCoreApplication>
 #include <QCursor>

@@ -1,8 +1,8 @@
 #include "editor/SearchReplace.h"
 
-#include "app/QtText.h"
 #include "engine/LanguageManager.h"
 #include "engine/UiHost.h"
+#include "widgets/QtText.h"
 
 #include <QCheckBox>
 #include <QComboBox>

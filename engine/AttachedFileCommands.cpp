@@ -6,7 +6,6 @@
 #include "engine/IniCommands.h"
 #include "engine/LineExpansion.h"
 #include "engine/ProgramUtilities.h"
-#include "engine/QSGlobals.h"
 #include "engine/ScriptRunner.h"
 #include "engine/UiHost.h"
 #include "platform/FileSystem.h"
@@ -15,8 +14,9 @@
 #include "platform/Process.h"
 #include "platform/TempFolder.h"
 #include "platform/Text.h"
-#include "services/CodecQSZip.h"
 #include "services/FindFile.h"
+#include "services/ParamEscapes.h"
+#include "services/ScriptAttachments.h"
 #include "services/qsIni.h"
 
 #include <cstdlib>

@@ -4,10 +4,10 @@
 #include "engine/Conditions.h"
 #include "engine/LineExpansion.h"
 #include "engine/NestingDepth.h"
-#include "engine/QSGlobals.h"
 #include "engine/ScriptRunner.h"
 #include "platform/CommaText.h"
 #include "platform/Text.h"
+#include "services/ParamEscapes.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
 #include "engine/BuildDriver.h"
 
-#include "convert/ConvertVexa.h"
+#include "convert/PluginToScript.h"
 #include "engine/HtmlBuildLog.h"
 #include "engine/LanguageManager.h"
 #include "engine/ProgramUtilities.h"

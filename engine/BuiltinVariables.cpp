@@ -1,8 +1,8 @@
 #include "engine/BuiltinVariables.h"
 
-#include "engine/QSGlobals.h"
 #include "engine/VariablesManager.h"
 #include "platform/Path.h"
+#include "services/ParamEscapes.h"
 
 namespace qs {
 

@@ -5,6 +5,7 @@
 #include "engine/SettingsFile.h"
 #include "platform/LastError.h"
 #include "platform/Registry.h"
+#include "services/RegistryRootName.h"
 #include "services/SystemInfo.h"
 #include "services/WindowsUtils.h"
 

@@ -3,7 +3,6 @@
 #include "engine/CommandTable.h"
 #include "engine/LineExpansion.h"
 #include "engine/NestingDepth.h"
-#include "engine/QSGlobals.h"
 #include "engine/ScriptRunner.h"
 #include "engine/UiHost.h"
 #include "engine/VariableCommands.h"
@@ -11,6 +10,7 @@
 #include "platform/Numbers.h"
 #include "platform/Text.h"
 #include "services/DeveloperLogger.h"
+#include "services/ParamEscapes.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -3,7 +3,6 @@
 #include "engine/CommandTable.h"
 #include "engine/FileCommands.h"
 #include "engine/LineExpansion.h"
-#include "engine/QSGlobals.h"
 #include "engine/ScriptRunner.h"
 #include "engine/UiHost.h"
 #include "platform/FileOperations.h"
@@ -11,6 +10,7 @@
 #include "platform/LastError.h"
 #include "platform/Path.h"
 #include "platform/Text.h"
+#include "services/ParamEscapes.h"
 
 #include <chrono>
 #include <memory>

@@ -3,11 +3,11 @@
 #include "engine/CommandTable.h"
 #include "engine/FileResult.h"
 #include "engine/LineExpansion.h"
-#include "engine/QSGlobals.h"
 #include "engine/ScriptRunner.h"
 #include "platform/CommaText.h"
 #include "platform/LastError.h"
 #include "platform/Numbers.h"
+#include "services/ParamEscapes.h"
 #include "services/raw_reg.h"
 
 #include <string>

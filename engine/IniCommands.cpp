@@ -4,12 +4,12 @@
 #include "engine/CommandTable.h"
 #include "engine/FileResult.h"
 #include "engine/LineExpansion.h"
-#include "engine/QSGlobals.h"
 #include "engine/ScriptRunner.h"
 #include "platform/FileSystem.h"
 #include "platform/LastError.h"
 #include "platform/QSException.h"
 #include "platform/Text.h"
+#include "services/ParamEscapes.h"
 
 #include <string>
 #include <vector>

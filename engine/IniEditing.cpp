@@ -2,7 +2,6 @@
 #include "engine/IniCommands.h"
 
 #include "engine/PlainLineFile.h"
-#include "engine/QSGlobals.h"
 #include "platform/FileSystem.h"
 #include "platform/LastError.h"
 #include "platform/Path.h"
@@ -10,6 +9,7 @@
 #include "platform/ProfileText.h"
 #include "platform/QSException.h"
 #include "platform/Text.h"
+#include "services/ParamEscapes.h"
 #include "services/qsIni.h"
 
 #include <algorithm>

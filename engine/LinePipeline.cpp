@@ -1,10 +1,10 @@
 #include "engine/LinePipeline.h"
 
 #include "engine/LineExpansion.h"
-#include "engine/QSGlobals.h"
 #include "engine/SplitSub.h"
 #include "platform/CommaText.h"
 #include "platform/Text.h"
+#include "services/ParamEscapes.h"
 
 #include <algorithm>
 

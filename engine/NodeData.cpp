@@ -1,8 +1,8 @@
 #include "engine/NodeData.h"
 
+#include "convert/PluginName.h"
 #include "engine/ProgramState.h"
 #include "engine/ProgramUtilities.h"
-#include "engine/QSGlobals.h"
 #include "engine/ScriptFunctions.h"
 #include "engine/VariablesManager.h"
 #include "platform/Numbers.h"
@@ -40,14 +40,6 @@ void ReadProjectConfig(ProjectConfig& config, std::string_view projectFile, cons
         SameTextAscii(read("ShowSourceTab", state.options.ShowSourceTab ? "True" : "False"), "True");
     config.NoWarning = SameTextAscii(read("NoWarning"), "True");
     config.AttachFolder = read("AttachDir", state.BaseDir);
-}
-
-std::string ReadPluginName(std::string_view file) {
-    return StripEnclosingChar(IniRead(file, "PEBuilder", "Name"), '"');
-}
-
-std::string ReadPluginName(const ParsedScript& plugin) {
-    return StripEnclosingChar(IniRead(plugin, "PEBuilder", "Name"), '"');
 }
 
 void ReadScriptHeader(TNodeData& data) {

@@ -101,8 +101,4 @@ void ReadProjectConfig(ProjectConfig& config, std::string_view projectFile, cons
 /// 0; a plugin (".inf") takes its Name as PluginName and Title.
 void ReadScriptHeader(TNodeData& data);
 
-/// The Name of an outside tool's plugin file, without enclosing quotes.
-std::string ReadPluginName(std::string_view file);
-std::string ReadPluginName(const ParsedScript& plugin);
-
 }  // namespace qs

@@ -4,7 +4,6 @@
 #include "engine/DefaultHostQueries.h"
 #include "engine/FileResult.h"
 #include "engine/LineExpansion.h"
-#include "engine/QSGlobals.h"
 #include "engine/ScriptRunner.h"
 #include "engine/UiHost.h"
 #include "engine/WindowsProgramStandIns.h"
@@ -19,6 +18,7 @@
 #include "platform/Text.h"
 #include "services/InternetUtils.h"
 #include "services/Md5.h"
+#include "services/ParamEscapes.h"
 #include "services/qsIni.h"
 
 #include <vector>

@@ -11,6 +11,7 @@ void ProgramState::Reset() {
     fresh.LanguageName = std::move(LanguageName);
     fresh.ThemeActive = ThemeActive;
     fresh.options = std::move(options);
+    fresh.System = std::move(System);
     *this = std::move(fresh);
 }
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "engine/BlockContext.h"
+#include "services/SystemInfo.h"
 
 #include <memory>
 #include <string>
@@ -98,13 +99,18 @@ struct ProgramState {
     bool EditorActive = false;
     std::string CurrentCodecName;
 
+    /// The emulated host as the start-up's probe found it, with the
+    /// redirection switch of the scripts.
+    DetectedSystem System;
+
     /// If/Else/End state of the running build.
     BlockState Block;
 
     Options options;
 
     /// Back to the initial values, keeping the folders, the settings file,
-    /// the mode and the options (they belong to the program, not to a build).
+    /// the mode, the detected system and the options (they belong to the
+    /// program, not to a build).
     void Reset();
 };
 

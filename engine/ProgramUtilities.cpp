@@ -7,6 +7,7 @@
 #include "platform/Path.h"
 #include "platform/Text.h"
 #include "services/FindFile.h"
+#include "services/RegistryRootName.h"
 
 
 namespace qs {
@@ -77,19 +78,6 @@ std::optional<std::string> ValueText(unsigned type, const std::string& data, Val
 
 }  // namespace
 
-HKEY RegRootFromName(std::string_view rootName) {
-    std::string name = AsciiUpperCase(rootName);
-    if (name == "HKCR")
-        return HKEY_CLASSES_ROOT;
-    if (name == "HKLM" || name == "HKEY_LOCAL_MACHINE")
-        return HKEY_LOCAL_MACHINE;
-    if (name == "HKEY_USERS")
-        return HKEY_USERS;
-    if (name == "HKEY_CURRENT_CONFIG")
-        return HKEY_CURRENT_CONFIG;
-    return HKEY_CURRENT_USER;
-}
-
 std::string SaveProgramRegistry(Registry& registry, std::string_view programFolder) {
     // The host's keys all live in the one main store; flushing any root writes it.
     const unsigned rc = registry.RegFlushKey(HKEY_CURRENT_USER);
@@ -108,10 +96,6 @@ std::optional<std::string> RegReadValue(Registry& registry, std::string_view roo
     return ValueText(type, data, ValueTextForm::Plain);
 }
 
-std::optional<std::string> RegReadValue(std::string_view rootName, std::string_view key, std::string_view valueName) {
-    return RegReadValue(SystemRegistry(), rootName, key, valueName);
-}
-
 std::string RegReadValueText(Registry& registry, std::string_view rootName, std::string_view key,
                              std::string_view valueName) {
     unsigned type = REG_NONE;
@@ -119,10 +103,6 @@ std::string RegReadValueText(Registry& registry, std::string_view rootName, std:
     if (!ReadRawValue(registry, rootName, key, valueName, type, data))
         return {};
     return ValueText(type, data, ValueTextForm::Bracketed).value_or("");
-}
-
-std::string RegReadValueText(std::string_view rootName, std::string_view key, std::string_view valueName) {
-    return RegReadValueText(SystemRegistry(), rootName, key, valueName);
 }
 
 std::string GetCommaItem(std::string_view text, int index) {

@@ -17,11 +17,6 @@ namespace qs {
 /// The built-in codec of attached files; always the first codec offered.
 inline constexpr const char* kBuiltInCodecName = "CodecQSZip";
 
-/// The root a script names: "HKCU", "HKCR", "HKLM" or "HKEY_LOCAL_MACHINE",
-/// "HKEY_USERS", "HKEY_CURRENT_CONFIG", ignoring case; any other name (the
-/// long forms of the first two included) means the current user.
-HKEY RegRootFromName(std::string_view rootName);
-
 /// Writes the changes of the host's own registry keys into the registry
 /// file of the program folder now, so a build's values do not wait for the
 /// program's exit. Empty on success, else the line that says what failed:
@@ -36,7 +31,6 @@ std::string SaveProgramRegistry(Registry& registry, std::string_view programFold
 /// string, or for any other type.
 std::optional<std::string> RegReadValue(Registry& registry, std::string_view rootName, std::string_view key,
                                         std::string_view valueName);
-std::optional<std::string> RegReadValue(std::string_view rootName, std::string_view key, std::string_view valueName);
 
 /// The same reading in the form registry commands compare and log: a
 /// multi-string as "[a],[b]" (empty when it holds none), binary data as
@@ -44,7 +38,6 @@ std::optional<std::string> RegReadValue(std::string_view rootName, std::string_v
 /// nothing can be read.
 std::string RegReadValueText(Registry& registry, std::string_view rootName, std::string_view key,
                              std::string_view valueName);
-std::string RegReadValueText(std::string_view rootName, std::string_view key, std::string_view valueName);
 
 /// Lenient hexadecimal scan (see HexToInt): "1F" 31, "1G2" 2, "" 0.
 inline std::int32_t HexStrToInt(std::string_view text) { return HexToInt(text); }

@@ -1,8 +1,8 @@
 // Reading a project's folders into nodes: the items of each folder, its
 // subfolders and the further folders a folder.project file lists.
+#include "convert/PluginName.h"
 #include "engine/ProgramState.h"
 #include "engine/ProjectTree.h"
-#include "engine/QSGlobals.h"
 #include "engine/UiHost.h"
 #include "platform/FileSystem.h"
 #include "platform/LineReader.h"
@@ -11,6 +11,7 @@
 #include "platform/PseudoFileSystem.h"
 #include "platform/Text.h"
 #include "services/DeveloperLogger.h"
+#include "services/ParamEscapes.h"
 #include "services/ScriptCertification.h"
 #include "services/ScriptFileCache.h"
 #include "services/qsIni.h"

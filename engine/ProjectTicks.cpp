@@ -2,12 +2,12 @@
 // scripts and the Depend/Disable lists.
 #include "engine/ProgramState.h"
 #include "engine/ProjectTree.h"
-#include "engine/QSGlobals.h"
 #include "engine/SplitSub.h"
 #include "engine/UiHost.h"
 #include "platform/Path.h"
 #include "platform/Profile.h"
 #include "platform/Text.h"
+#include "services/ParamEscapes.h"
 #include "services/qsIni.h"
 
 #include <algorithm>

@@ -3,13 +3,14 @@
 #include "engine/CommandTable.h"
 #include "engine/FileResult.h"
 #include "engine/ProgramUtilities.h"
-#include "engine/QSGlobals.h"
 #include "engine/ScriptRunner.h"
 #include "platform/LastError.h"
 #include "platform/Numbers.h"
 #include "platform/Registry.h"
 #include "platform/Text.h"
+#include "services/ParamEscapes.h"
 #include "services/RegTransfer.h"
+#include "services/RegistryRootName.h"
 #include "services/WindowsUtils.h"
 
 #include <algorithm>

@@ -1,7 +1,6 @@
 #include "engine/RetrieveCommand.h"
 
 #include "engine/CommandTable.h"
-#include "engine/QSGlobals.h"
 #include "engine/ScriptFunctions.h"
 #include "engine/ScriptRunner.h"
 #include "engine/UiHost.h"
@@ -11,6 +10,7 @@
 #include "platform/Text.h"
 #include "services/FileVersion.h"
 #include "services/Md5.h"
+#include "services/ParamEscapes.h"
 
 #include <optional>
 #include <string>

@@ -2,13 +2,13 @@
 
 #include "engine/ProgramUtilities.h"
 
-#include "engine/QSGlobals.h"
 #include "platform/CommaText.h"
 #include "platform/FileSystem.h"
 #include "platform/LineReader.h"
 #include "platform/Numbers.h"
 #include "platform/Path.h"
 #include "platform/Text.h"
+#include "services/ParamEscapes.h"
 #include "services/RegTransfer.h"
 #include "services/WindowsUtils.h"
 

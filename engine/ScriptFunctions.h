@@ -68,16 +68,16 @@ std::string ReadSourceDir(std::string_view projectFile);
 bool TextFileToScriptLines(std::string_view file, std::vector<std::string>& lines);
 
 /// Loads a hive file as the key HKEY_LOCAL_MACHINE\<keyName>.
-bool LoadHiveUnderHKLM(std::string_view keyName, std::string_view hiveFile, Registry& registry = SystemRegistry());
+bool LoadHiveUnderHKLM(std::string_view keyName, std::string_view hiveFile, Registry& registry);
 /// Unloads a hive loaded under HKEY_LOCAL_MACHINE.
-bool UnloadHiveFromHKLM(std::string_view keyName, Registry& registry = SystemRegistry());
+bool UnloadHiveFromHKLM(std::string_view keyName, Registry& registry);
 /// The hive file's keys and values as the lines of a version 5 ".reg" file
 /// (Windows-1252 text): the hive is loaded as HKLM\TemporaryHive-QS,
 /// exported and unloaded again; the file is left as it was. False for a
 /// missing file and when the hive cannot be loaded, exported or unloaded
 /// (`lines` is then empty).
 bool ExportHiveToLines(std::string_view hiveFile, std::vector<std::string>& lines,
-                       Registry& registry = SystemRegistry());
+                       Registry& registry);
 
 // ---- Paths --------------------------------------------------------------
 

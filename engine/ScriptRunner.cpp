@@ -5,7 +5,6 @@
 #include "engine/LanguageManager.h"
 #include "engine/LineExpansion.h"
 #include "engine/NestingDepth.h"
-#include "engine/QSGlobals.h"
 #include "engine/UiHost.h"
 #include "platform/CommaText.h"
 #include "platform/FileSystem.h"
@@ -16,6 +15,7 @@
 #include "platform/Text.h"
 #include "services/DeveloperLogger.h"
 #include "services/ScriptFileCache.h"
+#include "services/ParamEscapes.h"
 #include "services/qsIni.h"
 #include "services/raw_reg.h"
 

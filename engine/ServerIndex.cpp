@@ -3,7 +3,6 @@
 #include "engine/DownloadFileKind.h"
 #include "engine/HtmlBuildLog.h"
 #include "engine/ProgramState.h"
-#include "engine/QSGlobals.h"
 #include "engine/ScriptFunctions.h"
 #include "platform/FileSystem.h"
 #include "platform/LastError.h"
@@ -11,6 +10,7 @@
 #include "platform/Text.h"
 #include "services/DeveloperLogger.h"
 #include "services/Md5.h"
+#include "services/ParamEscapes.h"
 #include "services/qsIni.h"
 
 #include <sys/stat.h>

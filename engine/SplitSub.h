@@ -4,14 +4,13 @@
 // DecodeParam turns the item into the text a command works with.
 #pragma once
 
+#include "services/ParamEscapes.h"
+
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace qs {
-
-/// Stands for a comma that was inside double quotes, from splitting until unescaping.
-inline constexpr std::string_view kCommaGuard = "@$$$@";
 
 /// Clears the list and fills it with the cleaned items of the text cut at the
 /// delimiter. An empty text gives one empty item; a trailing delimiter gives a

@@ -55,15 +55,15 @@ std::string UserProfileFolder() {
     return {};
 }
 
-void FillHostValues(HostValues& host) {
-    host.WindowsDir = HostWindowsDir();
-    host.SystemDir = HostSystemDir();
-    host.ProgramFilesDir = HostProgramFilesDir();
-    host.ProgramFiles64Dir = HostProgramFiles64Dir();
-    host.Wow64 = RunningUnderWow64();
-    host.Wow64Dir = Wow64Directory();
-    host.ProcessorType = ProcessorType();
-    host.HostOS = WindowsName();
+void FillHostValues(HostValues& host, const DetectedSystem& system) {
+    host.WindowsDir = system.WindowsDir;
+    host.SystemDir = system.SystemDir;
+    host.ProgramFilesDir = system.ProgramFilesDir;
+    host.ProgramFiles64Dir = system.ProgramFiles64Dir;
+    host.Wow64 = system.RunningUnderWow64;
+    host.Wow64Dir = system.Wow64Directory;
+    host.ProcessorType = system.ProcessorType;
+    host.HostOS = system.WindowsName;
     host.TempDir = ExcludeTrailingPathDelimiter(ProgramTempFolder());
     host.UserProfile = UserProfileFolder();
     host.UserName = UserName();
@@ -157,7 +157,7 @@ void OpenProgramRegistry(Registry& registry, const std::string& programFolder, s
     }
 }
 
-ProgramContext::ProgramContext(UiHost& host) : registry(SystemRegistry()), ui(host) {}
+ProgramContext::ProgramContext(UiHost& host) : ui(host) {}
 
 void StartUp(ProgramContext& program, const StartUpInput& input, std::ostream& errors) {
     ProgramState& state = program.state;
@@ -178,10 +178,10 @@ void StartUp(ProgramContext& program, const StartUpInput& input, std::ostream& e
     program.settings.Read(state.options, program.window);
     state.LanguageName = program.lang.Initial_Language(state.BaseDir, state.SettingsFile);
 
-    DetectSystem(state.SettingsFile, state.BaseDir);
+    state.System = DetectSystem(state.SettingsFile, state.BaseDir);
     // Killed runs cannot remove their temporary folders; the next run does.
     RemoveStaleProgramTempFolders();
-    FillHostValues(program.globals.Host);
+    FillHostValues(program.globals.Host, state.System);
 
     if (!input.params.empty())
         MainLog().Debug("Parameters: \r\n" + ParameterText(input.params));

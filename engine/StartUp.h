@@ -12,6 +12,7 @@
 #include "engine/ScriptLogger.h"
 #include "engine/ScriptRunner.h"
 #include "engine/SettingsFile.h"
+#include "platform/Registry.h"
 
 #include <iosfwd>
 #include <optional>
@@ -21,7 +22,6 @@
 
 namespace qs {
 
-class Registry;
 class UiHost;
 
 /// The switches of the mode choice, in the order they are tested.
@@ -67,7 +67,9 @@ struct ProgramContext {
     ProgramState state;
     TLangMan lang{state.options};
     GlobalVariableStores globals;
-    Registry& registry;
+    /// The emulated registry (in memory until start-up puts the program
+    /// folder's registry file in as its store).
+    Registry registry;
     DefaultHostQueries hostQueries{registry, state};
     UiHost& ui;
     TLogList log;

@@ -2,7 +2,6 @@
 
 #include "engine/CommandTable.h"
 #include "engine/LineExpansion.h"
-#include "engine/QSGlobals.h"
 #include "engine/ScriptFunctions.h"
 #include "engine/ScriptRunner.h"
 #include "platform/FileSystem.h"
@@ -10,6 +9,7 @@
 #include "platform/Path.h"
 #include "platform/QSException.h"
 #include "platform/Text.h"
+#include "services/ParamEscapes.h"
 
 #include <algorithm>
 #include <limits>

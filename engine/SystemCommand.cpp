@@ -6,13 +6,13 @@
 #include "engine/LanguageManager.h"
 #include "engine/LineExpansion.h"
 #include "engine/ProgramUtilities.h"
-#include "engine/QSGlobals.h"
 #include "engine/ScriptRunner.h"
 #include "engine/UiHost.h"
 #include "engine/VariableCommands.h"
 #include "platform/QSException.h"
 #include "platform/Registry.h"
 #include "platform/Text.h"
+#include "services/ParamEscapes.h"
 #include "services/SystemInfo.h"
 
 #include <algorithm>
@@ -154,7 +154,7 @@ private:
         }
         const std::string& setting = Item(2);
         const bool off = SameTextAscii(setting, "OFF");
-        if ((!off && !SameTextAscii(setting, "ON")) || !SwitchWow64Redirection(off)) {
+        if ((!off && !SameTextAscii(setting, "ON")) || !run_.State().System.SwitchWow64Redirection(off)) {
             Unrecognized();
             return;
         }

@@ -2,7 +2,6 @@
 
 #include "engine/CommandTable.h"
 #include "engine/FileResult.h"
-#include "engine/QSGlobals.h"
 #include "engine/ScriptRunner.h"
 #include "engine/TextFile.h"
 #include "engine/TextFileStream.h"
@@ -13,6 +12,7 @@
 #include "platform/Text.h"
 #include "services/DeveloperLogger.h"
 #include "services/FindFile.h"
+#include "services/ParamEscapes.h"
 
 #include <algorithm>
 #include <filesystem>

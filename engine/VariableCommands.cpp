@@ -3,7 +3,6 @@
 #include "engine/CommandTable.h"
 #include "engine/InterfaceLine.h"
 #include "engine/LineExpansion.h"
-#include "engine/QSGlobals.h"
 #include "engine/ScriptRunner.h"
 #include "engine/UiHost.h"
 #include "platform/CommaText.h"
@@ -12,6 +11,7 @@
 #include "platform/Profile.h"
 #include "platform/QSException.h"
 #include "platform/Text.h"
+#include "services/ParamEscapes.h"
 #include "services/qsIni.h"
 
 #include <memory>

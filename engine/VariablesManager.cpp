@@ -1,9 +1,11 @@
 #include "engine/VariablesManager.h"
 
-#include "engine/QSGlobals.h"
+#include "services/ParamEscapes.h"
 #include "platform/Numbers.h"
 #include "platform/Text.h"
 #include "services/ScriptFileCache.h"
+#include "platform/LineReader.h"
+#include "services/qsIni.h"
 
 #include <algorithm>
 #include <memory>

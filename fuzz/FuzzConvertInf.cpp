@@ -2,8 +2,8 @@
 // menu file it appends to, and checks what must hold for any input: the
 // conversion ends, starts with the script header and never writes a line
 // holding a line break.
-#include "convert/ConvertVexa.h"
-#include "convert/nu2menu.h"
+#include "convert/PluginToScript.h"
+#include "convert/StartMenuFile.h"
 
 #include "FuzzSupport.h"
 

@@ -2,8 +2,8 @@
 // converts the plugin: the conversion ends, writes no line holding a line
 // break, and writes at most one shortcut per menu item, whatever cycles the
 // menus' popups form.
-#include "convert/ConvertVexa.h"
-#include "convert/nu2menu.h"
+#include "convert/PluginToScript.h"
+#include "convert/StartMenuFile.h"
 
 #include "FuzzSupport.h"
 

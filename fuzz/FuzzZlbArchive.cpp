@@ -1,7 +1,7 @@
 // Feeds arbitrary bytes as an archive file: opening either refuses it with
 // an archive error or gives entries whose data lies inside the file, and
 // extraction never writes anything but plain names inside its folder.
-#include "services/ZLIBArchive2.h"
+#include "services/ZlbArchive.h"
 
 #include "FuzzSupport.h"
 

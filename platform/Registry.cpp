@@ -553,9 +553,4 @@ std::vector<std::string> SplitMultiString(std::string_view data) {
     return strings;
 }
 
-Registry& SystemRegistry() {
-    static Registry registry;
-    return registry;
-}
-
 }  // namespace qs

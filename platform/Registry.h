@@ -270,7 +270,4 @@ private:
     HKEY key_;
 };
 
-/// The program's registry (in memory until start-up puts a persisted store in).
-Registry& SystemRegistry();
-
 }  // namespace qs

@@ -22,23 +22,6 @@ namespace {
 
 constexpr const char* kHost = "Host";
 
-struct SystemState {
-    std::string runningUnderWow64 = "False";
-    std::string processorType = "586";
-    std::string wow64Directory;
-    std::string windowsName = "XP";
-    std::string windowsDir;
-    std::string systemDir;
-    std::string programFilesDir;
-    std::string programFiles64Dir;
-    bool redirectionDisabled = false;
-};
-
-SystemState& State() {
-    static SystemState state;
-    return state;
-}
-
 TLogger& Log() {
     static TLogger logger(GetRootLogger(), "SystemInfo");
     return logger;
@@ -241,57 +224,45 @@ std::string WindowsVersionName(int major, int minor) {
     return {};
 }
 
-void DetectSystem(const HostProfile& host) {
-    SystemState& state = State();
+DetectedSystem DetectSystem(const HostProfile& host) {
+    DetectedSystem system;
     TLogger& log = Log();
 
-    state.runningUnderWow64 = host.Wow64 ? "True" : "False";
+    system.RunningUnderWow64 = host.Wow64 ? "True" : "False";
     log.Info(host.Wow64 ? "Quillstack running under Wow64" : "Quillstack not running under Wow64");
 
-    state.processorType = host.ProcessorType;
+    system.ProcessorType = host.ProcessorType;
     log.Info(host.Wow64 ? "GetNativeSysemInfo used, because Quillstack is running under Wow64"
                         : "GetSystemInfo used, because Quillstack is not running under Wow64");
 
-    state.wow64Directory = host.Wow64 ? host.Wow64Directory : std::string();
+    system.Wow64Directory = host.Wow64 ? host.Wow64Directory : std::string();
     if (host.Wow64)
-        log.Info("Wow64Directory: " + state.wow64Directory);
+        log.Info("Wow64Directory: " + system.Wow64Directory);
     else if (host.MajorVersion < 5 || (host.MajorVersion == 5 && host.MinorVersion == 0))
         log.Info("GetSystemWow64Directory entry not defined in actual kernel32.dll");  // before XP
     else
         log.Info("Wow64Directory not defined in actual system");
 
-    state.windowsName = WindowsVersionName(host.MajorVersion, host.MinorVersion);
+    system.WindowsName = WindowsVersionName(host.MajorVersion, host.MinorVersion);
     log.Info("Windows version " + std::to_string(host.MajorVersion) + "." + std::to_string(host.MinorVersion) + ": " +
-             state.windowsName);
+             system.WindowsName);
 
-    state.windowsDir = host.WindowsDir;
-    state.systemDir = host.SystemDir;
-    state.programFilesDir = host.ProgramFilesDir;
-    state.programFiles64Dir = host.ProgramFiles64Dir;
-    state.redirectionDisabled = false;
+    system.WindowsDir = host.WindowsDir;
+    system.SystemDir = host.SystemDir;
+    system.ProgramFilesDir = host.ProgramFilesDir;
+    system.ProgramFiles64Dir = host.ProgramFiles64Dir;
+    return system;
 }
 
-void DetectSystem(std::string_view settingsFile, std::string_view baseDir) {
-    DetectSystem(ReadHostProfile(settingsFile, baseDir));
+DetectedSystem DetectSystem(std::string_view settingsFile, std::string_view baseDir) {
+    return DetectSystem(ReadHostProfile(settingsFile, baseDir));
 }
 
-const std::string& RunningUnderWow64() { return State().runningUnderWow64; }
-const std::string& ProcessorType() { return State().processorType; }
-const std::string& Wow64Directory() { return State().wow64Directory; }
-const std::string& WindowsName() { return State().windowsName; }
-const std::string& HostWindowsDir() { return State().windowsDir; }
-const std::string& HostSystemDir() { return State().systemDir; }
-const std::string& HostProgramFilesDir() { return State().programFilesDir; }
-const std::string& HostProgramFiles64Dir() { return State().programFiles64Dir; }
-
-bool SwitchWow64Redirection(bool off) {
-    SystemState& state = State();
-    if (state.runningUnderWow64 == "True")
-        state.redirectionDisabled = off;
+bool DetectedSystem::SwitchWow64Redirection(bool off) {
+    if (RunningUnderWow64 == "True")
+        RedirectionDisabled = off;
     return true;
 }
-
-bool Wow64RedirectionDisabled() { return State().redirectionDisabled; }
 
 std::string IsUserAdmin() { return "True"; }
 

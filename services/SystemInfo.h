@@ -53,35 +53,38 @@ HostProfile ReadHostProfile(std::string_view settingsFile, std::string_view base
 /// "Vista" for every 6.x; empty for any other version.
 std::string WindowsVersionName(int major, int minor);
 
+/// What the start-up's probe found, as the system queries answer it, and the
+/// redirection switch scripts flip. Until DetectSystem fills it in, it
+/// describes the default host, except the folders, which need the program
+/// folder and stay empty. The program state owns the one the program uses.
+struct DetectedSystem {
+    /// "True" under an emulated 64-bit host, else "False".
+    std::string RunningUnderWow64 = "False";
+    /// The processor type number as decimal text.
+    std::string ProcessorType = "586";
+    /// The 64-bit host's 32-bit system folder; empty on a 32-bit host.
+    std::string Wow64Directory;
+    /// The Windows name of WindowsVersionName.
+    std::string WindowsName = "XP";
+    std::string WindowsDir;
+    std::string SystemDir;
+    std::string ProgramFilesDir;
+    std::string ProgramFiles64Dir;
+    /// Whether a script has switched the redirection off.
+    bool RedirectionDisabled = false;
+
+    /// Switches the 64-bit file-system redirection off (true) or on (false).
+    /// Nothing is redirected on this platform: on a 32-bit host nothing has
+    /// to be done, on a 64-bit host the state is only recorded. Always succeeds.
+    bool SwitchWow64Redirection(bool off);
+};
+
 /// Takes the profile as the running system and writes the probe's lines to
 /// the developer log category "SystemInfo": the 64-bit test, the system
 /// information, the 64-bit system folder and the Windows name, in this order.
-void DetectSystem(const HostProfile& host);
+DetectedSystem DetectSystem(const HostProfile& host);
 /// ReadHostProfile followed by DetectSystem: the start-up's probe.
-void DetectSystem(std::string_view settingsFile, std::string_view baseDir);
-
-// Results of the probe. Until DetectSystem runs they describe the default
-// host, except the folders, which need the program folder and stay empty.
-
-/// "True" under an emulated 64-bit host, else "False".
-const std::string& RunningUnderWow64();
-/// The processor type number as decimal text.
-const std::string& ProcessorType();
-/// The 64-bit host's 32-bit system folder; empty on a 32-bit host.
-const std::string& Wow64Directory();
-/// The Windows name of WindowsVersionName.
-const std::string& WindowsName();
-const std::string& HostWindowsDir();
-const std::string& HostSystemDir();
-const std::string& HostProgramFilesDir();
-const std::string& HostProgramFiles64Dir();
-
-/// Switches the 64-bit file-system redirection off (true) or on (false).
-/// Nothing is redirected on this platform: on a 32-bit host nothing has to be
-/// done, on a 64-bit host the state is only recorded. Always succeeds.
-bool SwitchWow64Redirection(bool off);
-/// Whether a script has switched the redirection off.
-bool Wow64RedirectionDisabled();
+DetectedSystem DetectSystem(std::string_view settingsFile, std::string_view baseDir);
 
 /// "True": the emulated registry and hives need no privilege.
 std::string IsUserAdmin();

@@ -1,13 +1,13 @@
 #include "services/WindowsUtils.h"
 
-#include "engine/ProgramUtilities.h"
-#include "engine/QSGlobals.h"
 #include "platform/CommaText.h"
 #include "platform/LastError.h"
 #include "platform/Numbers.h"
 #include "platform/Process.h"
 #include "platform/TempFolder.h"
 #include "platform/Text.h"
+#include "services/ParamEscapes.h"
+#include "services/RegistryRootName.h"
 #include "services/SystemInfo.h"
 
 #include <chrono>
@@ -234,10 +234,10 @@ bool ShellExecuteAndWait(std::string_view file, std::string_view parameters, std
 }
 
 std::string GetTempDir() { return ProgramTempFolder(); }
-std::string GetWindowsDir() { return FolderOrError(HostWindowsDir()); }
-std::string GetSystemDir() { return FolderOrError(HostSystemDir()); }
-std::string GetProgramFilesDir() { return FolderOrError(HostProgramFilesDir()); }
-std::string GetProgramFilesDir64() { return FolderOrError(HostProgramFiles64Dir()); }
+std::string GetWindowsDir(const DetectedSystem& system) { return FolderOrError(system.WindowsDir); }
+std::string GetSystemDir(const DetectedSystem& system) { return FolderOrError(system.SystemDir); }
+std::string GetProgramFilesDir(const DetectedSystem& system) { return FolderOrError(system.ProgramFilesDir); }
+std::string GetProgramFilesDir64(const DetectedSystem& system) { return FolderOrError(system.ProgramFiles64Dir); }
 
 std::string RegValueTextFromParams(const std::vector<std::string>& params) {
     if (params.size() < 3)

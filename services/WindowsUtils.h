@@ -18,6 +18,8 @@
 
 namespace qs {
 
+struct DetectedSystem;
+
 // ---- Folders ---------------------------------------------------------------
 
 /// The shell's folder copy (see platform/FileOperations.h). With showProgress
@@ -53,12 +55,12 @@ bool ShellExecuteAndWait(std::string_view file, std::string_view parameters, std
 std::string GetTempDir();
 /// The Windows and system folders of the emulated host (no trailing
 /// separator); empty, with the last error set, before the host is known.
-std::string GetWindowsDir();
-std::string GetSystemDir();
+std::string GetWindowsDir(const DetectedSystem& system);
+std::string GetSystemDir(const DetectedSystem& system);
 /// The program-files folders of the emulated host: the one a 32-bit program
 /// sees, and the 64-bit one. No registry view is changed to find them.
-std::string GetProgramFilesDir();
-std::string GetProgramFilesDir64();
+std::string GetProgramFilesDir(const DetectedSystem& system);
+std::string GetProgramFilesDir64(const DetectedSystem& system);
 
 // ---- Registry ----------------------------------------------------------
 
@@ -91,20 +93,20 @@ std::string RegValueTextFromParams(const std::vector<std::string>& params);
 /// Any other type only creates the key. False when the key cannot be opened
 /// or created or the value cannot be written (last error set).
 bool RegWriteValue(std::string_view root, std::string_view key, std::string_view type, std::string_view valueName,
-                   const std::vector<std::string>& params, Registry& registry = SystemRegistry());
+                   const std::vector<std::string>& params, Registry& registry);
 
 /// With a value name: deletes that value of key\subKey (the key is not
 /// created). Without one: deletes key\subKey with everything below it. A
 /// path that names a root itself is refused (ERROR_ACCESS_DENIED): nothing
 /// may wipe a whole root. False when the key cannot be opened.
 bool RegDeleteEntry(std::string_view root, std::string_view key, std::string_view subKey, std::string_view valueName,
-                    Registry& registry = SystemRegistry());
+                    Registry& registry);
 
 /// Loads a hive file as a key directly under HKEY_LOCAL_MACHINE (every
 /// doubled backslash of the file name reduced to one); unloads it again.
 /// False, with the last error set, when the registry refuses.
-bool LoadRegistryHive(std::string_view keyName, std::string_view hiveFile, Registry& registry = SystemRegistry());
-bool UnloadRegistryHive(std::string_view keyName, Registry& registry = SystemRegistry());
+bool LoadRegistryHive(std::string_view keyName, std::string_view hiveFile, Registry& registry);
+bool UnloadRegistryHive(std::string_view keyName, Registry& registry);
 
 /// Process privileges do not exist on this platform, and nothing here needs
 /// one: these succeed without doing anything.
@@ -120,6 +122,6 @@ void DisablePrivilege(std::string_view name);
 /// program + ",1". Unregistering deletes Shell\<verb>\command of the type the
 /// extension names, when it names one. False when a key cannot be written.
 bool RegisterFileType(std::string_view extension, std::string_view verb, bool doRegister, std::string_view parameters,
-                      std::string_view programPath, Registry& registry = SystemRegistry());
+                      std::string_view programPath, Registry& registry);
 
 }  // namespace qs

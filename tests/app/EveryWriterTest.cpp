@@ -8,7 +8,7 @@
 #include "ProgramRunFixture.h"
 #include "platform/LastError.h"
 #include "platform/Text.h"
-#include "services/CodecQSZip.h"
+#include "services/ScriptAttachments.h"
 #include "support/ArchiveTools.h"
 #include "support/HiveTools.h"
 #include "support/LoopbackHttpServer.h"

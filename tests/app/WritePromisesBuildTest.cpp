@@ -3,7 +3,7 @@
 // full disk fails the command while the old file keeps its content and no
 // temporary file stays behind.
 #include "ProgramRunFixture.h"
-#include "services/CodecQSZip.h"
+#include "services/ScriptAttachments.h"
 #include "support/ArchiveTools.h"
 #include "support/LoopbackHttpServer.h"
 #include "support/SmallFileSystem.h"

@@ -1,9 +1,9 @@
 #include "EngineFixture.h"
 
 #include "engine/IniCommands.h"
-#include "engine/QSGlobals.h"
 #include "platform/FileSystem.h"
 #include "platform/QSException.h"
+#include "services/ParamEscapes.h"
 #include "services/qsIni.h"
 
 #include <filesystem>

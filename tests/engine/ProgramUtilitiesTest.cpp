@@ -1,4 +1,5 @@
 #include "engine/ProgramUtilities.h"
+#include "services/RegistryRootName.h"
 
 #include "platform/Path.h"
 #include "support/TestSupport.h"

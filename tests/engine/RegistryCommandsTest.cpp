@@ -5,6 +5,7 @@
 #include "engine/RegistryCommands.h"
 #include "platform/HiveRegistryBackend.h"
 #include "platform/LastError.h"
+#include "services/RegistryRootName.h"
 #include "support/HiveTools.h"
 
 namespace qs::test {

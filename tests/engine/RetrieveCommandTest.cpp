@@ -1,6 +1,6 @@
 #include "EngineFixture.h"
 
-#include "engine/QSGlobals.h"
+#include "services/ParamEscapes.h"
 #include "support/PeImageBuilder.h"
 
 #include <optional>

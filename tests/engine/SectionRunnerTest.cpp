@@ -1,10 +1,10 @@
 #include "EngineFixture.h"
 
 #include "engine/CommandTable.h"
-#include "engine/QSGlobals.h"
 #include "engine/VariablesManager.h"
 #include "platform/QSException.h"
 #include "services/DeveloperLogger.h"
+#include "services/ParamEscapes.h"
 
 #include <algorithm>
 

@@ -1,9 +1,9 @@
 #include "engine/ServerIndex.h"
 
-#include "engine/QSGlobals.h"
 #include "engine/SplitSub.h"
 #include "platform/LastError.h"
 #include "platform/Text.h"
+#include "services/ParamEscapes.h"
 #include "services/qsIni.h"
 #include "support/TestSupport.h"
 

@@ -1,8 +1,10 @@
 #include "engine/StartUp.h"
 
+#include "engine/ProgramUtilities.h"
 #include "engine/UiHost.h"
 #include "platform/Path.h"
 #include "services/DeveloperLogger.h"
+#include "services/WindowsUtils.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -111,6 +113,25 @@ TEST_F(StartUpTest, PreparesFoldersOptionsLanguageHostAndMode) {
     EXPECT_FALSE(host.TempDir.empty());
     EXPECT_EQ(DriveFolder('Q').value_or(""), home) << "the drive table is in place before any script path";
     EXPECT_FALSE(std::filesystem::exists(temp.file("Quillstack.log")));
+}
+
+// Nothing of one program leaks into the next: a test or a second program
+// starts from an empty registry and the default host.
+TEST_F(StartUpTest, EachProgramOwnsItsRegistryAndItsDetectedSystem) {
+    writeFile(temp.file("quillstack.ini"), "[Host]\r\nWow64=True\r\n");
+    Start();
+    ASSERT_TRUE(RegWriteValue("HKCU", "Software\\Test", "0x1", "v", {"", "", "", "", "", "first"}, program.registry));
+    ASSERT_TRUE(program.state.System.SwitchWow64Redirection(true));
+
+    HeadlessUiHost otherUi;
+    ProgramContext other{otherUi};
+    EXPECT_EQ(RegReadValue(other.registry, "HKCU", "Software\\Test", "v"), std::nullopt);
+    EXPECT_EQ(other.state.System.RunningUnderWow64, "False");
+    EXPECT_FALSE(other.state.System.RedirectionDisabled);
+
+    EXPECT_EQ(RegReadValue(program.registry, "HKCU", "Software\\Test", "v"), "first");
+    program.state.Reset();
+    EXPECT_TRUE(program.state.System.RedirectionDisabled) << "the detected system belongs to the program, not to a build";
 }
 
 TEST_F(StartUpTest, DeveloperLogIsWrittenInTheProgramFolderWhenAskedFor) {

@@ -1,9 +1,9 @@
 #include "EngineFixture.h"
 
-#include "engine/QSGlobals.h"
 #include "engine/StrFormatCommand.h"
 #include "platform/DateTime.h"
 #include "platform/FileSystem.h"
+#include "services/ParamEscapes.h"
 
 #include <string>
 #include <utility>

@@ -45,15 +45,12 @@ protected:
     };
 
     void SetUp() override { GetRootLogger().AddAppender(&capture); }
-    void TearDown() override {
-        GetRootLogger().RemoveAppender(&capture);
-        DetectSystem(HostProfile{});
-    }
+    void TearDown() override { GetRootLogger().RemoveAppender(&capture); }
     std::vector<std::string> detect(const std::string& hostSection) {
         if (!hostSection.empty())
             writeFile(settings, hostSection);
         capture.messages.clear();
-        DetectSystem(settings, base);
+        system = DetectSystem(settings, base);
         return capture.messages;
     }
 
@@ -61,6 +58,7 @@ protected:
     std::string base = dir.path().string() + "/";
     std::string settings = dir.file("quillstack.ini");
     Capture capture;
+    DetectedSystem system;
 };
 
 TEST_F(DetectSystemTest, WithoutAProfileTheHostIsA32BitWindowsXP) {
@@ -70,14 +68,14 @@ TEST_F(DetectSystemTest, WithoutAProfileTheHostIsA32BitWindowsXP) {
                               "Wow64Directory not defined in actual system",
                               "Windows version 5.1: XP",
                           }));
-    EXPECT_EQ(RunningUnderWow64(), "False");
-    EXPECT_EQ(ProcessorType(), "586");
-    EXPECT_EQ(Wow64Directory(), "");
-    EXPECT_EQ(WindowsName(), "XP");
-    EXPECT_EQ(HostWindowsDir(), base + "Windows");
-    EXPECT_EQ(HostSystemDir(), base + "Windows/system32");
-    EXPECT_EQ(HostProgramFilesDir(), base + "Program Files");
-    EXPECT_EQ(HostProgramFiles64Dir(), base + "Program Files");
+    EXPECT_EQ(system.RunningUnderWow64, "False");
+    EXPECT_EQ(system.ProcessorType, "586");
+    EXPECT_EQ(system.Wow64Directory, "");
+    EXPECT_EQ(system.WindowsName, "XP");
+    EXPECT_EQ(system.WindowsDir, base + "Windows");
+    EXPECT_EQ(system.SystemDir, base + "Windows/system32");
+    EXPECT_EQ(system.ProgramFilesDir, base + "Program Files");
+    EXPECT_EQ(system.ProgramFiles64Dir, base + "Program Files");
     EXPECT_EQ(IsUserAdmin(), "True");
 }
 
@@ -89,36 +87,36 @@ TEST_F(DetectSystemTest, ASixtyFourBitProfile) {
                          "Wow64Directory: /srv/win/SysWOW64",
                          "Windows version 6.1: Vista",
                      }));
-    EXPECT_EQ(RunningUnderWow64(), "True");
-    EXPECT_EQ(ProcessorType(), "8664");
-    EXPECT_EQ(HostWindowsDir(), "/srv/win");
-    EXPECT_EQ(HostProgramFilesDir(), base + "Program Files (x86)");
-    EXPECT_EQ(HostProgramFiles64Dir(), base + "Program Files");
+    EXPECT_EQ(system.RunningUnderWow64, "True");
+    EXPECT_EQ(system.ProcessorType, "8664");
+    EXPECT_EQ(system.WindowsDir, "/srv/win");
+    EXPECT_EQ(system.ProgramFilesDir, base + "Program Files (x86)");
+    EXPECT_EQ(system.ProgramFiles64Dir, base + "Program Files");
 }
 
 TEST_F(DetectSystemTest, OlderHostsAndBadValues) {
     auto lines = detect("[Host]\r\nWindowsVersion=5.0\r\nProcessorType=486\r\nSystemDir=sys\r\nWow64Directory=/x\r\n");
     EXPECT_EQ(lines.at(2), "GetSystemWow64Directory entry not defined in actual kernel32.dll");
-    EXPECT_EQ(WindowsName(), "W2000");
-    EXPECT_EQ(ProcessorType(), "486");
-    EXPECT_EQ(HostSystemDir(), base + "sys");
-    EXPECT_EQ(Wow64Directory(), "");  // a 32-bit host has none, whatever the file says
+    EXPECT_EQ(system.WindowsName, "W2000");
+    EXPECT_EQ(system.ProcessorType, "486");
+    EXPECT_EQ(system.SystemDir, base + "sys");
+    EXPECT_EQ(system.Wow64Directory, "");  // a 32-bit host has none, whatever the file says
 
     detect("[Host]\r\nWindowsVersion=vista\r\nProcessorType=fast\r\n");
-    EXPECT_EQ(WindowsName(), "XP");
-    EXPECT_EQ(ProcessorType(), "586");
+    EXPECT_EQ(system.WindowsName, "XP");
+    EXPECT_EQ(system.ProcessorType, "586");
 }
 
 TEST_F(DetectSystemTest, RedirectionSwitchChangesNothingOnA32BitHost) {
     detect("");
-    EXPECT_TRUE(SwitchWow64Redirection(true));
-    EXPECT_FALSE(Wow64RedirectionDisabled());
+    EXPECT_TRUE(system.SwitchWow64Redirection(true));
+    EXPECT_FALSE(system.RedirectionDisabled);
 
     detect("[Host]\r\nWow64=True\r\n");
-    EXPECT_TRUE(SwitchWow64Redirection(true));
-    EXPECT_TRUE(Wow64RedirectionDisabled());
-    EXPECT_TRUE(SwitchWow64Redirection(false));
-    EXPECT_FALSE(Wow64RedirectionDisabled());
+    EXPECT_TRUE(system.SwitchWow64Redirection(true));
+    EXPECT_TRUE(system.RedirectionDisabled);
+    EXPECT_TRUE(system.SwitchWow64Redirection(false));
+    EXPECT_FALSE(system.RedirectionDisabled);
 }
 
 TEST(SystemInfoProcesses, ThisProcessIsFoundByNameOrByItsOwnPathOnly) {

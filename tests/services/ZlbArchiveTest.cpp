@@ -1,4 +1,4 @@
-#include "services/ZLIBArchive2.h"
+#include "services/ZlbArchive.h"
 
 #include "support/TestSupport.h"
 

@@ -1,7 +1,7 @@
 // While the program ends on a stop signal its dialogs answer themselves as a
 // run without windows would, so no question holds the end up.
 #include "app/DefaultAnswers.h"
-#include "app/QtUiHost.h"
+#include "widgets/QtUiHost.h"
 
 #include <QApplication>
 #include <QTimer>

@@ -1,6 +1,6 @@
 #include "editor/FileEncoderWizard.h"
 #include "engine/UiHost.h"
-#include "services/CodecQSZip.h"
+#include "services/ScriptAttachments.h"
 #include "services/qsIni.h"
 #include "support/TestSupport.h"
 #include "ui/UiTestSupport.h"

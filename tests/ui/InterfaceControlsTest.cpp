@@ -2,9 +2,9 @@
 // attached pictures and texts, and lines that describe no usable control.
 #include "ui/InterfaceTestSupport.h"
 
-#include "app/ScriptLogo.h"
+#include "widgets/ScriptLogo.h"
 
-#include "services/CodecQSZip.h"
+#include "services/ScriptAttachments.h"
 #include "services/qsIni.h"
 
 #include <QBuffer>

@@ -1,6 +1,6 @@
 // Interface lines as records: parsing, the fallbacks of bad fields, and
 // rebuilding a line after a change.
-#include "app/InterfaceControls.h"
+#include "widgets/InterfaceControls.h"
 
 #include <gtest/gtest.h>
 

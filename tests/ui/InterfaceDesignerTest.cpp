@@ -3,7 +3,7 @@
 #include "editor/InterfaceDesignerDialog.h"
 #include "editor/InterfaceDesignerRules.h"
 #include "editor/ScriptEditor.h"
-#include "services/CodecQSZip.h"
+#include "services/ScriptAttachments.h"
 #include "support/TestSupport.h"
 #include "ui/ScriptEditorTestSupport.h"
 #include "ui/UiTestSupport.h"

@@ -1,5 +1,5 @@
 // The rich-text reader of the interface's text box.
-#include "app/RtfText.h"
+#include "widgets/RtfText.h"
 
 #include <QTextDocument>
 

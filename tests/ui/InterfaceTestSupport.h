@@ -1,11 +1,11 @@
 // A script with an interface on a panel, for the interface control tests.
 #pragma once
 
-#include "app/InterfaceManager.h"
 #include "engine/ProgramState.h"
 #include "engine/UiHost.h"
 #include "services/DeveloperLogger.h"
 #include "support/TestSupport.h"
+#include "widgets/InterfaceManager.h"
 
 #include <QCoreApplication>
 #include <QWidget>

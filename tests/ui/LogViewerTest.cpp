@@ -1,12 +1,12 @@
 #include "app/LogViewer.h"
 
-#include "app/QtText.h"
 #include "engine/LanguageManager.h"
 #include "engine/ProgramState.h"
 #include "engine/SettingsFile.h"
 #include "engine/UiHost.h"
 #include "support/TestSupport.h"
 #include "ui/UiTestSupport.h"
+#include "widgets/QtText.h"
 
 #include <QClipboard>
 #include <QKeyEvent>

@@ -3,12 +3,11 @@
 // highlighter, search and file encoder, the download page and the Tools page.
 #include "app/CodeBox.h"
 #include "app/DownloadCenter.h"
-#include "app/InterfaceManager.h"
 #include "app/LogViewer.h"
 #include "app/MainWindow.h"
 #include "app/ProjectTreeView.h"
-#include "app/ScriptLogo.h"
-#include "app/QtUiHost.h"
+#include "widgets/ScriptLogo.h"
+#include "widgets/QtUiHost.h"
 #include "app/ServerIndexPage.h"
 #include "editor/FileEncoderWizard.h"
 #include "editor/ScriptEditor.h"
@@ -24,6 +23,7 @@
 #include "support/LoopbackHttpServer.h"
 #include "support/TestSupport.h"
 #include "ui/UiTestSupport.h"
+#include "widgets/InterfaceManager.h"
 
 #include <QAbstractButton>
 #include <QAction>

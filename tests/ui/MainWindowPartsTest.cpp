@@ -2,10 +2,10 @@
 // registry, the web label, the interface section and the source check.
 #include "app/FileTypes.h"
 #include "app/MainWindowRules.h"
-#include "app/WebLabel.h"
 #include "platform/LastError.h"
 #include "platform/Registry.h"
 #include "support/TestSupport.h"
+#include "widgets/WebLabel.h"
 
 #include <QCoreApplication>
 #include <QMouseEvent>

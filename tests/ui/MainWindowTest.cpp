@@ -1,7 +1,7 @@
 #include "ui/MainWindowFixture.h"
 
-#include "app/QtText.h"
 #include "platform/FileSystem.h"
+#include "widgets/QtText.h"
 
 #include <QAbstractButton>
 #include <QAction>

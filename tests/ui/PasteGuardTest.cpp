@@ -1,10 +1,10 @@
 // A paste from a clipboard that holds nothing, or nothing that is text, must
 // leave every text view as it was and keep the program alive; a real text
 // paste still lands.
-#include "app/PasteSafeTextEdit.h"
 #include "editor/ScriptEditor.h"
 #include "ui/MainWindowFixture.h"
 #include "ui/ScriptEditorTestSupport.h"
+#include "widgets/PasteSafeTextEdit.h"
 
 #include <QApplication>
 #include <QClipboard>

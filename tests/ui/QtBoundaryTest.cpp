@@ -1,6 +1,6 @@
-#include "app/QtText.h"
-#include "app/QtUiHost.h"
 #include "ui/UiTestSupport.h"
+#include "widgets/QtText.h"
+#include "widgets/QtUiHost.h"
 
 #include <QAbstractButton>
 #include <QLabel>

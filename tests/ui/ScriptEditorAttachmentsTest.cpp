@@ -1,7 +1,7 @@
 #include "editor/ScriptEditor.h"
 #include "platform/CommaText.h"
 #include "platform/Path.h"
-#include "services/CodecQSZip.h"
+#include "services/ScriptAttachments.h"
 #include "services/qsIni.h"
 #include "support/TestSupport.h"
 #include "ui/ScriptEditorTestSupport.h"

@@ -1,4 +1,3 @@
-#include "app/QtUiHost.h"
 #include "editor/ScriptEditor.h"
 #include "editor/ScriptTemplates.h"
 #include "engine/CommandLists.h"
@@ -6,6 +5,7 @@
 #include "support/TestSupport.h"
 #include "ui/ScriptEditorTestSupport.h"
 #include "ui/UiTestSupport.h"
+#include "widgets/QtUiHost.h"
 
 #include <QApplication>
 #include <QClipboard>

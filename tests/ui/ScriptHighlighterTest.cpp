@@ -1,7 +1,7 @@
 #include "editor/ScriptHighlighter.h"
 
-#include "app/QtText.h"
 #include "support/TestSupport.h"
+#include "widgets/QtText.h"
 
 #include <QCoreApplication>
 #include <QPlainTextEdit>

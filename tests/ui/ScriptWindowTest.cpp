@@ -1,5 +1,4 @@
 // The "/open=" window: one script's header and interface, nothing else.
-#include "app/InterfaceManager.h"
 #include "app/ScriptWindow.h"
 #include "engine/SettingsFile.h"
 #include "engine/StartUp.h"
@@ -7,6 +6,7 @@
 #include "services/qsIni.h"
 #include "support/TestSupport.h"
 #include "ui/UiTestSupport.h"
+#include "widgets/InterfaceManager.h"
 
 #include <QKeyEvent>
 #include <QLabel>

@@ -2,10 +2,10 @@
 #include "app/ServerIndexPage.h"
 #include "app/ToolsPageRules.h"
 #include "app/ToolsPages.h"
-#include "convert/ConvertVexa.h"
+#include "convert/PluginToScript.h"
 #include "engine/LanguageManager.h"
 #include "engine/ScriptFunctions.h"
-#include "services/CodecQSZip.h"
+#include "services/ScriptAttachments.h"
 #include "ui/ToolsTestSupport.h"
 
 #include <QCheckBox>

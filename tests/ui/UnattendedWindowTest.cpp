@@ -2,12 +2,12 @@
 
 #include "app/DefaultAnswers.h"
 #include "app/LogViewer.h"
-#include "app/QtUiHost.h"
 #include "engine/StartUp.h"
 #include "platform/Path.h"
 #include "services/DeveloperLogger.h"
 #include "support/TestSupport.h"
 #include "ui/UiTestSupport.h"
+#include "widgets/QtUiHost.h"
 
 #include <QAbstractButton>
 #include <QLabel>

@@ -4,9 +4,9 @@
 // without a logo shows the same picture on the script page and in the editor.
 #include "MainWindowFixture.h"
 
-#include "app/QtUiHost.h"
+#include "widgets/QtUiHost.h"
 #include "editor/ScriptEditor.h"
-#include "services/CodecQSZip.h"
+#include "services/ScriptAttachments.h"
 
 #include <QDialogButtonBox>
 #include <QHeaderView>

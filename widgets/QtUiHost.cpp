@@ -1,8 +1,8 @@
-#include "app/QtUiHost.h"
+#include "widgets/QtUiHost.h"
 
-#include "app/QtText.h"
 #include "platform/CommaText.h"
 #include "platform/Text.h"
+#include "widgets/QtText.h"
 
 #include <QApplication>
 #include <QDialogButtonBox>

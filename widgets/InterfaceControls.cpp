@@ -1,9 +1,9 @@
-#include "app/InterfaceControls.h"
+#include "widgets/InterfaceControls.h"
 
-#include "app/InterfaceManager.h"
-#include "app/QtText.h"
-#include "app/RtfText.h"
-#include "app/ScriptLogo.h"
+#include "widgets/InterfaceManager.h"
+#include "widgets/QtText.h"
+#include "widgets/RtfText.h"
+#include "widgets/ScriptLogo.h"
 #include "engine/UiHost.h"
 #include "platform/CommaText.h"
 #include "platform/FileSystem.h"
@@ -11,7 +11,7 @@
 #include "platform/Profile.h"
 #include "platform/TempFolder.h"
 #include "platform/Text.h"
-#include "services/CodecQSZip.h"
+#include "services/ScriptAttachments.h"
 #include "services/qsIni.h"
 
 #include <QButtonGroup>

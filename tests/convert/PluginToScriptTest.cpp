@@ -1,4 +1,4 @@
-#include "convert/ConvertVexa.h"
+#include "convert/PluginToScript.h"
 
 #include "support/TestSupport.h"
 
@@ -19,7 +19,7 @@ Lines SplitLines(const std::string& text) {
     return lines;
 }
 
-class ConvertVexaTest : public ::testing::Test {
+class PluginToScriptTest : public ::testing::Test {
 protected:
     std::string Write(const std::string& name, const std::string& text) {
         const std::string path = temp.file(name);
@@ -42,7 +42,7 @@ protected:
     ScopedTempDir temp;
 };
 
-TEST_F(ConvertVexaTest, MissingPluginGivesNothingAndTheHeaderTakesNameOrConvert) {
+TEST_F(PluginToScriptTest, MissingPluginGivesNothingAndTheHeaderTakesNameOrConvert) {
     EXPECT_TRUE(Convert(temp.file("none.inf")).empty());
 
     const std::pair<std::string, std::string> cases[] = {
@@ -59,7 +59,7 @@ TEST_F(ConvertVexaTest, MissingPluginGivesNothingAndTheHeaderTakesNameOrConvert)
     }
 }
 
-TEST_F(ConvertVexaTest, FindsSectionsOfAKindByPrefixInFileOrder) {
+TEST_F(PluginToScriptTest, FindsSectionsOfAKindByPrefixInFileOrder) {
     const Lines names{"Software.AddReg.2600", "Strings", "software.addreg", "Software.DelReg", "AddLineX"};
     EXPECT_EQ(FindInfSections(names, "Software.AddReg"), (Lines{"Software.AddReg.2600", "software.addreg"}));
     EXPECT_EQ(FindInfSections(names, "AddLine"), (Lines{"AddLineX"}));
@@ -68,7 +68,7 @@ TEST_F(ConvertVexaTest, FindsSectionsOfAKindByPrefixInFileOrder) {
 
 // Directories, strings, file copies, registry values, shortcuts, ini edits
 // and the checks they need, in one plugin.
-TEST_F(ConvertVexaTest, PluginConvertsToTheExactScript) {
+TEST_F(PluginToScriptTest, PluginConvertsToTheExactScript) {
     Write("p/X.SYS", "driver");
     const std::string inf = Write(
         "p/demo.inf",
@@ -170,7 +170,7 @@ If,NotExistFile,#3,If,ExistFile,%source_win%\#1*,CopyOrExpand,%source_win%\#1#2,
 
 // Deleted keys, the setup and default hives, placeholders, appended files and
 // a menu file whose popups loop back and point nowhere.
-TEST_F(ConvertVexaTest, RegistryHivesAppendAndMenusConvertToTheExactScript) {
+TEST_F(PluginToScriptTest, RegistryHivesAppendAndMenusConvertToTheExactScript) {
     Write("m/menu.xml",
           Crlf({"<NU2MENU>", "<MENU ID=\"Programs\">",
                 "<MITEM TYPE=\"ITEM\" CMD=\"RUN\" FUNC=\"@Exec(@GetWinDir()\\notepad.exe x.txt,0)\">Note/pad</MITEM>",
@@ -249,7 +249,7 @@ ShellExecute,Hide,cmd.exe,"/c copy /y #$q%TargetDir%\#1#$q + #$q%ScriptDir%\#2#$
 )"));
 }
 
-TEST_F(ConvertVexaTest, DwordDataReadsHexAfterPrefixAndDecimalOtherwise) {
+TEST_F(PluginToScriptTest, DwordDataReadsHexAfterPrefixAndDecimalOtherwise) {
     const std::pair<const char*, const char*> cases[] = {
         {"0x10", "reg_add,0x4,\"%reg%\\K\",\"V\",\"16\""},
         {"1", "reg_add,0x4,\"%reg%\\K\",\"V\",\"1\""},
@@ -266,7 +266,7 @@ TEST_F(ConvertVexaTest, DwordDataReadsHexAfterPrefixAndDecimalOtherwise) {
     }
 }
 
-TEST_F(ConvertVexaTest, PlaceholdersAreReplacedIgnoringCase) {
+TEST_F(PluginToScriptTest, PlaceholdersAreReplacedIgnoringCase) {
     const std::string inf = Write(
         "p.inf", Crlf({"[SetValue]", "\"x.ini\",\"@program@ @VERSION@\",\"@IsoFile@ @OutDir@\",\"v\"",
                        "\"x.ini\",\"@PluginFile@\",\"@Build@ @SourcePath@\",\"v\""}));
@@ -280,7 +280,7 @@ TEST_F(ConvertVexaTest, PlaceholdersAreReplacedIgnoringCase) {
 // A path that names its folder through a placeholder or a folder variable is
 // not put below the target again; one that leaves its root converts to no
 // line and stops the plugin.
-TEST_F(ConvertVexaTest, PluginPathsAreMappedOnceAndNeverLeaveTheirRoot) {
+TEST_F(PluginToScriptTest, PluginPathsAreMappedOnceAndNeverLeaveTheirRoot) {
     const std::string failed =
         "Exit,\"This plugin could not be converted correctly to Quillstack syntax. Please check the .INF!\"";
     const std::pair<std::string, std::vector<std::string>> cases[] = {
@@ -326,7 +326,7 @@ TEST_F(ConvertVexaTest, PluginPathsAreMappedOnceAndNeverLeaveTheirRoot) {
     }
 }
 
-TEST_F(ConvertVexaTest, BadInputConvertsWithoutCrashOrHang) {
+TEST_F(PluginToScriptTest, BadInputConvertsWithoutCrashOrHang) {
     std::string binary;
     for (int i = 0; i < 4096; ++i)
         binary += static_cast<char>(i * 37 % 256);

@@ -1,4 +1,4 @@
-#include "app/RtfText.h"
+#include "widgets/RtfText.h"
 
 #include "platform/Text.h"
 

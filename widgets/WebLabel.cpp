@@ -1,4 +1,4 @@
-#include "app/WebLabel.h"
+#include "widgets/WebLabel.h"
 
 #include <QDesktopServices>
 #include <QMouseEvent>

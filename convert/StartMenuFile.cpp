@@ -1,4 +1,4 @@
-#include "convert/nu2menu.h"
+#include "convert/StartMenuFile.h"
 
 #include "platform/LineReader.h"
 #include "platform/Numbers.h"

@@ -10,6 +10,9 @@
 
 namespace qs {
 
+/// Stands for a comma that was inside double quotes, from splitting until unescaping.
+inline constexpr std::string_view kCommaGuard = "@$$$@";
+
 /// Escapes a value so that it stays one item of a line: quote, comma, line
 /// breaks (CR LF, lone CR, lone LF), blank and percent sign. An existing "#$"
 /// in the value is left as it is.

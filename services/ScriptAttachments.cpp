@@ -1,4 +1,4 @@
-#include "services/CodecQSZip.h"
+#include "services/ScriptAttachments.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -18,7 +18,7 @@
 #include "services/Base64.h"
 #include "services/LineOutputStream.h"
 #include "services/WindowsUtils.h"
-#include "services/ZLIBArchive2.h"
+#include "services/ZlbArchive.h"
 #include "services/qsIni.h"
 
 namespace qs {

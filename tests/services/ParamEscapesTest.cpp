@@ -1,4 +1,4 @@
-#include "engine/QSGlobals.h"
+#include "services/ParamEscapes.h"
 
 #include <gtest/gtest.h>
 

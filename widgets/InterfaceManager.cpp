@@ -1,6 +1,5 @@
-#include "app/InterfaceManager.h"
+#include "widgets/InterfaceManager.h"
 
-#include "app/WebLabel.h"
 #include "engine/ProgramState.h"
 #include "engine/UiHost.h"
 #include "engine/VariablesManager.h"
@@ -9,8 +8,9 @@
 #include "platform/Numbers.h"
 #include "platform/Profile.h"
 #include "platform/Text.h"
-#include "services/CodecQSZip.h"
+#include "services/ScriptAttachments.h"
 #include "services/qsIni.h"
+#include "widgets/WebLabel.h"
 
 #include <QDesktopServices>
 #include <QEvent>

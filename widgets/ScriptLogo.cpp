@@ -1,6 +1,6 @@
-#include "app/ScriptLogo.h"
+#include "widgets/ScriptLogo.h"
 
-#include "services/CodecQSZip.h"
+#include "services/ScriptAttachments.h"
 
 #include <QColor>
 #include <QPainter>

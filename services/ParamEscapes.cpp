@@ -1,6 +1,5 @@
-#include "engine/QSGlobals.h"
+#include "services/ParamEscapes.h"
 
-#include "engine/SplitSub.h"
 #include "platform/Text.h"
 
 namespace qs {

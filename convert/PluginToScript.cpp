@@ -1,8 +1,8 @@
-#include "convert/ConvertVexa.h"
+#include "convert/PluginToScript.h"
 
+#include "convert/PluginName.h"
 #include "convert/SetupDirectoryIds.h"
-#include "convert/nu2menu.h"
-#include "engine/NodeData.h"
+#include "convert/StartMenuFile.h"
 #include "platform/FileSystem.h"
 #include "platform/LastError.h"
 #include "platform/LineReader.h"

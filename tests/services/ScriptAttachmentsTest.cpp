@@ -1,8 +1,8 @@
-#include "services/CodecQSZip.h"
+#include "services/ScriptAttachments.h"
 
 #include "platform/Text.h"
 #include "services/Base64.h"
-#include "services/ZLIBArchive2.h"
+#include "services/ZlbArchive.h"
 #include "services/qsIni.h"
 #include "support/TestSupport.h"
 
@@ -33,7 +33,7 @@ int SectionCount(const std::string& script, const std::string& name) {
     return count;
 }
 
-class CodecQSZipTest : public ::testing::Test {
+class ScriptAttachmentsTest : public ::testing::Test {
 protected:
     ScopedTempDir dir;
     std::string script = dir.file("s.script");
@@ -64,7 +64,7 @@ protected:
     }
 };
 
-TEST_F(CodecQSZipTest, RoundTripsFilesOfEverySize) {
+TEST_F(ScriptAttachmentsTest, RoundTripsFilesOfEverySize) {
     const std::vector<std::pair<std::string, std::string>> files = {
         {"empty.txt", ""},
         {"small.txt", "hello world\r\n"},
@@ -96,7 +96,7 @@ TEST_F(CodecQSZipTest, RoundTripsFilesOfEverySize) {
     EXPECT_NE(readFile(script).find("[Process]\r\nEcho,hello\r\n"), std::string::npos);
 }
 
-TEST_F(CodecQSZipTest, ManyFilesAreSavedOnceAndAllExtracted) {
+TEST_F(ScriptAttachmentsTest, ManyFilesAreSavedOnceAndAllExtracted) {
     std::vector<std::string> sources;
     for (int i = 0; i < 25; ++i) sources.push_back(Source("f" + std::to_string(i) + ".txt", RandomBytes(i * 97, i)));
     ASSERT_TRUE(EncodeFiles(script, sources, "Many"));
@@ -110,7 +110,7 @@ TEST_F(CodecQSZipTest, ManyFilesAreSavedOnceAndAllExtracted) {
     EXPECT_EQ(readFile(script), before);
 }
 
-TEST_F(CodecQSZipTest, AttachingAgainReplacesEveryCopyOfTheSection) {
+TEST_F(ScriptAttachmentsTest, AttachingAgainReplacesEveryCopyOfTheSection) {
     ASSERT_TRUE(EncodeFile(Source("a.txt", "first"), script, "F"));
     EditScriptText([](std::string& t) { t += "[EncodedFile-F-a.txt]\r\nlines=0\r\n0=garbage\r\n"; });
     ASSERT_TRUE(EncodeFile(Source("a.txt", "second version"), script, "F"));
@@ -121,7 +121,7 @@ TEST_F(CodecQSZipTest, AttachingAgainReplacesEveryCopyOfTheSection) {
     EXPECT_EQ(readFile(out + "/a.txt"), "second version");
 }
 
-TEST_F(CodecQSZipTest, Base64TextIsReadLineByLineWithItsRules) {
+TEST_F(ScriptAttachmentsTest, Base64TextIsReadLineByLineWithItsRules) {
     ASSERT_TRUE(EncodeFile(Source("a.bin", RandomBytes(9000, 3)), script, "F"));  // three lines
     struct Case {
         const char* what;
@@ -162,7 +162,7 @@ TEST_F(CodecQSZipTest, Base64TextIsReadLineByLineWithItsRules) {
     }
 }
 
-TEST_F(CodecQSZipTest, ReadsASectionWrittenFromTheFormatAlone) {
+TEST_F(ScriptAttachmentsTest, ReadsASectionWrittenFromTheFormatAlone) {
     // An archive built by the archive class, encoded and cut by hand.
     writeFile(dir.file("src/h.txt"), "made by hand\r\n");
     TZLBArc2 archive;
@@ -180,7 +180,7 @@ TEST_F(CodecQSZipTest, ReadsASectionWrittenFromTheFormatAlone) {
     EXPECT_EQ(readFile(out + "/new/folder/h.txt"), "made by hand\r\n");
 }
 
-TEST_F(CodecQSZipTest, ExtractionFailsPlainlyWhenTheSectionCannotBeUsed) {
+TEST_F(ScriptAttachmentsTest, ExtractionFailsPlainlyWhenTheSectionCannotBeUsed) {
     ASSERT_TRUE(EncodeFile(Source("a.txt", "data"), script, "F"));
     EXPECT_FALSE(ExtractFile(script, "F", "missing.txt", out));
     EXPECT_FALSE(DecodeFile(script, "F", "a.txt", out + "/no-such-folder"));
@@ -193,7 +193,7 @@ TEST_F(CodecQSZipTest, ExtractionFailsPlainlyWhenTheSectionCannotBeUsed) {
     EXPECT_FALSE(std::filesystem::exists(out + "/a.txt"));
 }
 
-TEST_F(CodecQSZipTest, AStaleFileDoesNotCountAsExtracted) {
+TEST_F(ScriptAttachmentsTest, AStaleFileDoesNotCountAsExtracted) {
     // The section of a.txt holds an archive of b.txt.
     ASSERT_TRUE(EncodeFile(Source("b.txt", "b"), script, "F"));
     EditScriptText([](std::string& t) { t.replace(t.find("EncodedFile-F-b.txt"), 19, "EncodedFile-F-a.txt"); });
@@ -202,7 +202,7 @@ TEST_F(CodecQSZipTest, AStaleFileDoesNotCountAsExtracted) {
     EXPECT_EQ(readFile(out + "/a.txt"), "stale");
 }
 
-TEST_F(CodecQSZipTest, ExtractingFollowsLinksAndAsksBeforeOverwriting) {
+TEST_F(ScriptAttachmentsTest, ExtractingFollowsLinksAndAsksBeforeOverwriting) {
     ASSERT_TRUE(EncodeFile(Source("a.txt", "linked"), script, "F"));
     writeFile(dir.file("x.LINK"), "[Main]\r\nlink=s.script\r\n");
     writeFile(out + "/a.txt", "old");
@@ -221,7 +221,7 @@ TEST_F(CodecQSZipTest, ExtractingFollowsLinksAndAsksBeforeOverwriting) {
     EXPECT_EQ(readFile(out + "/b.txt"), "b");
 }
 
-TEST_F(CodecQSZipTest, HostileNamesAreRefusedAndNothingIsWrittenOutside) {
+TEST_F(ScriptAttachmentsTest, HostileNamesAreRefusedAndNothingIsWrittenOutside) {
     for (std::string name : {"..", "../x.txt", "..\\x.txt", "/tmp/x.txt", "C:x.txt", "a/b.txt", ""}) {
         SCOPED_TRACE(name);
         EXPECT_EQ(ErrorOf([&] { ExtractFile(script, "F", name, out); }), name + " is not a plain file name");
@@ -238,7 +238,7 @@ TEST_F(CodecQSZipTest, HostileNamesAreRefusedAndNothingIsWrittenOutside) {
     EXPECT_FALSE(std::filesystem::exists(dir.file("evil.txt")));
 }
 
-TEST_F(CodecQSZipTest, DeletingRemovesFilesAndFolders) {
+TEST_F(ScriptAttachmentsTest, DeletingRemovesFilesAndFolders) {
     ASSERT_TRUE(EncodeFiles(script, {Source("a.txt", "a"), Source("b.txt", "b")}, "F"));
     ASSERT_TRUE(EncodeFile(Source("c.txt", "c"), script, "F-G"));
     ASSERT_TRUE(AddAttachmentFolder(script, "Empty"));
@@ -261,7 +261,7 @@ TEST_F(CodecQSZipTest, DeletingRemovesFilesAndFolders) {
     EXPECT_EQ(ReadKey(script, "Main", "Title"), "Test");
 }
 
-TEST_F(CodecQSZipTest, TheAuthorLogoComesFromItsKeyOrItsDefaultName) {
+TEST_F(ScriptAttachmentsTest, TheAuthorLogoComesFromItsKeyOrItsDefaultName) {
     EXPECT_FALSE(AuthorLogoBytes(script).has_value());
     ASSERT_TRUE(EncodeFile(Source("authorlogo.jpg", "default logo"), script, "AuthorEncoded"));
     EXPECT_EQ(AuthorLogoBytes(script).value_or("(none)"), "default logo");

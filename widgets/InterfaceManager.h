@@ -11,9 +11,9 @@
 // keeps every other byte of the script.
 #pragma once
 
-#include "app/InterfaceControls.h"
-#include "app/QtText.h"
 #include "services/DeveloperLogger.h"
+#include "widgets/InterfaceControls.h"
+#include "widgets/QtText.h"
 
 #include <QObject>
 #include <QPoint>
