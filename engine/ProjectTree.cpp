@@ -83,9 +83,8 @@ TTreeNode& FindOrAddFolderNode(TTreeNode& parent, const std::string& text) {
 }
 
 std::string ProjectPath(std::string_view written, std::string_view relativeTo, const ProgramState& state) {
-    std::string path = ReplaceTextAnsi(written, "%BaseDir%\\", state.BaseDir);
-    path = ReplaceTextAnsi(path, "%BaseDir%/", state.BaseDir);
-    path = ReplaceTextAnsi(path, "%BaseDir%", state.BaseDirNoSlash);
+    // The separator written after %BaseDir% stays, so the path reads as written.
+    std::string path = ReplaceTextAnsi(written, "%BaseDir%", state.BaseDirNoSlash);
     if (path.empty())
         return path;
     if (!IsAbsolutePath(path))

@@ -38,9 +38,14 @@ TLogger& AutoRunLog() {
     return logger;
 }
 
+// The separator written after %BaseDir% stays, so the path reads in the log
+// as it was written ("%BaseDir%\\Target\\Demo", never "%BaseDir%/Target\\Demo").
 std::string WithProgramFolder(std::string_view value, std::string_view programFolder) {
-    std::string text = ReplaceTextAnsi(value, "%BaseDir%\\", programFolder);
-    return ReplaceTextAnsi(text, "%BaseDir%/", programFolder);
+    std::string folder(programFolder);
+    if (folder.size() > 1 && (folder.back() == '/' || folder.back() == '\\'))
+        folder.pop_back();
+    std::string text = ReplaceTextAnsi(value, "%BaseDir%\\", folder + "\\");
+    return ReplaceTextAnsi(text, "%BaseDir%/", folder + "/");
 }
 
 void SetRunTarget(UnattendedSwitches& run, const std::string& value) {

@@ -234,8 +234,8 @@ TEST_F(ConsoleBuildTest, LogSwitchWritesTheHtmlLogOfTheBuild) {
     EXPECT_NE(html.find("Finished processing script: Alpha"), std::string::npos);
     EXPECT_NE(html.find("Script time:"), std::string::npos);
     EXPECT_NE(html.find("[078]&lt;Project &lt;P&gt;&gt;"), std::string::npos);
-    EXPECT_TRUE(run.Printed("[info] Project: " + Home() + "/Projects\\P/script.project"));
-    EXPECT_TRUE(run.Printed("ISO: " + Home() + "/ISO\\Project <P>.iso"));
+    EXPECT_TRUE(run.Printed("[info] Project: " + Home() + "\\Projects\\P/script.project"));
+    EXPECT_TRUE(run.Printed("ISO: " + Home() + "\\ISO\\Project <P>.iso"));
 
     // A log that cannot be written is reported and counts as a failed build.
     const ProgramRun blocked = Run({"/run=%BaseDir%\\Projects\\P", "/log=" + Home() + "/logs"});

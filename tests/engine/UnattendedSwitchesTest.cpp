@@ -11,17 +11,21 @@ class UnattendedSwitchesTest : public ::testing::Test {
 protected:
     UnattendedSwitchesTest() {
         folder = temp.path().string() + "/";
+        written = temp.path().string() + "\\";
         writeFile(temp.file("Projects/P/script.project"), "[Main]\r\nTitle=P\r\n");
         writeFile(temp.file("Projects/P/Sub/Deep/a.script"), "[Main]\r\n");
         writeFile(temp.file("Projects/P/Sub/folder.project"), "");
     }
     ScopedTempDir temp;
     std::string folder;
+    /// The program folder where a path was written "%BaseDir%\\...": the
+    /// separator written after it stays.
+    std::string written;
 };
 
 TEST_F(UnattendedSwitchesTest, RunValueNamesAProjectFolderFileOrSingleScript) {
     UnattendedSwitches run = ReadUnattendedSwitches({"/RUN=%BaseDir%\\Projects\\P"}, folder);
-    EXPECT_EQ(run.projectFile, folder + "Projects\\P/script.project");
+    EXPECT_EQ(run.projectFile, written + "Projects\\P/script.project");
     EXPECT_FALSE(run.singleScript);
 
     run = ReadUnattendedSwitches({"/run=" + temp.file("Projects/P/custom.project")}, folder);
@@ -63,19 +67,19 @@ TEST_F(UnattendedSwitchesTest, OtherModesSwitchesAreSetAsideWhateverTheirPathsHo
 TEST_F(UnattendedSwitchesTest, ProjectDefaultsFillWhatWasNotGiven) {
     UnattendedSwitches run = ReadUnattendedSwitches({"/run=" + temp.file("Projects/P")}, folder);
     FillProjectDefaults(run, folder);
-    EXPECT_EQ(run.targetDir, folder + "Target\\P") << "named after the project, as Play builds";
-    EXPECT_EQ(run.isoFile, folder + "ISO\\P.iso");
-    EXPECT_EQ(run.sourceDir, folder + "Source");
+    EXPECT_EQ(run.targetDir, written + "Target\\P") << "named after the project, as Play builds";
+    EXPECT_EQ(run.isoFile, written + "ISO\\P.iso");
+    EXPECT_EQ(run.sourceDir, written + "Source");
     EXPECT_EQ(run.title, "P");
-    EXPECT_EQ(DebugInfoText(run), "Project: " + run.projectFile + "\rTarget: " + folder + "Target\\P\rSource: " +
-                                      folder + "Source\rISO: " + folder + "ISO\\P.iso");
+    EXPECT_EQ(DebugInfoText(run), "Project: " + run.projectFile + "\rTarget: " + written + "Target\\P\rSource: " +
+                                      written + "Source\rISO: " + written + "ISO\\P.iso");
 
     // The title given on the command line names them; a script in no
     // project, without a title, builds into the fixed names.
     run = ReadUnattendedSwitches({"/run=" + temp.file("Projects/P"), "/title=Given"}, folder);
     FillProjectDefaults(run, folder);
-    EXPECT_EQ(run.targetDir, folder + "Target\\Given");
-    EXPECT_EQ(run.isoFile, folder + "ISO\\Given.iso");
+    EXPECT_EQ(run.targetDir, written + "Target\\Given");
+    EXPECT_EQ(run.isoFile, written + "ISO\\Given.iso");
     writeFile(temp.file("Alone/a.script"), "[Main]\r\n");
     run = ReadUnattendedSwitches({"/run=" + temp.file("Alone/a.script")}, folder);
     FillProjectDefaults(run, folder);
@@ -86,9 +90,9 @@ TEST_F(UnattendedSwitchesTest, ProjectDefaultsFillWhatWasNotGiven) {
               "[Main]\r\nTitle=P\r\nTargetDir=%BaseDir%\\Out\r\nISOfile=D:\\p.iso\r\nSourceDir=%BaseDir%\\S1,S2\r\n");
     run = ReadUnattendedSwitches({"/run=" + temp.file("Projects/P"), "/title=Given"}, folder);
     FillProjectDefaults(run, folder);
-    EXPECT_EQ(run.targetDir, folder + "Out");
+    EXPECT_EQ(run.targetDir, written + "Out");
     EXPECT_EQ(run.isoFile, "D:\\p.iso");
-    EXPECT_EQ(run.sourceDir, folder + "S1");
+    EXPECT_EQ(run.sourceDir, written + "S1");
     EXPECT_EQ(run.title, "Given");
 }
 

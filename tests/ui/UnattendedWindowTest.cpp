@@ -367,7 +367,7 @@ TEST_F(UnattendedWindowTest, ProjectWithoutTickedScriptsStillRunsItsProcessAndDe
     EXPECT_EQ(LogTexts(), std::vector<std::string>{"project process"});
     EXPECT_EQ(Label("xLabel"), "Done");
     ASSERT_EQ(dialogs.texts.size(), 1u);
-    EXPECT_TRUE(dialogs.texts[0].ends_with("ISO: " + Home() + "/ISO\\P.iso")) << dialogs.texts[0];
+    EXPECT_TRUE(dialogs.texts[0].ends_with("ISO: " + Home() + "\\ISO\\P.iso")) << dialogs.texts[0];
     EXPECT_TRUE(std::filesystem::exists(Home() + "/log.html"));
 }
 
