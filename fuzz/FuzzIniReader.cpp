@@ -46,6 +46,18 @@ Names NamesFromInput(std::string_view input) {
     return names;
 }
 
+// A name a caller could pass and a reader could find again: no blanks or
+// control characters, and none of the characters that shape a header or a
+// key line.
+bool PlainName(std::string_view name) {
+    if (name.empty())
+        return false;
+    for (const char c : name)
+        if (static_cast<unsigned char>(c) <= ' ' || std::string_view("[]=;").find(c) != std::string_view::npos)
+            return false;
+    return true;
+}
+
 void ExerciseReaders(const std::string& file, const std::string& section, const std::string& key) {
     std::string first = qs::IniRead(file, section, key, "default");
     std::string last = qs::IniReadLast(file, section, key);
@@ -80,6 +92,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     auto once = qs::ReadFileBytes(copy);
     Check(qs::IniWriteString(copy, "Main", "FuzzKey", "fuzz value"));
     Check(once && qs::ReadFileBytes(copy) == once);
+    if (PlainName(names.section) && PlainName(names.key)) {
+        Check(qs::IniWriteString(copy, names.section, names.key, "own value"));
+        Check(qs::IniRead(copy, names.section, names.key) == "own value");
+    }
     Check(qs::IniWriteString(copy, names.section, names.key, std::string(input.substr(0, 64))));
     return 0;
 }

@@ -259,6 +259,23 @@ bool NamesKey(std::string_view line, std::string_view key) {
     return eq != std::string_view::npos && SameTextAnsi(line.substr(0, eq), key);
 }
 
+// Where the key lines of a section end for the reader: at the first line that
+// begins with "[", which the reader takes for a header even without its "]".
+// A line of the key itself is looked past, so a key that begins with "[" is
+// found again where it was written and a second write changes nothing.
+template <typename Lines>
+auto KeyLinesEnd(Lines& lines, std::string_view key) {
+    return std::find_if(lines.begin(), lines.end(), [&](std::string_view line) {
+        return TrimmedView(line).starts_with('[') && !NamesKey(line, key);
+    });
+}
+
+// The key's line among the section's key lines, or `end` when it has none.
+template <typename Lines, typename Iterator>
+Iterator FindKeyLine(Lines& lines, Iterator end, std::string_view key) {
+    return std::find_if(lines.begin(), end, [&](std::string_view line) { return NamesKey(line, key); });
+}
+
 // The first section named so; const or not as the list is.
 template <typename Sections>
 auto FindSection(Sections& sections, std::string_view name) -> decltype(sections.data()) {
@@ -276,20 +293,19 @@ void MemIni::setValue(std::string_view section, std::string_view key, std::strin
         target = &sections_.emplace_back(Section{std::string(section), {}});
     std::string keyLine(key);
     keyLine.append("=").append(value);
-    for (std::string& line : target->lines) {
-        if (NamesKey(line, key)) {
-            line = std::move(keyLine);
-            return;
-        }
-    }
-    target->lines.push_back(std::move(keyLine));
+    const auto end = KeyLinesEnd(target->lines, key);
+    if (const auto found = FindKeyLine(target->lines, end, key); found != end)
+        *found = std::move(keyLine);
+    else
+        target->lines.insert(end, std::move(keyLine));
 }
 
 std::string MemIni::readValue(std::string_view section, std::string_view key, std::string_view defaultValue) const {
-    if (const Section* s = FindSection(sections_, section))
-        for (const std::string& line : s->lines)
-            if (NamesKey(line, key))
-                return line.substr(line.find('=') + 1);
+    if (const Section* s = FindSection(sections_, section)) {
+        const auto end = KeyLinesEnd(s->lines, key);
+        if (const auto found = FindKeyLine(s->lines, end, key); found != end)
+            return found->substr(found->find('=') + 1);
+    }
     return std::string(defaultValue);
 }
 
@@ -297,8 +313,9 @@ bool MemIni::deleteKey(std::string_view section, std::string_view key) {
     Section* s = FindSection(sections_, section);
     if (!s)
         return false;
-    auto found = std::find_if(s->lines.begin(), s->lines.end(), [&](const std::string& l) { return NamesKey(l, key); });
-    if (found == s->lines.end())
+    const auto end = KeyLinesEnd(s->lines, key);
+    const auto found = FindKeyLine(s->lines, end, key);
+    if (found == end)
         return false;
     s->lines.erase(found);
     return true;

@@ -90,6 +90,11 @@ void AddIniSectionNames(std::string_view file, std::vector<std::string>& list);
 /// empty lines, lines beginning with ";" and lines before the first header
 /// dropped; header names trimmed; blanks around the first "=" of a line
 /// removed. Repeated sections stay separate, in file order.
+///
+/// A header line without its "]" opens no section; it stays, with the lines
+/// after it, among the lines of the section before it. Since the reader takes
+/// it for a header, a section's key lines end there: values are looked up,
+/// replaced, removed and added only before it, where the reader finds them.
 class MemIni {
 public:
     struct Section {
@@ -103,7 +108,8 @@ public:
     void addLine(std::string_view line);
     /// Sets the value in the first section named so (case folded by the
     /// Windows-1252 table; added at the end when missing): the first line
-    /// whose name matches the key is replaced, else "key=value" is appended.
+    /// whose name matches the key is replaced, else "key=value" is added after
+    /// the section's last key line.
     void setValue(std::string_view section, std::string_view key, std::string_view value);
     /// The value of the first line whose name matches the key in the first
     /// section named so; the default when the section or key is missing (an

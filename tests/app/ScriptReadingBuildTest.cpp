@@ -121,5 +121,28 @@ TEST_F(ScriptReadingBuildTest, PassesAndCallsReadNothingTheBuildAlreadyRead) {
     EXPECT_LE(reads, 4) << "302 passes and calls";
 }
 
+// A header that lost its "]" ends the section before it, for the build as for
+// the writers: a value a command writes into that section lands before the
+// header, where the next line and the next build find it, and the lines after
+// the header are kept as they were.
+TEST_F(ScriptReadingBuildTest, ValuesWrittenIntoASectionBeforeAHeaderWithoutBracketAreRead) {
+    const std::string project = Write("Projects/P/script.project",
+                                      "[Main]\r\nTitle=P\r\n[Variables]\r\n%Old%=1\r\n"
+                                      "[Retired variables\r\n%Stale%=x\r\n");
+    const std::string writer = Script("Projects/P/writer.script", "Title=Writer",
+                                      {"IniWrite,%ScriptFile%,Step,\"Echo,written\",1", "Run,%ScriptFile%,Step",
+                                       "Set,%Greeting%,hello,PERMANENT"});
+    writeFile(writer, readFile(writer) + "[Step]\r\nEcho,first\r\n[Old notes\r\nEcho,never\r\n");
+    const ProgramRun first = Run(writer);
+    EXPECT_EQ(LinesStarting(first, "first"), std::vector<std::string>{"first"}) << first.out;
+    EXPECT_EQ(LinesStarting(first, "written"), std::vector<std::string>{"written=1"}) << first.out;
+    EXPECT_TRUE(LinesStarting(first, "never").empty()) << first.out;
+    EXPECT_NE(readFile(writer).find("[Old notes\r\nEcho,never\r\n"), std::string::npos);
+
+    const ProgramRun next = Run(Script("Projects/P/reader.script", "Title=Reader", {"Echo,Greeting=%Greeting%"}));
+    EXPECT_TRUE(next.Printed("Greeting=hello")) << next.out;
+    EXPECT_NE(readFile(project).find("[Retired variables\r\n%Stale%=x\r\n"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace qs::test

@@ -159,6 +159,42 @@ TEST_F(QsIniTest, WriteReplacesFirstMatchAndKeepsRepeatedSections) {
     EXPECT_EQ(IniRead(f, "Main", "A"), "new");
 }
 
+// A header without "]" ends the section for the reader; the writer keeps it and
+// the lines after it, and puts a new key before it, where the reader finds it.
+// A key that stands only after it is not one of the section's keys.
+TEST_F(QsIniTest, WriteKeepsAHeaderWithoutBracketAndWritesBeforeIt) {
+    const struct {
+        const char* what;
+        std::string before;
+        std::string after;
+    } cases[] = {
+        {"a new key", "[Main]\r\nTitle=T\r\n[Notes\r\nold=1\r\n[Other]\r\nx=1\r\n",
+         "[Main]\r\nTitle=T\r\nKey=v\r\n[Notes\r\nold=1\r\n\r\n[Other]\r\nx=1\r\n\r\n"},
+        {"a key that stands only after the header", "[Main]\r\n[Main\0 x=1\r\nKey=hidden\r\n"s,
+         "[Main]\r\nKey=v\r\n[Main\0 x=1\r\nKey=hidden\r\n\r\n"s},
+        {"a key before the header", "[Main]\r\nKey=old\r\n  [Notes = a\r\nKey=hidden\r\n",
+         "[Main]\r\nKey=v\r\n[Notes=a\r\nKey=hidden\r\n\r\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto f = make(c.before);
+        ASSERT_TRUE(IniWriteString(f, "Main", "Key", "v"));
+        EXPECT_EQ(readFile(f), c.after);
+        EXPECT_EQ(IniRead(f, "Main", "Key"), "v");
+        ASSERT_TRUE(IniWriteString(f, "Main", "Key", "v"));
+        EXPECT_EQ(readFile(f), c.after) << "a second identical write changes nothing";
+    }
+
+    // The in-memory ini's own lookups see the section as the reader does.
+    MemIni ini;
+    for (const char* line : {"[S]", "a=1", "[T", "a=2", "b=3"}) ini.addLine(line);
+    EXPECT_EQ(ini.readValue("S", "b", "none"), "none");
+    EXPECT_FALSE(ini.deleteKey("S", "b"));
+    EXPECT_TRUE(ini.deleteKey("S", "a"));
+    EXPECT_EQ(ini.readValue("S", "a", "none"), "none");
+    EXPECT_EQ(ini.text(), "[S]\r\n[T\r\na=2\r\nb=3\r\n\r\n");
+}
+
 TEST_F(QsIniTest, WriteCreatesNewFileButNotMissingFolder) {
     std::string f = dir.file("new.script");
     ASSERT_TRUE(IniWriteString(f, "S", "k", "v"));
