@@ -78,6 +78,8 @@ Authority AuthorityOf(std::string_view address) {
     Authority a;
     if (const std::size_t scheme = address.find("://"); scheme != std::string_view::npos)
         a.start = scheme + 3;
+    else if (address.starts_with("//"))
+        a.start = 2;
     const std::size_t end = std::min(address.find_first_of("/?#", a.start), address.size());
     const std::string_view host = address.substr(a.start, end - a.start);
     if (const std::size_t at = host.rfind('@'); at != std::string_view::npos) {
@@ -383,6 +385,22 @@ std::string ShownAddress(std::string_view address) {
     if (a.colon == std::string_view::npos)
         return std::string(address);
     return std::string(address.substr(0, a.colon + 1)) + "***" + std::string(address.substr(a.at));
+}
+
+std::string HideAddressPasswords(std::string_view text) {
+    std::string out;
+    std::size_t copied = 0;
+    for (std::size_t pos = text.find("://"); pos != std::string_view::npos; pos = text.find("://", pos + 3)) {
+        // In a line an address ends where its item ends.
+        const std::size_t end = std::min(text.find_first_of(" \t,\"", pos), text.size());
+        const Authority a = AuthorityOf(text.substr(pos, end - pos));
+        if (a.colon == std::string_view::npos)
+            continue;
+        out.append(text.substr(copied, pos + a.colon + 1 - copied)).append("***");
+        copied = pos + a.at;
+    }
+    out.append(text.substr(copied));
+    return out;
 }
 
 std::string RequestAddress(std::string_view address) {

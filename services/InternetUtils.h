@@ -75,6 +75,10 @@ std::string HostOfAddress(std::string_view address);
 /// a password written into it ("http://user:secret@host/") becomes "***", so
 /// the user name still tells which account was used.
 std::string ShownAddress(std::string_view address);
+/// A line that may quote addresses (a script line logged as written) with
+/// the password of each hidden as ShownAddress hides it; an address ends at
+/// a blank, a comma or a double quote there.
+std::string HideAddressPasswords(std::string_view text);
 
 /// The address as it is requested. Blanks become "%20" and a "#" becomes
 /// "%23": a download names a file, and a name may hold a "#" (a fragment
