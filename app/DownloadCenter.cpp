@@ -336,7 +336,7 @@ bool DownloadCenter::FetchServerListFile() {
     if (!Transfer(address, file)) {
         // The user's own list stays: a list that could not be fetched must
         // not put the built-in servers in its place.
-        log_->Error("The server list could not be fetched from " + address);
+        log_->Error("The server list could not be fetched from " + ShownAddress(address));
         return false;
     }
     const std::string list = IniRead(file, kMain, "WebServer", JoinCommaText(DefaultWebServers()));
@@ -371,10 +371,10 @@ bool DownloadCenter::FetchServerIndex() {
     DeleteFile(walk.indexFile);
     downloadRunning_ = true;
     if (!Transfer(base + "/" + kServerIndexName, walk.indexFile) || !FileExists(walk.indexFile)) {
-        log_->Error("No index from " + base);
+        log_->Error("No index from " + ShownAddress(base));
         return false;
     }
-    Emit(Events.ReportChanged, lang_.Lang("!#2330") + " " + base + ", " + lang_.Lang("!#2331"));
+    Emit(Events.ReportChanged, lang_.Lang("!#2330") + " " + ShownAddress(base) + ", " + lang_.Lang("!#2331"));
 
     auto server = std::make_unique<DownloadNode>();
     server->Text = IniRead(walk.indexFile, "Info", "Title", entry);
@@ -400,7 +400,7 @@ void DownloadCenter::AddIndexSection(IndexWalk& walk, const std::string& section
     try {
         ReadSection(walk.indexFile, section, lines, true);
     } catch (const std::exception& e) {
-        log_->ErrorException("The index of " + walk.base + " could not be read", e);
+        log_->ErrorException("The index of " + ShownAddress(walk.base) + " could not be read", e);
         return;
     }
     for (const std::string& line : lines) {
@@ -428,7 +428,7 @@ void DownloadCenter::AddFolderEntry(IndexWalk& walk, const std::string& key, con
     const int depth = sectionPath.empty() ? 0 : 1 + static_cast<int>(separators);
     if (!IsSafeIndexFolder(key) || !StartsTextAscii(key, prefix) || key.size() == prefix.size() ||
         depth >= kMaxIndexDepth || walk.visited.count(AsciiLowerCase(kTopSection + ("\\" + key)))) {
-        log_->Error("Refused the folder \"" + key + "\" of the index of " + walk.base);
+        log_->Error("Refused the folder \"" + key + "\" of the index of " + ShownAddress(walk.base));
         return;
     }
     auto node = std::make_unique<DownloadNode>();
@@ -452,11 +452,14 @@ std::unique_ptr<DownloadNode> DownloadCenter::NewIndexEntry(const IndexWalk& wal
                                                             const std::vector<std::string>& fields,
                                                             const char* what) {
     if (!IsSafeIndexFile(key)) {
-        log_->Error(std::string("Refused the ") + what + " \"" + key + "\" of the index of " + walk.base);
+        log_->Error(std::string("Refused the ") + what + " \"" + key + "\" of the index of " + ShownAddress(walk.base));
         return nullptr;
     }
     auto node = std::make_unique<DownloadNode>();
     node->DownloadAddress = walk.base + "/" + Field(fields, 1);
+    // Each segment is requested percent-encoded: the index names files as they
+    // are, "#", "%" and blanks included, and only encoded do they come back.
+    node->RequestAddress = walk.base + "/" + PercentEncodedPath(WithSlashes(Field(fields, 1)));
     node->MD5 = Field(fields, 2);
     return node;
 }
@@ -572,7 +575,7 @@ std::string DownloadCenter::Updates_GetReport() const {
 
 DownloadNodeInfo DownloadCenter::NodeInformation(const DownloadNode& node) const {
     DownloadNodeInfo info;
-    info.Address = node.DownloadAddress;
+    info.Address = ShownAddress(node.DownloadAddress);
     const DownloadNode* script = node.IsScript() ? &node : nullptr;
     if (node.IsFolder()) {
         for (const auto& child : node.Children)
@@ -597,7 +600,7 @@ DownloadNodeInfo DownloadCenter::NodeInformation(const DownloadNode& node) const
         info.Title = node.IsFolder() ? node.Text : node.Data.Title;
         if (!node.IsFolder())
             info.Size = SizeText(node.Size);
-        info.WebSite = node.DownloadAddress;
+        info.WebSite = ShownAddress(node.DownloadAddress);
     }
     return info;
 }
@@ -690,16 +693,17 @@ bool DownloadCenter::DownloadSelected(int tickedCount, bool& listAnew) {
 }
 
 void DownloadCenter::DownloadNodeFile(DownloadNode& node) {
-    const std::string address = ReplaceAll(node.DownloadAddress, " ", "%20");
+    const std::string& address = node.RequestAddress;
     ForceDirectories(ExtractFileDir(node.Data.FileName));
     const TemporaryFileBeside temp(node.Data.FileName);
-    log_->Trace("Downloading project element \"" + address + "\"");
+    log_->Trace("Downloading project element \"" + ShownAddress(address) + "\"");
     const bool fetched = !temp.path().empty() && Transfer(address, temp.path());
     if (temp.path().empty())
         log_->Error("No temporary file could be made beside " + node.Data.FileName + ": " + LastErrorText());
     if (!fetched) {
         if (downloadRunning_ &&
-            !services_.Ui.AskYesNo("An error has ocurred and " + node.DownloadAddress + " was not downloaded.\n\n" +
+            !services_.Ui.AskYesNo("An error has ocurred and " + ShownAddress(node.DownloadAddress) +
+                                   " was not downloaded.\n\n" +
                                    "Continue download?"))
             downloadRunning_ = false;
         return;
@@ -754,7 +758,7 @@ bool DownloadCenter::Transfer(const std::string& url, const std::string& target)
     // The callbacks of the transfer in progress are running further up the
     // stack: a second transfer would move them away under it.
     if (transferring_) {
-        log_->Error("Refused to fetch " + url + " while another transfer runs");
+        log_->Error("Refused to fetch " + ShownAddress(url) + " while another transfer runs");
         return false;
     }
     struct TransferScope {
@@ -787,9 +791,9 @@ bool DownloadCenter::Transfer(const std::string& url, const std::string& target)
     try {
         fetched = net.HTTPDownload(url, target);
         if (!fetched)
-            log_->Error("Download of " + url + " failed: " + net.LastError());
+            log_->Error("Download of " + ShownAddress(url) + " failed: " + net.LastError());
     } catch (const std::exception& e) {
-        log_->ErrorException("Download of " + url + " failed", e);
+        log_->ErrorException("Download of " + ShownAddress(url) + " failed", e);
     }
     net.KeepGoing = std::move(keepGoing);
     net.Progress = std::move(progress);

@@ -56,7 +56,10 @@ struct DownloadNode {
     /// server's base address, else the local path), Title, Description,
     /// Author, Contact (the web site), Version and Download_Level.
     TNodeData Data;
+    /// The address as the index names it (base address, "/", the path).
     std::string DownloadAddress;
+    /// The address requested: the same with each path segment percent-encoded.
+    std::string RequestAddress;
     std::string MD5;
     std::uint64_t Size = 0;
     /// What the entry is by its name (servers and folders: Other).

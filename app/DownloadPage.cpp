@@ -2,6 +2,7 @@
 
 #include "app/DownloadCenter.h"
 #include "engine/ScriptFunctions.h"
+#include "services/InternetUtils.h"
 #include "widgets/QtText.h"
 #include "widgets/WebLabel.h"
 
@@ -229,7 +230,7 @@ void DownloadPage::WireEvents() {
     events.FileStarted = [this](const DownloadNode& node, int position, int count) {
         progressTitle_->setText(ToQString(node.IsScript() ? node.Data.Title : node.Text));
         progressSize_->setText(ToQString(SizeText(node.Size)));
-        progressAddress_->setText(ToQString(node.DownloadAddress));
+        progressAddress_->setText(ToQString(ShownAddress(node.DownloadAddress)));
         progressDescription_->setText(node.IsScript() ? ToQString(node.Data.Description) : QString());
         progressAuthor_->setText(node.IsScript() ? ToQString(node.Data.Author) : QString());
         SetBar(overallBar_, position, count);

@@ -44,6 +44,7 @@ TQSInternet NetworkClientFor(const std::string& settingsFile, Registry& registry
                            kSeedFTPUser, kSeedFTPPassword);
     login.DNS = p.DNS;
     login.PingType = p.PingType;
+    login.StallSeconds = p.StallSeconds;
     return TQSInternet(std::move(login));
 }
 

@@ -5,6 +5,7 @@
 #include "engine/UiHost.h"
 #include "platform/QSException.h"
 #include "platform/Text.h"
+#include "services/InternetUtils.h"
 
 #include <exception>
 #include <new>
@@ -91,9 +92,9 @@ void LineExecution::Tail() {
     const Options& options = run_.Opts();
     if (IsComment(line_)) {
         if (!options.LogOriginal && options.LogComment)
-            run_.Log("[" + std::string(line_) + "]", LogKind::Comment);
+            run_.Log("[" + HideAddressPasswords(line_) + "]", LogKind::Comment);
     } else if (options.SyntaxWarn) {
-        run_.Log(run_.LangLog("!#2161") + " [" + std::string(line_) + "]", LogKind::Warning);
+        run_.Log(run_.LangLog("!#2161") + " [" + HideAddressPasswords(line_) + "]", LogKind::Warning);
     }
 }
 
@@ -108,8 +109,9 @@ void LineExecution::LowerIfCounter() {
 void TScriptRunner::ExecuteLine(std::string_view line) {
     if (line.empty())
         return;
+    // A line is logged as written, except for the passwords of its addresses.
     if (Opts().LogOriginal)
-        Log("[" + std::string(line) + "]", LogKind::Plain);
+        Log("[" + HideAddressPasswords(line) + "]", LogKind::Plain);
     const std::string trimmed = TrimLeft(line);
     if (trimmed.empty())
         return;
@@ -124,8 +126,10 @@ void TScriptRunner::ExecuteLine(std::string_view line) {
     } catch (...) {
         message = "Unknown exception";
     }
-    Ui().ShowError(message + ": " + trimmed);
-    Log(message + ": " + " [" + trimmed + "]", LogKind::Error);
+    const std::string shown = HideAddressPasswords(trimmed);
+    message = HideAddressPasswords(message);
+    Ui().ShowError(message + ": " + shown);
+    Log(message + ": " + " [" + shown + "]", LogKind::Error);
     if (Opts().ErrorStop) {
         State().ScriptStatus = kStatusException;
         State().BuildStatus = kStatusException;

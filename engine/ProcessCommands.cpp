@@ -21,6 +21,9 @@
 #include "services/ParamEscapes.h"
 #include "services/qsIni.h"
 
+#include <cerrno>
+#include <optional>
+#include <unistd.h>
 #include <vector>
 
 namespace qs {
@@ -224,6 +227,54 @@ void CmdVisible(CommandCall& call) {
 
 // ---- WebGet ----------------------------------------------------------------
 
+/// The new content of a WebGet target while it arrives: a hidden file beside
+/// the target, and its digest when the line gives one to check. The target
+/// keeps its old content until Commit(), so a build stopped or killed half
+/// way, a failed transfer or a wrong digest leave it as it was.
+class StagedDownload {
+public:
+    StagedDownload(const std::string& target, bool digest) : out_(target) {
+        if (digest)
+            md5_.emplace();
+    }
+    bool ok() const { return out_.ok(); }
+    unsigned error() const { return out_.error(); }
+    bool Add(const char* data, std::size_t size) {
+        if (md5_)
+            md5_->Add(data, size);
+        return out_.Write(data, size);
+    }
+    /// The whole local file, for the user's choice of a file in place of the download.
+    bool AddFile(const std::string& file);
+    std::string Digest() { return md5_ ? md5_->Hex() : std::string(); }
+    bool Commit() { return out_.Commit(); }
+
+private:
+    FileReplacement out_;
+    std::optional<Md5Stream> md5_;
+};
+
+bool StagedDownload::AddFile(const std::string& file) {
+    const int fd = OpenFileForReading(file);
+    if (fd < 0)
+        return false;
+    std::vector<char> block(1 << 20);
+    bool ok = true;
+    for (;;) {
+        const ssize_t got = ::read(fd, block.data(), block.size());
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0) {
+            SetLastErrorFromErrno(errno);
+            ok = false;
+        }
+        if (got <= 0 || !(ok = Add(block.data(), static_cast<std::size_t>(got))))
+            break;
+    }
+    ::close(fd);
+    return ok;
+}
+
 /// One WebGet line and what became of it.
 class WebGetRun {
 public:
@@ -232,30 +283,28 @@ public:
           prefix_(ifNotExist ? "WebGetIfNotExist - " : "WebGet - "),
           ifNotExist_(ifNotExist),
           url_(ItemAt(call.U, 1)),
+          shownUrl_(ShownAddress(url_)),
           target_(ItemAt(call.U, 2)),
           digest_(ItemAt(call.U, 3)),
           localFile_(ItemAt(call.U, 4)),
           timeoutText_(ItemAt(call.U, 5)),
-          file_(FileOf(target_)),
-          backup_(file_ + ".bak") {}
+          file_(FileOf(target_)) {}
 
     void Execute();
 
 private:
-    enum class Outcome { Downloaded, Failed, Cancelled };
+    enum class Outcome { Arrived, Failed, Cancelled };
 
+    /// Address and target as the lines show them; a password in the address never shows.
     std::string Operands() const {
-        return " [" + url_ + "] " + run_.LangLog("!#2141") + " [" + target_ + "]";
+        return " [" + shownUrl_ + "] " + run_.LangLog("!#2141") + " [" + target_ + "]";
     }
+    bool ChecksDigest() const { return !digest_.empty() && digest_ != "0"; }
     int CountDown() const;
-    Outcome Fetch();
-    Outcome Download();
-    void Judge();
-    void RestoreAndCleanUp();
+    Outcome Fetch(StagedDownload& staged);
+    Outcome Download(StagedDownload& staged);
+    void PutInPlace(StagedDownload& staged);
 
-    TScriptRunner& run_;
-    std::string prefix_;
-    bool ifNotExist_;
     /// The file as the system names it: an existing "DATA.TXT" for "data.txt",
     /// so the download replaces it under its own name rather than beside it.
     static std::string FileOf(const std::string& target) {
@@ -263,7 +312,10 @@ private:
         return host.empty() ? target : host;
     }
 
-    std::string url_, target_, digest_, localFile_, timeoutText_, file_, backup_;
+    TScriptRunner& run_;
+    std::string prefix_;
+    bool ifNotExist_;
+    std::string url_, shownUrl_, target_, digest_, localFile_, timeoutText_, file_;
     std::string error_;
 };
 
@@ -272,29 +324,22 @@ void WebGetRun::Execute() {
         run_.Log(prefix_ + run_.LangLog("!#1048") + Operands(), LogKind::Warning);
         return;
     }
-    if (FileExists(file_)) {
-        if (ifNotExist_) {
-            run_.Log(prefix_ + run_.LangLog("!#2023") + " [" + target_ + "] " + run_.LangLog("!#2144"),
-                     LogKind::Ignored);
-            return;
-        }
-        // A read-only target is never replaced: moving it aside would let the
-        // download take its name while the old file is stranded as backup.
-        if (GetFileAttributes(file_) & FILE_ATTRIBUTE_READONLY) {
-            SetLastError(ERROR_ACCESS_DENIED);
-            run_.Log(prefix_ + LastErrorText() + Operands(), LogKind::Error);
-            return;
-        }
-        if (FileExists(backup_))
-            DeleteFile(backup_);
-        MoveFile(file_, backup_);
+    if (ifNotExist_ && FileExists(file_)) {
+        run_.Log(prefix_ + run_.LangLog("!#2023") + " [" + target_ + "] " + run_.LangLog("!#2144"), LogKind::Ignored);
+        return;
     }
-    switch (Fetch()) {
+    // A read-only target or a folder under its name is refused before anything is fetched.
+    StagedDownload staged(file_, ChecksDigest());
+    if (!staged.ok()) {
+        run_.Log(prefix_ + SysErrorMessage(staged.error()) + Operands(), LogKind::Error);
+        return;
+    }
+    switch (Fetch(staged)) {
         case Outcome::Cancelled:
-            run_.Log(prefix_ + run_.LangLog("!#1049") + " [" + url_ + "]", LogKind::Warning);
+            run_.Log(prefix_ + run_.LangLog("!#1049") + " [" + shownUrl_ + "]", LogKind::Warning);
             break;
-        case Outcome::Downloaded:
-            Judge();
+        case Outcome::Arrived:
+            PutInPlace(staged);
             break;
         case Outcome::Failed:
             if (run_.State().StopRequested)
@@ -304,7 +349,6 @@ void WebGetRun::Execute() {
                 run_.Log(prefix_ + error_ + Operands(), LogKind::Error);
             break;
     }
-    RestoreAndCleanUp();
 }
 
 // Only a count-down of at least five seconds either way replaces the option's.
@@ -316,23 +360,23 @@ int WebGetRun::CountDown() const {
     return run_.Opts().UseTimeout ? run_.Opts().ValueTimeout : 0;
 }
 
-WebGetRun::Outcome WebGetRun::Fetch() {
+WebGetRun::Outcome WebGetRun::Fetch(StagedDownload& staged) {
     if (!run_.Opts().AskForDownload)
-        return Download();
+        return Download(staged);
     std::string chosen;
-    switch (run_.Ui().AskDownload({url_, target_, localFile_, CountDown()}, chosen)) {
-        case DownloadAnswer::Yes: return Download();
+    switch (run_.Ui().AskDownload({shownUrl_, target_, localFile_, CountDown()}, chosen)) {
+        case DownloadAnswer::Yes: return Download(staged);
         case DownloadAnswer::No: return Outcome::Cancelled;
         case DownloadAnswer::LocalFile:
-            if (CopyFile(chosen, file_, false))
-                return Outcome::Downloaded;
+            if (staged.AddFile(chosen))
+                return Outcome::Arrived;
             error_ = LastErrorText();
             return Outcome::Failed;
     }
     return Outcome::Cancelled;
 }
 
-WebGetRun::Outcome WebGetRun::Download() {
+WebGetRun::Outcome WebGetRun::Download(StagedDownload& staged) {
     TQSInternet client = NetworkClientFor(run_.State().SettingsFile, run_.Services().registry);
     client.KeepGoing = [this] {
         run_.Ui().PumpMessages();
@@ -342,32 +386,25 @@ WebGetRun::Outcome WebGetRun::Download() {
         if (total > 0)
             run_.Ui().SetProgress(ProgressBar::Script, received, total);
     };
-    // Judged by the client's answer: an old target that could not be moved
-    // aside must not pass for the new file.
-    if (client.DownloadFile(url_, file_) && FileExists(file_))
-        return Outcome::Downloaded;
+    if (client.DownloadTo(url_, [&staged](const char* data, std::size_t size) { return staged.Add(data, size); }))
+        return Outcome::Arrived;
     error_ = client.LastError();
     return Outcome::Failed;
 }
 
-void WebGetRun::Judge() {
-    if (digest_.empty() || digest_ == "0") {
-        run_.Log(prefix_ + run_.LangLog("!#2139") + Operands() + " " + run_.LangLog("!#2143"), LogKind::Success);
+void WebGetRun::PutInPlace(StagedDownload& staged) {
+    const bool checked = ChecksDigest();
+    if (checked && !SameTextAscii(staged.Digest(), digest_)) {
+        // The new file goes; the old target was never touched.
+        run_.Log(prefix_ + run_.LangLog("!#2140") + Operands(), LogKind::Error);
         return;
     }
-    if (SameTextAscii(FileMD5(file_), digest_)) {
-        run_.Log(prefix_ + run_.LangLog("!#2139") + Operands(), LogKind::Success);
+    if (!staged.Commit()) {
+        run_.Log(prefix_ + LastErrorText() + Operands(), LogKind::Error);
         return;
     }
-    run_.Log(prefix_ + run_.LangLog("!#2140") + Operands(), LogKind::Error);
-    DeleteFile(file_);
-}
-
-void WebGetRun::RestoreAndCleanUp() {
-    if (!FileExists(file_) && FileExists(backup_))
-        MoveFile(backup_, file_);
-    if (FileExists(backup_))
-        DeleteFile(backup_);
+    run_.Log(prefix_ + run_.LangLog("!#2139") + Operands() + (checked ? "" : " " + run_.LangLog("!#2143")),
+             LogKind::Success);
 }
 
 void CmdWebGet(CommandCall& call) { WebGetRun(call, false).Execute(); }

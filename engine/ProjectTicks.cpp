@@ -19,6 +19,8 @@ namespace qs {
 struct TProjectTree::DependencyWalk {
     std::set<const TTreeNode*> visited;
     int depth = 0;
+    /// The cap was met (the user is told once a click).
+    bool capped = false;
 };
 
 namespace {
@@ -54,6 +56,19 @@ std::vector<std::string> DependencyItems(std::string_view list) {
 bool IsScriptOrLink(std::string_view path) {
     std::string extension = ExtractFileExt(path);
     return !extension.empty() && ContainsTextAnsi(".script .link", extension);
+}
+
+/// A Depend item that still has to be ticked: a script or link whose
+/// Selected is "False" (or missing).
+bool IsUnselectedNeed(std::string_view item, const std::string& path) {
+    return IsScriptOrLink(item) && SameTextAscii(IniRead(path, "Main", "Selected", "False"), "False");
+}
+
+bool HasUnselectedNeeds(std::string_view depend, const std::string& folder, const ProgramState& state) {
+    for (const std::string& item : DependencyItems(depend))
+        if (IsUnselectedNeed(item, ProjectPath(item, folder, state)))
+            return true;
+    return false;
 }
 
 }  // namespace
@@ -125,10 +140,20 @@ bool TProjectTree::CheckDependencies(TTreeNode& node) {
 }
 
 bool TProjectTree::CheckDependencies(TTreeNode& node, DependencyWalk& walk) {
-    if (walk.depth >= kMaxDependencyDepth || !walk.visited.insert(&node).second)
+    if (!walk.visited.insert(&node).second)
         return true;
     // A relative entry names a script beside the one whose list it is in.
     std::string folder = ExtractFileDir(node.Data.FileName);
+    if (walk.depth >= kMaxDependencyDepth) {
+        // The chain goes on beyond the cap: what this script needs is not
+        // checked, and the user must know where the check stopped.
+        if (!walk.capped && HasUnselectedNeeds(node.Data.Depend, folder, state_)) {
+            walk.capped = true;
+            ui_.ShowWarning("A chain of needed scripts is longer than " + std::to_string(kMaxDependencyDepth) +
+                            " links; the scripts that this one needs were not checked:\r" + node.Data.FileName);
+        }
+        return true;
+    }
     for (const std::string& item : DependencyItems(node.Data.Disable)) {
         if (!IsScriptOrLink(item)) {
             ui_.ShowWarning("An incompatible file was found and you need to remove it before you can use this file:\r" +
@@ -142,10 +167,8 @@ bool TProjectTree::CheckDependencies(TTreeNode& node, DependencyWalk& walk) {
     }
     bool result = true;
     for (const std::string& item : DependencyItems(node.Data.Depend)) {
-        if (!IsScriptOrLink(item))
-            continue;
         std::string path = ProjectPath(item, folder, state_);
-        if (!SameTextAscii(IniRead(path, "Main", "Selected", "False"), "False"))
+        if (!IsUnselectedNeed(item, path))
             continue;
         TTreeNode* needed = Script_Find(path);
         if (!needed) {

@@ -9,6 +9,7 @@
 #include "platform/Path.h"
 #include "platform/Text.h"
 #include "services/DeveloperLogger.h"
+#include "services/InternetUtils.h"
 #include "services/Md5.h"
 #include "services/ParamEscapes.h"
 #include "services/qsIni.h"
@@ -73,27 +74,6 @@ std::string SlashPath(std::string text) {
     return text;
 }
 
-/// A relative path as an address: every byte other than letters, digits,
-/// "-._~" and the "/" separators is percent-encoded, so "#", "?", "%" and
-/// blanks in names still lead to the file.
-std::string AddressOf(std::string_view path) {
-    static const char* const kHex = "0123456789ABCDEF";
-    std::string out;
-    for (char ch : path) {
-        const auto c = static_cast<unsigned char>(ch);
-        const bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-                           c == '-' || c == '.' || c == '_' || c == '~' || c == '/';
-        if (plain) {
-            out += ch;
-        } else {
-            out += '%';
-            out += kHex[c >> 4];
-            out += kHex[c & 15];
-        }
-    }
-    return out;
-}
-
 /// The file's path below the root with "/" separators.
 std::string PathBelow(const std::string& file, const std::string& root) {
     const std::string base = IncludeTrailingPathDelimiter(root);
@@ -116,7 +96,7 @@ std::string FolderRow(const std::string& relativePath, const ServerIndexOptions&
     return "<!-- " + EscapeHtml(shown) +
            " --><br><table class=\"dir\"><tbody><tr><td class=\"d1\"><span style=\"font-family: Arial;\">"
            "<a name=\"0001\"></a>&nbsp;&nbsp; &nbsp; &nbsp;<a href=\"" +
-           AddressOf(slashed) + "\">" + Picture(options, "folder.gif") + EscapeHtml(slashed) +
+           PercentEncodedPath(slashed) + "\">" + Picture(options, "folder.gif") + EscapeHtml(slashed) +
            "</a></span><br></span></span></td></tr></tbody></table>";
 }
 
@@ -127,7 +107,7 @@ struct ScriptHeader {
 std::string ScriptRow(const std::string& name, const std::string& path, const ScriptHeader& header,
                       const std::string& sizeText, const ServerIndexOptions& options) {
     return "<!-- " + EscapeHtml(name) +
-           " --><tbody><table class=\"container\"<tr><tr><td class=\"s1\">&nbsp;<a href=\"" + AddressOf(path) +
+           " --><tbody><table class=\"container\"<tr><tr><td class=\"s1\">&nbsp;<a href=\"" + PercentEncodedPath(path) +
            "\">" + Picture(options, "script.gif") + EscapeHtml(header.title) + "</a></td><td class=\"version\">" +
            EscapeHtml(header.version) + "</td><td class=\"size\">" + EscapeHtml(sizeText) +
            "</td><td class=\"comment\">" + EscapeHtml(header.description) + "</td><td class=\"author\">" +
@@ -137,7 +117,7 @@ std::string ScriptRow(const std::string& name, const std::string& path, const Sc
 std::string FileRow(const std::string& name, const std::string& path, const std::string& sizeText,
                     const ServerIndexOptions& options) {
     return "<!-- " + EscapeHtml(name) +
-           " --><tbody><table class=\"file\"><tr><tr><td class=\"f2\">&nbsp;<a href=\"" + AddressOf(path) + "\">" +
+           " --><tbody><table class=\"file\"><tr><tr><td class=\"f2\">&nbsp;<a href=\"" + PercentEncodedPath(path) + "\">" +
            Picture(options, "page.gif") + EscapeHtml(name) + "</a></td><td class=\"f3\">" + EscapeHtml(sizeText) +
            "</td></tbody></table>";
 }

@@ -462,6 +462,7 @@ ProxySettings TSettingsFile::ReadProxySettings(const ProxySettings& defaults) co
     proxy.FTPBasicAuth = flag("FTPRFC2617", defaults.FTPBasicAuth);
     proxy.DNS = text("DNS", defaults.DNS);
     proxy.PingType = integer("PingType", defaults.PingType);
+    proxy.StallSeconds = integer("StallTimeout", defaults.StallSeconds);
     return proxy;
 }
 

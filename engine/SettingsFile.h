@@ -82,6 +82,9 @@ struct ProxySettings {
     bool FTPBasicAuth = false;
     std::string DNS;
     std::int32_t PingType = 0;  ///< 0 ICMP echo, 1 name lookup and HTTP request
+    /// "StallTimeout": seconds a transfer may receive nothing before it fails
+    /// (edited by hand; never written).
+    std::int32_t StallSeconds = 60;
 };
 
 /// What the main window hands over when it closes.

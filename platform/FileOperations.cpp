@@ -12,6 +12,7 @@
 #include <mutex>
 #include <system_error>
 #include <optional>
+#include <random>
 #include <sys/sendfile.h>
 #include <sys/stat.h>
 #include <thread>
@@ -180,9 +181,32 @@ LinkResult LinkUnnamed(int fd, const std::string& path) {
     return LinkResult::Failed;
 }
 
+// Every temporary entry put beside a user's file is named alike: hidden,
+// after the file, and six random characters (".name.AbC123"), so a user who
+// finds one after a crash can tell what it is and remove it. The part of the
+// name taken keeps the whole below the system's limit of 255.
+constexpr std::size_t kNameInTemporary = 200;
+
+std::string TemporaryPattern(const std::string& host) {
+    return ExtractFilePath(host) + "." + ExtractFileName(host).substr(0, kNameInTemporary) + ".XXXXXX";
+}
+
+// TemporaryPattern with its six characters drawn, for entries that mkstemp
+// cannot make (links, renamed entries); callers retry on EEXIST.
+std::string TemporaryName(const std::string& host) {
+    static constexpr char kCharacters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    static std::mutex mutex;
+    static std::mt19937 generator{std::random_device{}()};
+    std::string name = TemporaryPattern(host);
+    std::lock_guard<std::mutex> lock(mutex);
+    for (std::size_t i = name.size() - 6; i < name.size(); ++i)
+        name[i] = kCharacters[generator() % (sizeof(kCharacters) - 1)];
+    return name;
+}
+
 // A named temporary file beside `dst` that takes its place by a rename.
 int OpenBeside(const std::string& dst, std::string& temp) {
-    temp = ExtractFilePath(dst) + ".qs-XXXXXX";
+    temp = TemporaryPattern(dst);
     return ::mkostemp(temp.data(), O_CLOEXEC);
 }
 
@@ -223,12 +247,8 @@ bool CopyThroughRename(int in, const struct stat& st, const std::string& dst) {
     return true;
 }
 
-// A name beside `dst` for a finished copy on its way over `dst`: hidden and
-// short, so that a name near the length limit still has one.
-std::string NameBeside(const std::string& dst) {
-    static std::atomic<unsigned> counter{0};
-    return ExtractFilePath(dst) + ".qs-" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
-}
+// A name beside `dst` for a finished copy on its way over `dst`.
+std::string NameBeside(const std::string& dst) { return TemporaryName(dst); }
 
 // Puts the complete unnamed file `out` in place of the entry at `dst` and
 // closes it: it gets a temporary name beside `dst` and is renamed over it, so
@@ -501,12 +521,12 @@ bool MoveEntry(const std::string& src, const std::string& dst, const FileProgres
     return Fail(errno, dst);
 }
 
-std::atomic<unsigned> gUniqueCounter{0};
-
-// A name beside `host` that no entry has: host + "_~" + a suffix.
+// A name beside `host` that no entry has, for an entry on its way out: a
+// build killed before it is gone leaves it hidden and named like every
+// other temporary entry.
 std::string UniqueSibling(const std::string& host) {
     for (;;) {
-        std::string name = host + "_~" + std::to_string(::getpid()) + "-" + std::to_string(gUniqueCounter++);
+        std::string name = TemporaryName(host);
         struct stat st {};
         if (::lstat(name.c_str(), &st) != 0)
             return name;

@@ -80,10 +80,10 @@ bool MoveFolder(std::string_view source, std::string_view target, const FileProg
 /// removed, never followed. Nothing to delete fails with ERROR_FILE_NOT_FOUND
 /// (ERROR_PATH_NOT_FOUND when the folder is missing).
 ///
-/// Fast: the entry is first renamed to a unique name beside it
-/// (path + "_~" + suffix) and removed by a background worker, so the call
-/// returns at once and the name is free again; the result is whether the
-/// rename succeeded. WaitForBackgroundDeletes() waits for the workers.
+/// Fast: the entry is first renamed to a unique name beside it (hidden: "."
+/// + its name + "." + six random characters) and removed by a background
+/// worker, so the call returns at once and the name is free again; the
+/// result is whether the rename succeeded. WaitForBackgroundDeletes() waits for the workers.
 bool DeletePath(std::string_view path, bool fast);
 /// Waits until every removal started by a fast DeletePath has ended.
 void WaitForBackgroundDeletes();

@@ -303,7 +303,8 @@ TemporaryFileBeside::TemporaryFileBeside(std::string_view besides) {
     const std::string folder = ResolvePath(written.empty() ? std::string(".") : written);
     if (folder.empty())
         return;
-    std::string pattern = IncludeTrailingPathDelimiter(folder) + "." + ExtractFileName(besides) + ".XXXXXX";
+    std::string pattern =
+        IncludeTrailingPathDelimiter(folder) + "." + ExtractFileName(besides).substr(0, kNameInTemporary) + ".XXXXXX";
     const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
     if (fd < 0) {
         SetLastError(ErrorFromErrno(errno));

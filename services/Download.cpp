@@ -1,10 +1,15 @@
 #include "services/Download.h"
 
+#include "services/InternetUtils.h"
+
 #include <cstdlib>
 
 namespace qs {
 
-std::string ShortenedUrl(std::string_view url) {
+std::string ShortenedUrl(std::string_view written) {
+    // The dialog shows the host: a password written before it never shows.
+    const std::string shown = ShownAddress(written);
+    const std::string_view url = shown;
     const std::size_t scheme = url.find("://");
     const std::size_t hostStart = scheme == std::string_view::npos ? 0 : scheme + 3;
     const std::size_t pathStart = url.find('/', hostStart);

@@ -5,6 +5,7 @@
 #include "platform/Text.h"
 
 #include <algorithm>
+#include <optional>
 #include <set>
 #include <sys/stat.h>
 #include <utility>
@@ -110,20 +111,49 @@ bool ThhFindFile::Accepts(unsigned attributes) const {
     return true;
 }
 
+namespace {
+
+bool HasWildcard(std::string_view mask) { return mask.find_first_of("*?") != std::string_view::npos; }
+
+/// The one entry a plain name (no "*" or "?") stands for, as every other
+/// access reads the name: the entry of exactly that name, else the first in
+/// byte order that equals it ignoring case. A plain name is never a pattern:
+/// beside "A.txt", "a.txt" names "a.txt" alone.
+std::optional<std::size_t> EntryNamed(const std::vector<DirEntry>& entries, std::string_view name) {
+    std::optional<std::size_t> folded;
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        if (entries[i].name == name)
+            return i;
+        if (MatchesMask(entries[i].name, name) && (!folded || entries[i].name < entries[*folded].name))
+            folded = i;
+    }
+    return folded;
+}
+
+}  // namespace
+
 void ThhFindFile::SearchFolder(const std::string& folder, char separator, const std::vector<std::string>& masks) {
     auto entries = ListFolder(folder);
     if (!entries)
         return;
     std::vector<bool> taken(entries->size(), false);
     std::vector<const DirEntry*> found;
-    for (const std::string& mask : masks) {
-        for (size_t i = 0; i < entries->size(); ++i) {
-            const DirEntry& e = (*entries)[i];
-            if (!taken[i] && Accepts(e.attributes) && MatchesMask(e.name, mask)) {
-                taken[i] = true;
-                found.push_back(&e);
-            }
+    const auto take = [&](std::size_t i) {
+        const DirEntry& e = (*entries)[i];
+        if (!taken[i] && Accepts(e.attributes)) {
+            taken[i] = true;
+            found.push_back(&e);
         }
+    };
+    for (const std::string& mask : masks) {
+        if (!HasWildcard(mask)) {
+            if (const std::optional<std::size_t> named = EntryNamed(*entries, mask))
+                take(*named);
+            continue;
+        }
+        for (size_t i = 0; i < entries->size(); ++i)
+            if (MatchesMask((*entries)[i].name, mask))
+                take(i);
     }
     if (Sorted)
         std::sort(found.begin(), found.end(), [](const DirEntry* a, const DirEntry* b) { return NameLess(a->name, b->name); });

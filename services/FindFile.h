@@ -34,7 +34,10 @@ public:
     /// found either way unless StrictRO is set.
     TFileAttrs Attributes = ffReadOnly | ffHidden | ffSysFile;
     std::string Directory;
-    /// Masks separated by ";"; blanks around each are ignored, empty ones dropped.
+    /// Masks separated by ";"; blanks around each are ignored, empty ones
+    /// dropped. A mask without "*" or "?" is a plain name and finds one entry
+    /// a folder: the one of exactly that name, else the first in byte order
+    /// that equals it ignoring case (as every other access reads a name).
     std::string Filter = "*.*";
     bool Recurse = false;
     /// Sorts the entries of each folder, ignoring case; folders keep their order.

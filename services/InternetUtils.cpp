@@ -11,6 +11,7 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <cerrno>
 #include <chrono>
@@ -58,7 +59,57 @@ bool Shifted(unsigned char c) { return c >= kFirstShifted && c <= kLastShifted; 
 
 // ---- Addresses ------------------------------------------------------------
 
-std::string WithEncodedBlanks(std::string_view url) { return ReplaceAll(url, " ", "%20"); }
+/// Where the user information of an address ends: its "@", or npos.
+struct Authority {
+    std::size_t start = 0;    ///< first character after "://"
+    std::size_t at = std::string_view::npos;
+    std::size_t colon = std::string_view::npos;  ///< the ":" before the password
+};
+
+bool AllDigits(std::string_view text) {
+    return !text.empty() && text.find_first_not_of("0123456789") == std::string_view::npos;
+}
+
+/// The user information of an address ("user:password@"). A password that
+/// holds a "/" ends the host part for the network library, but it is still
+/// a password: a ":" followed by more than a port number, with an "@" after
+/// it, marks one too.
+Authority AuthorityOf(std::string_view address) {
+    Authority a;
+    if (const std::size_t scheme = address.find("://"); scheme != std::string_view::npos)
+        a.start = scheme + 3;
+    else if (address.starts_with("//"))
+        a.start = 2;
+    const std::size_t end = std::min(address.find_first_of("/?#", a.start), address.size());
+    const std::string_view host = address.substr(a.start, end - a.start);
+    if (const std::size_t at = host.rfind('@'); at != std::string_view::npos) {
+        a.at = a.start + at;
+        if (const std::size_t colon = host.substr(0, at).find(':'); colon != std::string_view::npos)
+            a.colon = a.start + colon;
+        return a;
+    }
+    const std::size_t colon = host.find(':');
+    if (colon == std::string_view::npos || host.starts_with('[') || AllDigits(host.substr(colon + 1)))
+        return a;  // no password, an IPv6 address or a port
+    if (const std::size_t at = address.find('@', a.start + colon); at != std::string_view::npos) {
+        a.at = at;
+        a.colon = a.start + colon;
+    }
+    return a;
+}
+
+/// The password an address holds ("" when none).
+std::string_view PasswordOf(std::string_view address) {
+    const Authority a = AuthorityOf(address);
+    return a.colon == std::string_view::npos ? std::string_view() : address.substr(a.colon + 1, a.at - a.colon - 1);
+}
+
+/// A text of the network library, which may quote the address it was given,
+/// with the address's password hidden.
+std::string WithoutPassword(const std::string& text, std::string_view address) {
+    const std::string_view password = PasswordOf(address);
+    return password.empty() ? text : ReplaceAll(text, password, "***");
+}
 
 std::string WithoutPort(const std::string& host) {
     const std::size_t colon = host.rfind(':');
@@ -79,23 +130,31 @@ struct CurlDeleter {
 };
 using CurlHandle = std::unique_ptr<CURL, CurlDeleter>;
 
+using Clock = std::chrono::steady_clock;
+
 /// What the callbacks of one request share.
 struct RequestState {
     TQSInternet* client = nullptr;
-    FileReplacement* out = nullptr;
+    const DownloadSink* sink = nullptr;
     bool aborted = false;
     bool writeFailed = false;
+    /// Why the sink refused the data (its last error).
+    unsigned writeError = 0;
     /// The status line of the last HTTP answer ("HTTP/1.1 404 Not Found").
     std::string statusLine;
+    /// When the last byte arrived (or the request began).
+    Clock::time_point lastData = Clock::now();
+    curl_off_t received = 0;
 };
 
-size_t WriteToFile(char* data, size_t size, size_t count, void* user) {
+size_t WriteToSink(char* data, size_t size, size_t count, void* user) {
     auto* request = static_cast<RequestState*>(user);
     const size_t bytes = size * count;
-    if (!request->out)
+    if (!request->sink)
         return bytes;  // the answer's body is not wanted
-    if (!request->out->Write(data, bytes)) {
+    if (!(*request->sink)(data, bytes)) {
         request->writeFailed = true;
+        request->writeError = GetLastError();
         return 0;
     }
     return bytes;
@@ -111,6 +170,10 @@ size_t KeepStatusLine(char* data, size_t size, size_t count, void* user) {
 
 int OnProgress(void* user, curl_off_t total, curl_off_t received, curl_off_t, curl_off_t) {
     auto* request = static_cast<RequestState*>(user);
+    if (received != request->received) {
+        request->received = received;
+        request->lastData = Clock::now();
+    }
     TQSInternet& client = *request->client;
     if (client.Progress)
         client.Progress(static_cast<std::int64_t>(received), static_cast<std::int64_t>(total));
@@ -124,10 +187,18 @@ int OnProgress(void* user, curl_off_t total, curl_off_t received, curl_off_t, cu
 constexpr long kConnectSeconds = 30;
 constexpr long kMaxRedirects = 5;
 constexpr long kOnlineTestMilliseconds = 5000;
+// Large reads keep the calls per byte few: a download runs at the speed of
+// the disk, not of the callbacks.
+constexpr long kReceiveBuffer = 512 * 1024;
 
+/// The program's own proxy settings are the only ones that apply. The
+/// network library would read the environment's (http_proxy, ALL_PROXY,
+/// NO_PROXY, in any case) by itself wherever an option is left unset, so
+/// both are always set: an empty proxy means none, an empty exception list
+/// means that every host goes through the proxy.
 void SetProxy(CURL* curl, const TProxyValues& proxy) {
+    curl_easy_setopt(curl, CURLOPT_NOPROXY, "");
     if (!proxy.Use || proxy.Host.empty()) {
-        // An explicit empty proxy: the environment's proxy variables are not ours.
         curl_easy_setopt(curl, CURLOPT_PROXY, "");
         return;
     }
@@ -153,7 +224,8 @@ CurlHandle NewRequest(RequestState& request, const std::string& url, const char*
     curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, protocols);
     curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, kConnectSeconds);
-    curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, WriteToFile);
+    curl_easy_setopt(c, CURLOPT_BUFFERSIZE, kReceiveBuffer);
+    curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, WriteToSink);
     curl_easy_setopt(c, CURLOPT_WRITEDATA, &request);
     curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, KeepStatusLine);
     curl_easy_setopt(c, CURLOPT_HEADERDATA, &request);
@@ -308,14 +380,80 @@ std::string HostOfAddress(std::string_view address) {
     return std::string(address.substr(0, address.find('/')));
 }
 
+std::string ShownAddress(std::string_view address) {
+    const Authority a = AuthorityOf(address);
+    if (a.colon == std::string_view::npos)
+        return std::string(address);
+    return std::string(address.substr(0, a.colon + 1)) + "***" + std::string(address.substr(a.at));
+}
+
+std::string HideAddressPasswords(std::string_view text) {
+    std::string out;
+    std::size_t copied = 0;
+    for (std::size_t pos = text.find("://"); pos != std::string_view::npos; pos = text.find("://", pos + 3)) {
+        // In a line an address ends where its item ends.
+        const std::size_t end = std::min(text.find_first_of(" \t,\"", pos), text.size());
+        const Authority a = AuthorityOf(text.substr(pos, end - pos));
+        if (a.colon == std::string_view::npos)
+            continue;
+        out.append(text.substr(copied, pos + a.colon + 1 - copied)).append("***");
+        copied = pos + a.at;
+    }
+    out.append(text.substr(copied));
+    return out;
+}
+
+std::string RequestAddress(std::string_view address) {
+    std::string out;
+    out.reserve(address.size());
+    for (const char ch : address) {
+        if (ch == ' ')
+            out += "%20";
+        else if (ch == '#')
+            out += "%23";
+        else
+            out += ch;
+    }
+    return out;
+}
+
+std::string PercentEncodedPath(std::string_view path) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string out;
+    out.reserve(path.size());
+    for (const char ch : path) {
+        const auto c = static_cast<unsigned char>(ch);
+        const bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
+                           c == '.' || c == '_' || c == '~' || c == '/';
+        if (plain) {
+            out += ch;
+        } else {
+            out += '%';
+            out += kHex[c >> 4];
+            out += kHex[c & 15];
+        }
+    }
+    return out;
+}
+
 bool TQSInternet::DownloadFile(std::string_view url, std::string_view target) {
     if (StartsTextAscii(url, "http://"))
         return HTTPDownload(url, target);
     if (StartsTextAscii(url, "ftp://"))
         return FTPDownload(url, target);
     aborted_ = false;
-    lastError_ = "Unsupported address: " + std::string(url);
+    lastError_ = "Unsupported address: " + ShownAddress(url);
     return false;
+}
+
+bool TQSInternet::DownloadTo(std::string_view url, const DownloadSink& sink) {
+    const bool http = StartsTextAscii(url, "http://");
+    if (!http && !StartsTextAscii(url, "ftp://")) {
+        aborted_ = false;
+        lastError_ = "Unsupported address: " + ShownAddress(url);
+        return false;
+    }
+    return Transfer(RequestAddress(url), sink, !http);
 }
 
 void TQSInternet::SetFTPProxyType(std::string_view optionName) {
@@ -327,11 +465,11 @@ void TQSInternet::SetFTPProxyType(std::string_view optionName) {
 }
 
 bool TQSInternet::HTTPDownload(std::string_view url, std::string_view target) {
-    return Transfer(WithEncodedBlanks(url), std::string(target), false);
+    return DownloadIntoFile(url, target, false);
 }
 
 bool TQSInternet::FTPDownload(std::string_view url, std::string_view target) {
-    return Transfer(WithEncodedBlanks(url), std::string(target), true);
+    return DownloadIntoFile(url, target, true);
 }
 
 namespace {
@@ -341,21 +479,44 @@ std::string WriteFailureText(unsigned error, const std::string& target) {
         return "Unable to delete existing file";
     return SysErrorMessage(error) + " (" + target + ")";
 }
+
+/// The line for a transfer that received nothing for too long.
+std::string StallText(std::int32_t seconds) {
+    return "The server sent nothing for " + std::to_string(seconds) + " seconds; the transfer was given up";
+}
 }  // namespace
 
-bool TQSInternet::Transfer(const std::string& url, const std::string& target, bool ftp) {
+bool TQSInternet::DownloadIntoFile(std::string_view url, std::string_view target, bool ftp) {
     aborted_ = false;
     lastError_.clear();
+    const std::string file(target);
     // The transfer goes into a file of its own beside the target, so neither
     // the target nor any other file is touched before the whole file is here.
-    FileReplacement out(target);
+    FileReplacement out(file);
     if (!out.ok()) {
-        lastError_ = WriteFailureText(out.error(), target);
+        lastError_ = WriteFailureText(out.error(), file);
         return false;
     }
+    const DownloadSink sink = [&out](const char* data, std::size_t size) { return out.Write(data, size); };
+    if (!Transfer(RequestAddress(url), sink, ftp)) {
+        if (out.error() != 0)
+            lastError_ = WriteFailureText(out.error(), file);
+        return false;
+    }
+    if (!out.Commit()) {
+        lastError_ = WriteFailureText(out.error(), file);
+        Log().Error("Download of " + ShownAddress(url) + " failed: " + lastError_);
+        return false;
+    }
+    return true;
+}
+
+bool TQSInternet::Transfer(const std::string& url, const DownloadSink& sink, bool ftp) {
+    aborted_ = false;
+    lastError_.clear();
     RequestState request;
     request.client = this;
-    request.out = &out;
+    request.sink = &sink;
     char errorBuffer[CURL_ERROR_SIZE];
     CurlHandle curl = NewRequest(request, url, ftp ? "ftp" : "http", errorBuffer);
     if (!curl) {
@@ -363,9 +524,15 @@ bool TQSInternet::Transfer(const std::string& url, const std::string& target, bo
         return false;
     }
     CURL* c = curl.get();
+    const std::int32_t stallSeconds = login_.StallSeconds > 0 ? login_.StallSeconds : kDefaultStallSeconds;
+    curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, static_cast<long>(stallSeconds));
     if (ftp) {
-        curl_easy_setopt(c, CURLOPT_USERNAME, "anonymous");
-        curl_easy_setopt(c, CURLOPT_PASSWORD, "quillstack@localhost");
+        // A user named in the address logs in as that user; anyone else anonymously.
+        if (AuthorityOf(url).at == std::string::npos) {
+            curl_easy_setopt(c, CURLOPT_USERNAME, "anonymous");
+            curl_easy_setopt(c, CURLOPT_PASSWORD, "quillstack@localhost");
+        }
         SetProxy(c, login_.FTP);
     } else {
         curl_easy_setopt(c, CURLOPT_FAILONERROR, 1L);
@@ -376,20 +543,21 @@ bool TQSInternet::Transfer(const std::string& url, const std::string& target, bo
     }
     const CURLcode result = curl_easy_perform(c);
     curl.reset();
-    if (result != CURLE_OK || request.writeFailed || !out.Commit()) {
-        aborted_ = request.aborted;
-        if (request.aborted)
-            lastError_ = SysErrorMessage(ERROR_OPERATION_ABORTED);
-        else if (request.writeFailed || result == CURLE_OK)
-            lastError_ = WriteFailureText(out.error(), target);
-        else if (result == CURLE_HTTP_RETURNED_ERROR && !request.statusLine.empty())
-            lastError_ = request.statusLine;
-        else
-            lastError_ = CurlErrorText(result, errorBuffer);
-        Log().Error("Download of " + url + " failed: " + lastError_);
-        return false;
-    }
-    return true;
+    if (result == CURLE_OK && !request.writeFailed)
+        return true;
+    aborted_ = request.aborted;
+    if (request.aborted)
+        lastError_ = SysErrorMessage(ERROR_OPERATION_ABORTED);
+    else if (request.writeFailed)
+        lastError_ = SysErrorMessage(request.writeError);
+    else if (result == CURLE_OPERATION_TIMEDOUT && Clock::now() - request.lastData >= std::chrono::seconds(stallSeconds))
+        lastError_ = StallText(stallSeconds);
+    else if (result == CURLE_HTTP_RETURNED_ERROR && !request.statusLine.empty())
+        lastError_ = request.statusLine;
+    else
+        lastError_ = WithoutPassword(CurlErrorText(result, errorBuffer), url);
+    Log().Error("Download of " + ShownAddress(url) + " failed: " + lastError_);
+    return false;
 }
 
 bool TQSInternet::IsOnline(std::string_view address) {

@@ -42,6 +42,9 @@ struct TProxyValues {
     bool BasicAuth = false;
 };
 
+/// Seconds a transfer may receive nothing before it fails.
+inline constexpr std::int32_t kDefaultStallSeconds = 60;
+
 /// What the client is configured with.
 struct TLoginData {
     TProxyValues HTTP;
@@ -49,6 +52,9 @@ struct TLoginData {
     std::string DNS;
     /// The online test: 0 an ICMP echo, 1 an HTTP request.
     std::int32_t PingType = 0;
+    /// A transfer that receives nothing for this long fails (a server that
+    /// stopped answering would otherwise hold the build until the user stops it).
+    std::int32_t StallSeconds = kDefaultStallSeconds;
 };
 
 /// Applies a browser-style proxy list: ";" or "," separate items; an item is
@@ -64,6 +70,29 @@ void ApplyBrowserProxy(Registry& registry, TLoginData& data);
 /// The host part of an address: the text after "://" (all of it when there
 /// is none) up to the first "/". A port stays on it ("host:8080").
 std::string HostOfAddress(std::string_view address);
+
+/// The address as it may be shown in a log line, a developer log or a window:
+/// a password written into it ("http://user:secret@host/") becomes "***", so
+/// the user name still tells which account was used.
+std::string ShownAddress(std::string_view address);
+/// A line that may quote addresses (a script line logged as written) with
+/// the password of each hidden as ShownAddress hides it; an address ends at
+/// a blank, a comma or a double quote there.
+std::string HideAddressPasswords(std::string_view text);
+
+/// The address as it is requested. Blanks become "%20" and a "#" becomes
+/// "%23": a download names a file, and a name may hold a "#" (a fragment
+/// would only cut the name short and fetch another file).
+std::string RequestAddress(std::string_view address);
+
+/// A relative path as part of an address: every byte other than letters,
+/// digits, "-._~" and the "/" separators is percent-encoded, so "#", "?",
+/// "%" and blanks in names still lead to the file.
+std::string PercentEncodedPath(std::string_view path);
+
+/// Receives the bytes of a download in order; false stops the transfer (the
+/// last error tells why).
+using DownloadSink = std::function<bool(const char* data, std::size_t size)>;
 
 class TQSInternet {
 public:
@@ -88,14 +117,20 @@ public:
     /// any other address downloads nothing and gives false.
     bool DownloadFile(std::string_view url, std::string_view target);
     /// GET into a new hidden file beside the target, which then replaces the
-    /// target in one step. Blanks of the address are sent as "%20". An answer other than success
-    /// (404, 500, ...), a cut transfer or an abort gives false, keeps the
-    /// target as it was and leaves no temporary file.
+    /// target in one step. The address is sent as RequestAddress makes it. An
+    /// answer other than success (404, 500, ...), a cut transfer, a transfer
+    /// that receives nothing for StallSeconds or an abort gives false, keeps
+    /// the target as it was and leaves no temporary file.
     bool HTTPDownload(std::string_view url, std::string_view target);
-    /// RETR of the address's path with the anonymous login ("ftp://host/path",
-    /// "ftp://host:port/path"), through the FTP proxy when one is used; the
-    /// same file handling as HTTPDownload.
+    /// RETR of the address's path ("ftp://host/path", "ftp://host:port/path")
+    /// with the anonymous login, or with the user and password the address
+    /// names, through the FTP proxy when one is used; the same file handling
+    /// as HTTPDownload.
     bool FTPDownload(std::string_view url, std::string_view target);
+    /// The download of DownloadFile handed to `sink` as it arrives, for a
+    /// caller that checks the bytes before it puts them anywhere. True when
+    /// the whole answer arrived and the sink took all of it.
+    bool DownloadTo(std::string_view url, const DownloadSink& sink);
 
     /// Whether the host of the address answers; never throws. Test kind 0
     /// sends an ICMP echo to the host (a port is ignored); kind 1 requests
@@ -110,7 +145,8 @@ public:
     bool Aborted() const { return aborted_; }
 
 private:
-    bool Transfer(const std::string& url, const std::string& target, bool ftp);
+    bool DownloadIntoFile(std::string_view url, std::string_view target, bool ftp);
+    bool Transfer(const std::string& url, const DownloadSink& sink, bool ftp);
     int ftpProxyType_ = 0;
     bool HttpOnline(const std::string& host);
     bool IcmpOnline(const std::string& host);

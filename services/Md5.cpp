@@ -102,6 +102,15 @@ std::string FileMD5(std::string_view file) {
     return digest.Hex();
 }
 
+struct Md5Stream::Context {
+    Md5Digest digest;
+};
+
+Md5Stream::Md5Stream() : context_(std::make_unique<Context>()) {}
+Md5Stream::~Md5Stream() = default;
+void Md5Stream::Add(const void* data, std::size_t size) { context_->digest.Add(data, size); }
+std::string Md5Stream::Hex() { return context_->digest.Hex(); }
+
 std::string StringMD5(std::string_view text) {
     Md5Digest digest;
     digest.Add(text.data(), text.size());

@@ -3,6 +3,8 @@
 // scripts ask for.
 #pragma once
 
+#include <cstddef>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -14,5 +16,23 @@ namespace qs {
 std::string FileMD5(std::string_view file);
 /// The digest of the text's bytes.
 std::string StringMD5(std::string_view text);
+
+/// The digest of bytes that arrive in pieces (a download checked as it is
+/// written, without reading the file again).
+class Md5Stream {
+public:
+    Md5Stream();
+    ~Md5Stream();
+    Md5Stream(const Md5Stream&) = delete;
+    Md5Stream& operator=(const Md5Stream&) = delete;
+    void Add(const void* data, std::size_t size);
+    /// The hexadecimal digest of everything added; empty when the library
+    /// failed on the way. Ends the stream.
+    std::string Hex();
+
+private:
+    struct Context;
+    std::unique_ptr<Context> context_;
+};
 
 }  // namespace qs

@@ -93,6 +93,31 @@ TEST(ProxyServerTest, TheCurrentUsersBrowserProxyWins) {
     EXPECT_EQ(again.HTTP.Host, "b");
 }
 
+TEST(AddressTextTest, PasswordsAreHiddenAndNamesEncoded) {
+    struct Case {
+        std::string written;
+        std::string shown;
+    };
+    const Case cases[] = {
+        {"http://user:secret@host/a.txt", "http://user:***@host/a.txt"},
+        {"ftp://u:p@ss@host:21/x", "ftp://u:***@host:21/x"},          // the last "@" ends the password
+        {"http://user:pa/ss@host/x", "http://user:***@host/x"},       // a "/" in it is still a password
+        {"http://user@host/x", "http://user@host/x"},                 // no password
+        {"http://host:8080/pkg@1.0/x", "http://host:8080/pkg@1.0/x"},  // a port, and an "@" in the path
+        {"http://[::1]:8080/a@b", "http://[::1]:8080/a@b"},
+        {"http://host/a.txt", "http://host/a.txt"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ShownAddress(c.written), c.shown) << c.written;
+    EXPECT_EQ(HideAddressPasswords("WebGet,http://a:b@h/x,\"ftp://c:d@h/y\",http://h:80/z"),
+              "WebGet,http://a:***@h/x,\"ftp://c:***@h/y\",http://h:80/z");
+
+    EXPECT_EQ(RequestAddress("http://h/a b#1.txt"), "http://h/a%20b%231.txt");
+    EXPECT_EQ(PercentEncodedPath("Sub Dir#/100%.txt"), "Sub%20Dir%23/100%25.txt");
+    EXPECT_EQ(PercentEncodedPath("a-b_c.d~/E9"), "a-b_c.d~/E9");
+    EXPECT_EQ(PercentEncodedPath("\xe9?"), "%E9%3F");
+}
+
 class HttpDownloadTest : public ::testing::Test {
 protected:
     ScopedTempDir temp;
@@ -196,9 +221,13 @@ TEST(OnlineTest, AnIcmpEchoOfTheLoopbackHostIsAnswered) {
 /// pyftpdlib serving a folder on 127.0.0.1, stopped by itself after a while.
 class FtpServer {
 public:
-    explicit FtpServer(const std::string& folder) : port_(ClosedLoopbackPort()) {
-        const std::string parameters = "30 /usr/bin/python3 -m pyftpdlib -i 127.0.0.1 -p " + std::to_string(port_) +
-                                       " -d \"" + folder + "\"";
+    /// With a user, only that user (and its password) may log in.
+    explicit FtpServer(const std::string& folder, const std::string& user = "", const std::string& password = "")
+        : port_(ClosedLoopbackPort()) {
+        std::string parameters = "30 /usr/bin/python3 -m pyftpdlib -i 127.0.0.1 -p " + std::to_string(port_) +
+                                 " -d \"" + folder + "\"";
+        if (!user.empty())
+            parameters += " -u " + user + " -P " + password;
         if (!std::filesystem::exists("/usr/bin/python3") || !StartProcess("timeout", parameters, "", process_))
             return;
         for (int i = 0; i < 100 && !ready_; ++i) {
@@ -243,6 +272,23 @@ TEST(FtpDownloadTest, RetrievesWithTheAnonymousLogin) {
     EXPECT_EQ(readFile(target), std::string("ftp\0data", 8));
     for (const auto& entry : std::filesystem::directory_iterator(temp.path()))
         EXPECT_NE(entry.path().filename().string().rfind(".got.bin.", 0), 0u) << "a partial download was left";
+}
+
+// A user and password written into the address log in as that user; the
+// anonymous login is for addresses that name none.
+TEST(FtpDownloadTest, AUserInTheAddressLogsInAsThatUser) {
+    ScopedTempDir temp;
+    writeFile(temp.file("served/private.bin"), "for the user");
+    FtpServer server(temp.file("served"), "builder", "s3cret");
+    if (!server.ready())
+        GTEST_SKIP() << "pyftpdlib is not available (/usr/bin/python3 -m pyftpdlib)";
+    TQSInternet client;
+    const std::string port = std::to_string(server.port());
+    ASSERT_TRUE(client.DownloadFile("ftp://builder:s3cret@127.0.0.1:" + port + "/private.bin", temp.file("got.bin")))
+        << client.LastError();
+    EXPECT_EQ(readFile(temp.file("got.bin")), "for the user");
+    EXPECT_FALSE(client.DownloadFile("ftp://127.0.0.1:" + port + "/private.bin", temp.file("anon.bin")));
+    EXPECT_EQ(client.LastError().find("s3cret"), std::string::npos);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // A small HTTP server on 127.0.0.1 for the network tests. It serves fixed
-// bodies by path, answers 404 for the rest, and has three paths that misbehave
-// on purpose: "/drip" sends a byte now and then and never finishes, "/cut"
+// bodies by path, answers 404 for the rest, and has four paths that misbehave
+// on purpose: "/drip" sends a byte now and then and never finishes, "/stall"
+// sends a few bytes and then nothing until the client hangs up, "/cut"
 // closes in the middle of its announced body, "/garbage" answers no HTTP at
 // all. It handles one connection at a time, stops by itself after a number of
 // requests or a time, and stops when destroyed.
@@ -119,6 +120,17 @@ private:
                 if (::send(client, "x", 1, MSG_NOSIGNAL) <= 0)
                     return;
                 std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            }
+            return;
+        }
+        if (path == "/stall") {
+            // A few bytes, then silence until the client gives up (or the server's time ends).
+            Send(client, "HTTP/1.1 200 OK\r\nContent-Length: 1000\r\n\r\nabc");
+            char byte = 0;
+            while (TimeLeft()) {
+                pollfd p{client, POLLIN, 0};
+                if (::poll(&p, 1, 50) > 0 && ::recv(client, &byte, 1, 0) <= 0)
+                    return;
             }
             return;
         }

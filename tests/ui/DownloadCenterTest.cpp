@@ -491,6 +491,32 @@ TEST_F(DownloadCenterTest, AnIndexWrittenForAFolderIsReadBackWithEveryFieldInPla
     EXPECT_TRUE(ui.events.empty()) << ui.events.front();
 }
 
+// Every name the index writer publishes comes back: each path segment is
+// requested percent-encoded, so "#", "%" and blanks reach the server as part
+// of the name.
+TEST_F(DownloadCenterTest, NamesWithHashPercentAndBlanksAreRequestedEncodedAndComeBack) {
+    const char* const names[] = {"disk #A.img", "100% sure.txt", "Sub Dir#/a b.script", "Sub Dir#/%41.txt"};
+    ScopedTempDir published;
+    std::map<std::string, std::string> bodies;
+    for (const char* name : names) {
+        const std::string body = "[Main]\r\nTitle=" + std::string(name) + "\r\nVersion=1\r\nDownload_Level=0\r\n";
+        writeFile(published.file(name), body);
+        bodies["/" + PercentEncodedPath(name)] = body;
+    }
+    bodies["/updates.ini"] = MakeServerIndex(published.path().string(), {}).updatesIni;
+    Serve(bodies);
+    Center().Update_Start_Loop(false);
+    Center().Download();
+
+    for (const char* name : names)
+        EXPECT_EQ(readFile(projects + "/" + name), bodies.at("/" + PercentEncodedPath(name))) << name;
+    EXPECT_TRUE(ui.events.empty()) << ui.events.front();
+    const std::vector<std::string> requests = server->requests();
+    EXPECT_TRUE(std::any_of(requests.begin(), requests.end(), [](const std::string& request) {
+        return request.starts_with("GET /Sub%20Dir%23/%2541.txt ");
+    }));
+}
+
 TEST(DownloadNamesTest, KindsEntriesAndBackupNames) {
     struct KindCase {
         const char* name;
