@@ -2,7 +2,7 @@
 // exactly is that file; only a name that does not is looked up ignoring case;
 // and a command that names one file never takes its name as a pattern.
 #include "ProgramRunFixture.h"
-#include "services/CodecQSZip.h"
+#include "services/ScriptAttachments.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
