@@ -80,7 +80,7 @@ protected:
             dup2(out, 1);
             dup2(err, 2);
             dup2(in, 0);
-            std::vector<char*> argv{const_cast<char*>(QS_TEST_PROGRAM)};
+            std::vector<char*> argv{program.data()};
             for (const std::string& arg : args)
                 argv.push_back(const_cast<char*>(arg.c_str()));
             argv.push_back(nullptr);
@@ -88,7 +88,7 @@ protected:
             for (std::string& entry : envText)
                 env.push_back(entry.data());
             env.push_back(nullptr);
-            execve(QS_TEST_PROGRAM, argv.data(), env.data());
+            execve(program.c_str(), argv.data(), env.data());
             _exit(127);
         }
         if (whileRunning)
@@ -112,6 +112,8 @@ protected:
     }
 
     ScopedTempDir temp;
+    /// The executable Start runs: the one of this build unless a test copied it elsewhere.
+    std::string program = QS_TEST_PROGRAM;
 };
 
 }  // namespace qs::test
