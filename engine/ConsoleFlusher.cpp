@@ -1,53 +1,71 @@
 #include "engine/ConsoleFlusher.h"
 
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <system_error>
+#include <thread>
 
 namespace qs {
 
-ConsoleFlusher::ConsoleFlusher(std::FILE* out, std::chrono::milliseconds delay) : out_(out), delay_(delay) {}
+struct ConsoleFlusher::Shared {
+    Shared(std::FILE* stream, std::chrono::milliseconds wait) : out(stream), delay(wait) {}
+
+    std::FILE* const out;
+    const std::chrono::milliseconds delay;
+    std::atomic<bool> pending{false};
+    std::mutex mutex;
+    std::condition_variable wake;
+    bool ending = false;
+    bool started = false;
+};
+
+ConsoleFlusher::ConsoleFlusher(std::FILE* out, std::chrono::milliseconds delay)
+    : shared_(std::make_shared<Shared>(out, delay)) {}
 
 ConsoleFlusher::~ConsoleFlusher() {
     {
-        std::lock_guard<std::mutex> lock(mutex_);
-        ending_ = true;
+        std::lock_guard<std::mutex> lock(shared_->mutex);
+        shared_->ending = true;
     }
-    wake_.notify_one();
-    if (thread_.joinable())
-        thread_.join();
-    std::fflush(out_);
+    shared_->wake.notify_one();
+    std::fflush(shared_->out);
 }
 
 void ConsoleFlusher::Written() {
     // Once text is waiting, more text waits with it for the same flush.
-    if (pending_.exchange(true))
+    if (shared_->pending.exchange(true))
         return;
     {
-        std::lock_guard<std::mutex> lock(mutex_);
-        if (!thread_.joinable()) {
+        std::lock_guard<std::mutex> lock(shared_->mutex);
+        if (!shared_->started) {
             try {
-                thread_ = std::thread(&ConsoleFlusher::FlushAfterDelays, this);
+                std::thread(FlushAfterDelays, shared_).detach();
+                shared_->started = true;
             } catch (const std::system_error&) {
                 // Without a helper thread each piece of text goes out at once.
-                pending_ = false;
-                std::fflush(out_);
+                shared_->pending = false;
+                std::fflush(shared_->out);
                 return;
             }
         }
     }
-    wake_.notify_one();
+    shared_->wake.notify_one();
 }
 
-void ConsoleFlusher::FlushAfterDelays() {
-    std::unique_lock<std::mutex> lock(mutex_);
+void ConsoleFlusher::FlushAfterDelays(const std::shared_ptr<Shared>& shared) {
+    std::unique_lock<std::mutex> lock(shared->mutex);
     for (;;) {
-        wake_.wait(lock, [this] { return ending_ || pending_; });
-        if (ending_)
+        shared->wake.wait(lock, [&] { return shared->ending || shared->pending; });
+        if (shared->ending)
             return;
-        wake_.wait_for(lock, delay_, [this] { return ending_; });
+        shared->wake.wait_for(lock, shared->delay, [&] { return shared->ending; });
+        if (shared->ending)
+            return;  // the owner hands on the rest
         // Text written from here on asks for the next flush.
-        pending_ = false;
+        shared->pending = false;
         lock.unlock();
-        std::fflush(out_);
+        std::fflush(shared->out);
         lock.lock();
     }
 }

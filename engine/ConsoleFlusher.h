@@ -4,12 +4,9 @@
 // its lines while it runs and a fast one is not slowed by a write for each.
 #pragma once
 
-#include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <cstdio>
-#include <mutex>
-#include <thread>
+#include <memory>
 
 namespace qs {
 
@@ -25,15 +22,12 @@ public:
     void Written();
 
 private:
-    void FlushAfterDelays();
+    struct Shared;
+    static void FlushAfterDelays(const std::shared_ptr<Shared>& shared);
 
-    std::FILE* out_;
-    const std::chrono::milliseconds delay_;
-    std::atomic<bool> pending_{false};
-    std::mutex mutex_;
-    std::condition_variable wake_;
-    bool ending_ = false;
-    std::thread thread_;
+    /// Shared with the helper thread, which is never waited for: a short
+    /// run ends without waiting for the thread to be scheduled.
+    std::shared_ptr<Shared> shared_;
 };
 
 }  // namespace qs
