@@ -18,6 +18,8 @@ struct ConsoleFlusher::Shared {
     std::condition_variable wake;
     bool ending = false;
     bool started = false;
+    /// The thread is handing text on; the owner's stream must stay open until it is done.
+    bool flushing = false;
 };
 
 ConsoleFlusher::ConsoleFlusher(std::FILE* out, std::chrono::milliseconds delay)
@@ -25,10 +27,11 @@ ConsoleFlusher::ConsoleFlusher(std::FILE* out, std::chrono::milliseconds delay)
 
 ConsoleFlusher::~ConsoleFlusher() {
     {
-        std::lock_guard<std::mutex> lock(shared_->mutex);
+        std::unique_lock<std::mutex> lock(shared_->mutex);
         shared_->ending = true;
+        shared_->wake.notify_all();
+        shared_->wake.wait(lock, [this] { return !shared_->flushing; });
     }
-    shared_->wake.notify_one();
     std::fflush(shared_->out);
 }
 
@@ -64,9 +67,12 @@ void ConsoleFlusher::FlushAfterDelays(const std::shared_ptr<Shared>& shared) {
             return;  // the owner hands on the rest
         // Text written from here on asks for the next flush.
         shared->pending = false;
+        shared->flushing = true;
         lock.unlock();
         std::fflush(shared->out);
         lock.lock();
+        shared->flushing = false;
+        shared->wake.notify_all();
     }
 }
 
