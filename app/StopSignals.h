@@ -1,25 +1,14 @@
-// Ctrl+C, SIGTERM and SIGHUP (a closed terminal) ask the program to stop.
-// The first one stops a running build as the Stop button does and lets the
-// program end in order, so the registry, the logs and the settings are
-// written and the private temporary folder is removed; a second one ends
-// the program at once, for a program that no longer responds.
+// The windows' side of the stop signals (platform/StopSignals.h): the event
+// loop hears of them through the handler's pipe.
 #pragma once
+
+#include "platform/StopSignals.h"
 
 #include <QObject>
 
 class QSocketNotifier;
 
 namespace qs {
-
-/// Catches the three signals from now on. The handler does nothing but
-/// record the signal (a flag, and its number written into a pipe for the
-/// windows' event loop); it resets itself, so the same signal again ends
-/// the program at once.
-void CatchStopSignals();
-
-/// Whether a stop signal came since the last call; the console build, which
-/// has no event loop, asks each time it lets messages through.
-bool TakeStopSignal();
 
 /// Tells the windows' event loop that a stop signal came. It tells once:
 /// from then on each of the three signals ends the program at once, and so

@@ -2,22 +2,18 @@
 // mode the command line asks for. The unattended build ("/run=") runs in its
 // window on a desktop and in the console without one; the other modes need
 // a desktop.
-#include "app/DefaultAnswers.h"
-#include "app/MainWindow.h"
-#include "app/ScriptWindow.h"
-#include "app/StopSignals.h"
-#include "app/UnattendedWindow.h"
-#include "app/WindowsEnd.h"
-#include "editor/ScriptEditor.h"
+#include "app/WindowModes.h"
 #include "engine/BuildDriver.h"
 #include "engine/ConsoleUiHost.h"
 #include "engine/ProjectBuildOrder.h"
 #include "engine/StartUp.h"
 #include "engine/UnattendedBuild.h"
+#include "platform/StopSignals.h"
 #include "services/DeveloperLogger.h"
-#include "widgets/QtUiHost.h"
 
-#include <QApplication>
+#include <dlfcn.h>
+
+#include <exception>
 
 #include <cstdio>
 #include <cstdlib>
@@ -49,14 +45,6 @@ constexpr const char* kUsage =
     "Exit status of /run=: 0 no error line was logged, 1 error lines were\n"
     "logged, 2 stopped (Ctrl+C) or the build could not start.\n"
     "The program folder is QUILLSTACK_HOME when set, else the program's own folder.\n";
-
-/// A stop signal in the main window or the editor: a build stops as with
-/// the Stop button and the windows close, with no question waiting for an
-/// answer that nobody may give.
-void EndWindowsOnStopSignal() {
-    new qs::DefaultDialogAnswers(QCoreApplication::instance());
-    qs::StopBuildsAndCloseWindows();
-}
 
 const char* ModeName(qs::AppMode mode) {
     switch (mode) {
@@ -95,68 +83,30 @@ bool DisplayPresent() {
     return false;
 }
 
-qs::AppMode ModeOf(const qs::StartUpInput& input) {
-    const std::string folder = qs::ProgramFolderFor(input.executablePath, input.home);
-    return qs::ChooseAppMode(input.params, folder).mode;
-}
-
-int RunBuildWindow(QApplication& application, const qs::StartUpInput& input, qs::StopSignalWatcher& stopSignals) {
-    // The window decides when the program ends: not before the build and
-    // its log are done, and not while the user looks at the log.
-    application.setQuitOnLastWindowClosed(false);
-    qs::QtUiHost ui;
-    qs::ProgramContext program(ui);
-    qs::StartUp(program, input, std::cerr);
-    int status = qs::kExitStopped;
-    {
-        qs::UnattendedWindow window(program, ui);
-        QObject::connect(&stopSignals, &qs::StopSignalWatcher::stopRequested, &window, [&window] {
-            new qs::DefaultDialogAnswers(QCoreApplication::instance());
-            window.StopAndEnd();
-        });
-        QObject::connect(&window, &qs::UnattendedWindow::finished, &application, [&status](int result) {
-            status = result;
-            QCoreApplication::exit(result);
-        });
-        window.show();
-        QApplication::exec();
+/// The window modes' entry in the window library beside the executable,
+/// or null (with the reason on standard error) when it cannot be loaded.
+qs::WindowModesEntry LoadWindowModes(const std::string& executablePath) {
+    const std::string folder = executablePath.substr(0, executablePath.find_last_of('/') + 1);
+    const std::string library = folder + qs::kWindowLibraryName;
+    // Loaded for good: the windows' code runs until the program ends.
+    void* handle = dlopen(library.c_str(), RTLD_NOW | RTLD_LOCAL);
+    void* entry = handle ? dlsym(handle, qs::kWindowModesEntry) : nullptr;
+    if (!entry) {
+        std::fprintf(stderr, "The windows cannot be shown: %s\n", dlerror());
+        return nullptr;
     }
-    return qs::FinishProgram(program, status);
+    return reinterpret_cast<qs::WindowModesEntry>(entry);
 }
 
-/// The main window, or the editor alone in its modes.
-int RunWindowMode(int argc, char** argv, const qs::StartUpInput& input, qs::StopSignalWatcher& stopSignals) {
-    QObject::connect(&stopSignals, &qs::StopSignalWatcher::stopRequested, &EndWindowsOnStopSignal);
-    qs::QtUiHost ui;
-    qs::ProgramContext program(ui);
-    qs::StartUp(program, input, std::cerr);
-    int status = 0;
-    switch (program.state.Mode) {
-    case qs::AppMode::Editor:
-    case qs::AppMode::Read:
-        status = qs::RunScriptEditor(program, program.choice.file, program.state.Mode, argc, argv);
-        break;
-    case qs::AppMode::Open:
-        status = qs::RunScriptWindow(program, program.choice.file, argc, argv);
-        break;
-    default:
-        status = qs::RunMainWindow(program, argc, argv);
-        break;
-    }
-    return qs::FinishProgram(program, status);
-}
-
-int RunWithWindows(int argc, char** argv, const qs::StartUpInput& input) {
-    QApplication application(argc, argv);
-    application.setApplicationName("Quillstack");
-    // Watching from here on, a stop signal that comes while the program
-    // starts waits for the event loop instead of killing the program.
-    qs::StopSignalWatcher stopSignals;
-    const int status = ModeOf(input) == qs::AppMode::Unattended
-                           ? RunBuildWindow(application, input, stopSignals)
-                           : RunWindowMode(argc, argv, input, stopSignals);
-    qs::DisableDeveloperLog();
-    return status;
+/// An error that ends the program at once still shows the lines logged
+/// before it, though the console writes them in large pieces.
+void FlushOutputOnTerminate() {
+    static const std::terminate_handler previous = std::set_terminate([] {
+        std::fflush(stdout);
+        if (previous)
+            previous();
+        std::abort();
+    });
 }
 
 }  // namespace
@@ -177,9 +127,17 @@ int main(int argc, char** argv) {
     input.executablePath = qs::ExecutablePath(argv[0]);
     input.home = std::getenv("QUILLSTACK_HOME");
     input.params.assign(argv + 1, argv + argc);
-    if (DisplayPresent())
-        return RunWithWindows(argc, argv, input);
+    const bool display = DisplayPresent();
+    if (display) {
+        // Without its window library the program still builds in the console.
+        if (const qs::WindowModesEntry runWindowModes = LoadWindowModes(input.executablePath))
+            return runWindowModes(argc, argv, input);
+    }
 
+    // Log lines go out in large writes (the console host hands them on
+    // within a tenth of a second).
+    std::setvbuf(stdout, nullptr, _IOFBF, 64 * 1024);
+    FlushOutputOnTerminate();
     qs::ConsoleUiHost ui;
     qs::ProgramContext program(ui);
     qs::StartUp(program, input, std::cerr);
@@ -188,8 +146,8 @@ int main(int argc, char** argv) {
     if (program.state.Mode == qs::AppMode::Unattended) {
         status = RunConsoleBuild(program, ui);
     } else {
-        std::fprintf(stderr, "%s needs a display (neither DISPLAY nor WAYLAND_DISPLAY is set).\n",
-                     ModeName(program.state.Mode));
+        std::fprintf(stderr, "%s needs %s.\n", ModeName(program.state.Mode),
+                     display ? "the window library" : "a display (neither DISPLAY nor WAYLAND_DISPLAY is set)");
         if (argc == 1)
             std::fputs(kUsage, stderr);
     }

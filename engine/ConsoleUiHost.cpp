@@ -6,13 +6,21 @@
 
 namespace qs {
 
-ConsoleUiHost::ConsoleUiHost(std::FILE* out) : out_(out) { echoLog = true; }
+ConsoleUiHost::ConsoleUiHost(std::FILE* out) : out_(out) {}
 
 void ConsoleUiHost::Print(const char* label, const std::string& text) {
     // Dialog texts break lines with CR (or CR LF); a console wants LF.
     std::string shown = AnsiToUtf8(ReplaceAll(ReplaceAll(text, "\r\n", "\n"), "\r", "\n"));
     std::fprintf(out_, "[%s] %s\n", label, shown.c_str());
-    std::fflush(out_);
+    flusher_.Written();
+}
+
+void ConsoleUiHost::LogLineAdded(const std::string& text, int kind) {
+    HeadlessUiHost::LogLineAdded(text, kind);
+    const std::string shown = AnsiToUtf8(text);
+    std::fwrite(shown.data(), 1, shown.size(), out_);
+    std::fputc('\n', out_);
+    flusher_.Written();
 }
 
 void ConsoleUiHost::ShowInfo(const std::string& text) {

@@ -1,9 +1,5 @@
 #include "engine/UiHost.h"
 
-#include "platform/Text.h"
-
-#include <cstdio>
-
 namespace qs {
 
 void HeadlessUiHost::ShowInfo(const std::string& text) { events.push_back("info: " + text); }
@@ -49,14 +45,7 @@ bool HeadlessUiHost::ConfirmDownload(const std::string& url, const std::string&)
 void HeadlessUiHost::SetProgress(ProgressBar, long long, long long) {}
 void HeadlessUiHost::SetStatus(const std::string& text) { status = text; }
 
-void HeadlessUiHost::LogLineAdded(const std::string& text, int) {
-    if (echoLog) {
-        std::string shown = AnsiToUtf8(text);
-        std::fwrite(shown.data(), 1, shown.size(), stdout);
-        std::fputc('\n', stdout);
-        std::fflush(stdout);
-    }
-}
+void HeadlessUiHost::LogLineAdded(const std::string&, int) {}
 
 void HeadlessUiHost::VariablesChanged() {}
 

@@ -84,8 +84,6 @@ public:
     std::vector<std::string> events;
     /// Answer of AskYesNo (a headless run cannot ask).
     bool yesNoAnswer = true;
-    /// Echo each log line to standard output as it is logged (console builds).
-    bool echoLog = false;
     /// Called from PumpMessages; tests use it to press Stop in the middle of a build.
     std::function<void()> onPump;
     /// The last status text.

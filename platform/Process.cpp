@@ -7,6 +7,7 @@
 
 #include <cctype>
 #include <cerrno>
+#include <cstdio>
 #include <csignal>
 #include <poll.h>
 #include <spawn.h>
@@ -236,6 +237,9 @@ bool StartProcess(std::string_view file, std::string_view parameters, std::strin
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
 
     std::vector<char*> pointers = ArgvPointers(argv);
+    // The program shares our standard output: what we wrote before it starts
+    // must come before what it writes.
+    std::fflush(stdout);
     pid_t pid = -1;
     const int err = searchPath ? ::posix_spawnp(&pid, pointers[0], &actions, &attributes, pointers.data(), environ)
                                : ::posix_spawn(&pid, pointers[0], &actions, &attributes, pointers.data(), environ);

@@ -85,7 +85,7 @@ protected:
                 const rlimit limit{addressSpaceLimit, addressSpaceLimit};
                 setrlimit(RLIMIT_AS, &limit);
             }
-            std::vector<char*> argv{const_cast<char*>(QS_TEST_PROGRAM)};
+            std::vector<char*> argv{program.data()};
             for (const std::string& arg : args)
                 argv.push_back(const_cast<char*>(arg.c_str()));
             argv.push_back(nullptr);
@@ -93,7 +93,7 @@ protected:
             for (std::string& entry : envText)
                 env.push_back(entry.data());
             env.push_back(nullptr);
-            execve(QS_TEST_PROGRAM, argv.data(), env.data());
+            execve(program.c_str(), argv.data(), env.data());
             _exit(127);
         }
         if (whileRunning)
@@ -120,6 +120,8 @@ protected:
     /// The program's address-space limit in bytes (0: none), for runs that
     /// must meet a failing allocation.
     rlim_t addressSpaceLimit = 0;
+    /// The executable Start runs: the one of this build unless a test copied it elsewhere.
+    std::string program = QS_TEST_PROGRAM;
 };
 
 }  // namespace qs::test
