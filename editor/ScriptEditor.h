@@ -10,6 +10,7 @@
 #include "platform/QSException.h"
 #include "services/DeveloperLogger.h"
 
+#include <QPointer>
 #include <QStringList>
 #include <QWidget>
 
@@ -286,7 +287,9 @@ private:
     QMenu* templateMenu_ = nullptr;
     // The search is owned by the view it searches and goes with it; the
     // file encoder is the editor's own.
-    EditorSearch* search_ = nullptr;
+    // Guarded: the search goes with its view, which may go while this editor
+    // itself is being torn down.
+    QPointer<EditorSearch> search_;
     FileEncoderWizard* encoderWizard_ = nullptr;
 
     // Last, so that it goes first: it lets go of the hooks and the tab's widgets.

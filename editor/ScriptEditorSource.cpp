@@ -173,7 +173,6 @@ void TPluginEdit::Search(SearchKind kind) {
         delete search_;
         search_ = new EditorSearch(*sourceTarget_, lang_, ui_);
         search_->setParent(sourceTarget_);
-        connect(search_, &QObject::destroyed, this, [this] { search_ = nullptr; });
     }
     switch (kind) {
     case SearchKind::Find: search_->ShowSearchReplaceDialog(false); break;

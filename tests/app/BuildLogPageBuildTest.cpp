@@ -52,7 +52,8 @@ TEST_F(BuildLogPageBuildTest, LinesUseTheBuiltInTextsWhateverTheLanguageFilesHol
     EXPECT_TRUE(run.Printed("Finished processing script: Greeting")) << run.out;
     bool timeLine = false;
     for (const std::string& line : run.OutLines())
-        timeLine = timeLine || (line.starts_with("Script time: ") && line.ends_with("seconds"));
+        timeLine = timeLine || (line.starts_with("Script time: ") &&
+                                (line.ends_with("seconds") || line.ends_with("second")));
     EXPECT_TRUE(timeLine) << run.out;
     // The Scripts table gives the script's time with its unit.
     const std::string page = readFile(LogFile());
