@@ -46,13 +46,18 @@ std::string Header(std::string_view section) {
 }
 
 /// The section a line opens by the profile functions' rule: a line that
-/// begins with "[" once trimmed, named by the trimmed text up to the first "]".
+/// begins with "[" once trimmed and holds a "]", named by the trimmed text up
+/// to the first "]". A line without "]" opens none and stays a line of the
+/// section before.
 std::optional<std::string> SectionLineName(std::string_view line) {
-    const std::string trimmed = Trim(line);
-    if (!trimmed.starts_with('['))
-        return std::nullopt;
-    return Trim(std::string_view(trimmed).substr(1, trimmed.find(']') - 1));
+    if (const std::optional<std::string_view> name = SectionHeaderName(line))
+        return std::string(*name);
+    return std::nullopt;
 }
+
+/// The script reader ends a section at any line that begins with "[", a
+/// header without its "]" too, so lines are added to a section before it.
+bool EndsScriptSection(std::string_view line) { return TrimmedLeftView(line).starts_with('['); }
 
 /// Loads, edits and saves a file's lines; false when it cannot be read or
 /// saved, or when the edit says there is nothing to save. A missing file is
@@ -109,7 +114,7 @@ std::optional<size_t> TextLinePosition(const std::vector<std::string>& lines, st
             }
             continue;
         }
-        if (name && !opensSection)
+        if (EndsScriptSection(line) && !opensSection)
             break;
         position = i;
     }
@@ -310,9 +315,10 @@ bool IniAddLine(std::string_view file, std::string_view section, std::string_vie
         }
         kept.emplace_back();
         kept.push_back(Header(section));
+        const auto readEnd = std::find_if(moved.begin(), moved.end(), EndsScriptSection);
+        moved.emplace(readEnd, line);
         for (std::string& l : moved)
             kept.push_back(std::move(l));
-        kept.emplace_back(line);
         lines = std::move(kept);
         return true;
     });
