@@ -24,9 +24,11 @@
 // created by the write that fills it.
 //
 // IniAddLine and IniWriteTextLine find a section the way the profile
-// functions do (a line that begins with "[" once trimmed, its name up to the
-// first "]" trimmed, case ignored), so that a header such as "[S] ; note"
-// or "[S] " is the section S for every step of the edit.
+// functions do (a line that begins with "[" once trimmed and holds a "]", its
+// name up to the first "]" trimmed, case ignored), so that a header such as
+// "[S] ; note" or "[S] " is the section S for every step of the edit. A line
+// that begins with "[" without any "]" opens no section, but the script
+// reader ends a section there, so the line they add goes before it.
 //
 // Helpers whose arguments may still be escaped decode them (DecodeParam):
 // the sections of IniDeleteKey, IniAddSection, IniWriteTextLine and

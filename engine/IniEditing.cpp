@@ -46,13 +46,18 @@ std::string Header(std::string_view section) {
 }
 
 /// The section a line opens by the profile functions' rule: a line that
-/// begins with "[" once trimmed, named by the trimmed text up to the first "]".
+/// begins with "[" once trimmed and holds a "]", named by the trimmed text up
+/// to the first "]". A line without "]" opens none and stays a line of the
+/// section before.
 std::optional<std::string> SectionLineName(std::string_view line) {
-    const std::string trimmed = Trim(line);
-    if (!trimmed.starts_with('['))
-        return std::nullopt;
-    return Trim(std::string_view(trimmed).substr(1, trimmed.find(']') - 1));
+    if (const std::optional<std::string_view> name = SectionHeaderName(line))
+        return std::string(*name);
+    return std::nullopt;
 }
+
+/// The script reader ends a section at any line that begins with "[", a
+/// header without its "]" too, so lines are added to a section before it.
+bool EndsScriptSection(std::string_view line) { return TrimmedLeftView(line).starts_with('['); }
 
 /// Loads, edits and saves a file's lines; false when it cannot be read or
 /// saved, or when the edit says there is nothing to save. A missing file is
@@ -109,7 +114,7 @@ std::optional<size_t> TextLinePosition(const std::vector<std::string>& lines, st
             }
             continue;
         }
-        if (name && !opensSection)
+        if (EndsScriptSection(line) && !opensSection)
             break;
         position = i;
     }
@@ -119,7 +124,8 @@ std::optional<size_t> TextLinePosition(const std::vector<std::string>& lines, st
 /// The in-memory ini's setValue for many keys at once: sections and key lines
 /// found by their folded names in maps, so a merge costs the same for each
 /// key however many the target has. The maps hold what setValue would find:
-/// the first section of a name and its first line of a key.
+/// the first section of a name and its first line of a key before the
+/// section's first line that begins with "[", where new keys go too.
 class MergeTarget {
 public:
     explicit MergeTarget(MemIni& ini) : ini_(ini) {
@@ -128,37 +134,50 @@ public:
     }
 
     void SetValue(std::string_view section, std::string_view key, std::string_view value) {
-        std::string keyLine(key);
-        keyLine.append("=").append(value);
         const auto [found, added] = sections_.emplace(AnsiUpperCase(section), ini_.sections().size());
         if (added)
             ini_.sections().push_back(MemIni::Section{std::string(section), {}});
         const size_t index = found->second;
+        if (key.starts_with('[')) {
+            // Its own line may stand past a line that begins with "[": left to
+            // the in-memory ini, and the section indexed again when next used.
+            ini_.setValue(section, key, value);
+            keys_.erase(index);
+            return;
+        }
+        std::string keyLine(key);
+        keyLine.append("=").append(value);
         std::vector<std::string>& lines = ini_.sections()[index].lines;
-        std::unordered_map<std::string, size_t>& keys = KeysOf(index);
-        const auto [line, isNew] = keys.emplace(AnsiUpperCase(key), lines.size());
+        SectionKeys& keys = KeysOf(index);
+        const auto [line, isNew] = keys.lines.emplace(AnsiUpperCase(key), keys.end);
         if (isNew)
-            lines.push_back(std::move(keyLine));
+            lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(keys.end++), std::move(keyLine));
         else
             lines[line->second] = std::move(keyLine);
     }
 
 private:
-    /// The first line of each key name in the section, indexed when first used.
-    std::unordered_map<std::string, size_t>& KeysOf(size_t section) {
+    struct SectionKeys {
+        std::unordered_map<std::string, size_t> lines;  ///< the first line of each key name
+        size_t end = 0;                                 ///< the first line that begins with "["
+    };
+
+    /// The key lines of the section, indexed when first used.
+    SectionKeys& KeysOf(size_t section) {
         const auto [found, added] = keys_.try_emplace(section);
         if (added) {
             const std::vector<std::string>& lines = ini_.sections()[section].lines;
-            for (size_t i = 0; i < lines.size(); ++i)
-                if (const size_t eq = lines[i].find('='); eq != std::string::npos)
-                    found->second.emplace(AnsiUpperCase(std::string_view(lines[i]).substr(0, eq)), i);
+            SectionKeys& keys = found->second;
+            for (; keys.end < lines.size() && !lines[keys.end].starts_with('['); ++keys.end)
+                if (const size_t eq = lines[keys.end].find('='); eq != std::string::npos)
+                    keys.lines.emplace(AnsiUpperCase(std::string_view(lines[keys.end]).substr(0, eq)), keys.end);
         }
         return found->second;
     }
 
     MemIni& ini_;
     std::unordered_map<std::string, size_t> sections_;
-    std::unordered_map<size_t, std::unordered_map<std::string, size_t>> keys_;
+    std::unordered_map<size_t, SectionKeys> keys_;
 };
 
 bool IsAnyHeader(std::string_view line) { return line.starts_with('[') && line.ends_with(']'); }
@@ -310,9 +329,10 @@ bool IniAddLine(std::string_view file, std::string_view section, std::string_vie
         }
         kept.emplace_back();
         kept.push_back(Header(section));
+        const auto readEnd = std::find_if(moved.begin(), moved.end(), EndsScriptSection);
+        moved.emplace(readEnd, line);
         for (std::string& l : moved)
             kept.push_back(std::move(l));
-        kept.emplace_back(line);
         lines = std::move(kept);
         return true;
     });

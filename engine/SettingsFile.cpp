@@ -142,13 +142,13 @@ std::string OnlineTestHost(const Options& options) {
     return options.WebCheckDomain.empty() ? kDefaultWebCheckDomain : options.WebCheckDomain;
 }
 
-/// The profile reader takes every line that begins with "[" for a section
-/// header, named up to its first "]": "[Main] ; options" is [Main]. The
-/// normalising writer wants the line to end with that "]"; otherwise it files
-/// the section's keys under the section before, drops them, or names the
-/// section differently. Such headers are first rewritten as "[name]", so a
-/// write never loses what the reader sees. The lines are the reader's lines
-/// (any line end, UTF-16LE with its mark, a UTF-8 mark held apart).
+/// The profile reader takes a line that begins with "[" and holds a "]" for a
+/// section header, named up to its first "]": "[Main] ; options" is [Main].
+/// The normalising writer wants the line to end with that "]"; otherwise it
+/// names the section differently. Such headers are first rewritten as
+/// "[name]", so a write never loses what the reader sees. A line without any
+/// "]" is no header to either and stays as it is. The lines are the reader's
+/// lines (any line end, UTF-16LE with its mark, a UTF-8 mark held apart).
 bool MakeSectionHeadersPlain(const std::string& file) {
     std::optional<PlainLineFile> text = PlainLineFile::Load(file);
     if (!text)
@@ -157,13 +157,19 @@ bool MakeSectionHeadersPlain(const std::string& file) {
     for (std::string& line : text->lines) {
         std::string trimmed = Trim(line);
         size_t close = trimmed.find(']');
-        if (!trimmed.empty() && trimmed.front() == '[' && close != trimmed.size() - 1) {
-            size_t nameLength = close == std::string::npos ? close : close - 1;
-            line = "[" + Trim(std::string_view(trimmed).substr(1, nameLength)) + "]";
+        if (trimmed.starts_with('[') && close != std::string::npos && close != trimmed.size() - 1) {
+            line = "[" + Trim(std::string_view(trimmed).substr(1, close - 1)) + "]";
             changed = true;
         }
     }
     return !changed || text->Save(file);
+}
+
+/// False only for a file read whole whose lines cannot give it back; a file
+/// that cannot be read is left to the normal write to report.
+bool RewritesWithoutLoss(const std::string& file) {
+    const std::optional<PlainLineFile> text = PlainLineFile::Load(file);
+    return !text || text->lossless;
 }
 
 std::optional<char> DriveLetterOfKey(std::string_view key) {
@@ -252,10 +258,16 @@ std::string TSettingsFile::ReadDebugLogEnabled() const {
 
 bool TSettingsFile::Write(std::string_view section, std::string_view key, std::string_view value) const {
     try {
+        if (!EnsureSettingsFile(fileName_))
+            return false;
+        // A UTF-16LE file with characters that have no Windows-1252 byte
+        // cannot be rewritten from its lines without losing them; the profile
+        // writer changes the one line in place and keeps every other one.
+        if (!RewritesWithoutLoss(fileName_))
+            return WritePrivateProfileString(fileName_, section, key, EncodeLineBreaks(value));
         // The file is read by the profile functions, so it is rewritten from
         // the lines they see (any line end, UTF-16LE), normalised.
-        return EnsureSettingsFile(fileName_) && MakeSectionHeadersPlain(fileName_) &&
-               IniWriteValue(fileName_, section, key, value);
+        return MakeSectionHeadersPlain(fileName_) && IniWriteValue(fileName_, section, key, value);
     } catch (const QSException&) {
         return false;
     }

@@ -21,6 +21,7 @@ struct Line {
     size_t end = 0;         ///< after the line end
     LineKind kind = LineKind::Other;
     std::string name;       ///< trimmed section or key name
+    bool opensBracket = false;  ///< begins with "[" once trimmed, a header or not
     size_t valueStart = 0;  ///< key lines: the byte after the first "="
     bool hasLineEnd() const { return end > contentEnd; }
 };
@@ -44,9 +45,12 @@ void Classify(const std::string& bytes, Line& line, bool firstLine) {
     if (firstLine && content.starts_with(kUtf8Bom))
         content.remove_prefix(kUtf8Bom.size());
     const std::string trimmed = Trim(content);
-    if (trimmed.starts_with('[')) {
+    line.opensBracket = trimmed.starts_with('[');
+    // A line without "]" opens no section: it stays a line of the section it
+    // stands in, and the lines after it do too.
+    if (const size_t close = trimmed.find(']'); line.opensBracket && close != std::string::npos) {
         line.kind = LineKind::Header;
-        line.name = Trim(std::string_view(trimmed).substr(1, trimmed.find(']') - 1));
+        line.name = Trim(std::string_view(trimmed).substr(1, close - 1));
         return;
     }
     const size_t eq = content.find('=');
@@ -120,6 +124,15 @@ std::optional<size_t> FindKey(const Document& doc, const LineRange& range, std::
     return std::nullopt;
 }
 
+// The lines of a section up to its first line that begins with "[".
+LineRange KeyLinesOf(const Document& doc, const LineRange& section) {
+    LineRange keys = section;
+    for (keys.end = section.header + 1; keys.end < section.end; ++keys.end)
+        if (doc.lines[keys.end].opensBracket)
+            break;
+    return keys;
+}
+
 std::string ReadValue(const Document& doc, const Line& line) {
     std::string value = Trim(std::string_view(doc.text()).substr(line.valueStart, line.contentEnd - line.valueStart));
     if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front())
@@ -189,12 +202,16 @@ Edits SetValue(const Document& doc, std::string_view section, std::string_view k
     const auto range = FirstSection(doc, section);
     if (!range)
         return AppendSection(doc, Trim(section), keyLine, eol);
-    if (auto hit = FindKey(doc, *range, key)) {
+    // The script reader ends a section at any line that begins with "[", so
+    // keys are changed and added only before the first one: there both
+    // readers find them first.
+    const LineRange keyLines = KeyLinesOf(doc, *range);
+    if (auto hit = FindKey(doc, keyLines, key)) {
         const Line& line = doc.lines[*hit];
         return {{line.valueStart, line.contentEnd, std::string(value)}};
     }
     size_t after = range->header;
-    for (size_t i = range->header + 1; i < range->end; ++i)
+    for (size_t i = range->header + 1; i < keyLines.end; ++i)
         if (doc.lines[i].kind == LineKind::Key)
             after = i;
     return InsertAfterLine(doc, after, keyLine + eol, eol);

@@ -1,9 +1,11 @@
 // Profile (ini) files read and written the way the system's profile
 // functions do it, as opposed to the engine's own script reader:
 //
-//  - A section line is a line that begins with "[" once blanks are trimmed;
-//    its name runs to the first "]" (or to the end of the line) and is
-//    trimmed. Lines before the first section line belong to no section.
+//  - A section line is a line that begins with "[" once blanks are trimmed
+//    and holds a "]"; its name runs to the first "]" and is trimmed. A line
+//    that begins with "[" without any "]" opens no section: it and the lines
+//    after it stay lines of the section before. Lines before the first
+//    section line belong to no section.
 //  - A key line is a line of a section that holds "=" and does not begin with
 //    ";" after trimming. Key names and values are trimmed, and one pair of
 //    enclosing double or single quotes is stripped from a value on reading.
@@ -14,6 +16,10 @@
 //    UTF-16LE text whose characters are seen as Windows-1252 bytes ("?" for a
 //    character without one); any other file is bytes, and a UTF-8 byte order
 //    mark before the first line is passed over (and kept).
+//
+// The engine's script reader ends a section at any line that begins with
+// "[", so a write changes or adds a key only before the first such line of
+// the section; both readers find it there, ahead of any later line of the key.
 //
 // Writes touch only the key line or section concerned and keep every other
 // byte of the file as it was, in its own encoding (text written into a

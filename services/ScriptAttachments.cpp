@@ -373,14 +373,18 @@ void EraseSections(MemIni& ini, std::string_view name) {
     std::erase_if(sections, [&](const MemIni::Section& s) { return SameTextAnsi(s.name, name); });
 }
 
+/// Adds the line to the section unless it holds it already. The script reader
+/// ends a section at any line that begins with "[", a header without its "]"
+/// too, so the line goes before the first such line, where it is read.
 bool AddLineOnce(MemIni& ini, std::string_view section, std::string_view line) {
     MemIni::Section* target = FindSection(ini, section);
     if (!target)
         target = &ini.sections().emplace_back(MemIni::Section{std::string(section), {}});
-    for (const std::string& have : target->lines)
-        if (SameTextAnsi(have, line))
-            return false;
-    target->lines.emplace_back(line);
+    const auto end = std::find_if(target->lines.begin(), target->lines.end(),
+                                  [](const std::string& have) { return have.starts_with('['); });
+    if (std::any_of(target->lines.begin(), end, [&](const std::string& have) { return SameTextAnsi(have, line); }))
+        return false;
+    target->lines.emplace(end, line);
     return true;
 }
 

@@ -82,6 +82,22 @@ TEST_F(IniFileShapesTest, Utf16FilesAreReadAndWrittenAsUtf16) {
     });
 }
 
+// A line that begins with "[" without its "]" opens no section for the
+// profile functions, and the script reader ends a section there. A command
+// that adds a line puts it before that line, where both find it, and moves
+// the lines after it only with the section they belong to.
+TEST_F(IniFileShapesTest, AHeaderWithoutItsBracketOpensNoSection) {
+    const std::string f = "[A]\r\nk=1\r\n[Notes\r\nx=2\r\n[C]\r\nc=3\r\n";
+    RunCases({
+        {"IniRead,f,A,x,%v%", f, f, "v=2"},
+        {"IniWrite,f,A,y,5", f, "[A]\r\nk=1\r\ny=5\r\n[Notes\r\nx=2\r\n\r\n[C]\r\nc=3\r\n\r\n"},
+        {"IniAddLine,f,A,new", f, "[C]\r\nc=3\r\n\r\n[A]\r\nk=1\r\nnew\r\n[Notes\r\nx=2\r\n"},
+        {"IniAddLine,f,Notes,new", f, f + "\r\n[Notes]\r\nnew\r\n"},
+        {"IniWriteTextLine,f,A,w,APPEND", f, "[A]\r\nk=1\r\nw\r\n[Notes\r\nx=2\r\n[C]\r\nc=3\r\n"},
+        {"IniWriteTextLine,f,Notes,w", f, f + "\r\n[Notes]\r\nw\r\n"},
+    });
+}
+
 // Characters without a Windows-1252 byte cannot pass through the engine's
 // text: the profile functions keep them, and the commands that would rewrite
 // the file from its lines fail and leave it alone.

@@ -1,7 +1,9 @@
 #include "engine/SettingsFile.h"
 
 #include "platform/FileSystem.h"
+#include "platform/LastError.h"
 #include "platform/Path.h"
+#include "platform/Profile.h"
 #include "services/DeveloperLogger.h"
 #include "support/SmallFileSystem.h"
 #include "support/TestSupport.h"
@@ -209,22 +211,43 @@ TEST_F(SettingsFileTest, AWriteRewritesTheFileNormalised) {
 }
 
 // A header the reader accepts but the normalising writer would not (a comment
-// after it, no closing bracket) must not make a write lose the section's keys,
-// also when the first such header follows a UTF-8 mark.
+// after it) must not make a write lose the section's keys, also when the
+// first such header follows a UTF-8 mark. A line without any closing bracket
+// is no header to the reader: it and its keys stay where they were, in the
+// section before, and the written key goes before it.
 TEST_F(SettingsFileTest, AWriteKeepsKeysUnderHeadersWithTrailingText) {
     for (const std::string mark : {"", "\xEF\xBB\xBF"}) {
         SCOPED_TRACE(mark.empty() ? "no mark" : "UTF-8 mark");
         options = Options{};
         writeFile(path, mark + "[Main] ; my options\nErrorStop=False\nSyntaxWarn=0\n[Custom] x]\nTitle=T\n[Proxy\n"
-                                "DNS=1.2.3.4\n");
+                                "DNS=1.2.3.4\n[Main\nLogStop=1\n");
         ASSERT_TRUE(settings.ChangeLogAuto(options, true));
         settings.Read(options, window);
         EXPECT_FALSE(options.ErrorStop);
         EXPECT_FALSE(options.SyntaxWarn);
         EXPECT_TRUE(options.LogAuto);
         EXPECT_EQ(window.CustomTitle, "T");
-        EXPECT_EQ(settings.ReadProxySettings(ProxySettings{}).DNS, "1.2.3.4");
+        EXPECT_EQ(settings.ReadProxySettings(ProxySettings{}).DNS, "");
+        EXPECT_EQ(GetPrivateProfileString(path, "Custom", "DNS", ""), "1.2.3.4");
+        EXPECT_EQ(GetPrivateProfileString(path, "Custom", "LogStop", ""), "1");
+        EXPECT_NE(readFile(path).find("[Proxy\r\nDNS=1.2.3.4\r\n[Main\r\nLogStop=1\r\n"), std::string::npos)
+            << readFile(path);
     }
+}
+
+// The file is the program's own: a UTF-16LE file whose other lines hold
+// characters without a Windows-1252 byte still takes a written value, and
+// keeps those characters.
+TEST_F(SettingsFileTest, AWriteKeepsCharactersWithoutAWindows1252Byte) {
+    writeFile(path, test::Utf16File(u"[Main]\r\nNote=\uFFFF\u4E2D\r\nErrorStop=False\r\n[Old\r\nX=1\r\n"));
+    ASSERT_TRUE(settings.WriteLastLog("/logs/a b.html")) << LastErrorText();
+    ASSERT_TRUE(settings.WriteLastLog("/logs/c.html")) << LastErrorText();
+    EXPECT_EQ(readFile(path), test::Utf16File(u"[Main]\r\nNote=\uFFFF\u4E2D\r\nErrorStop=False\r\n"
+                                              u"LastLog=/logs/c.html\r\n[Old\r\nX=1\r\n"));
+    EXPECT_EQ(settings.ReadLastLog("none"), "/logs/c.html");
+    settings.Read(options, window);
+    EXPECT_FALSE(options.ErrorStop);
+    EXPECT_EQ(window.X, 1);
 }
 
 // The readers take lone CR line ends and UTF-16LE files as the profile

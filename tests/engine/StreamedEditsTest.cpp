@@ -24,12 +24,22 @@
 namespace qs::test {
 namespace {
 
-/// The in-memory ini's answer, as IniRead gave it before it streamed.
+/// The in-memory ini's lines read by the profile rule, as IniRead answers: the
+/// first key line of the first section of the name, where a line that begins
+/// with "[" without its "]" is one more line of the section.
 std::string MemIniAnswer(const std::string& path, const std::string& section, const std::string& key) {
     const std::optional<PlainLineFile> text = PlainLineFile::Load(path);
     MemIni ini;
     for (const std::string& line : text->lines) ini.addLine(line);
-    return ini.readValue(section, key, "<default>");
+    for (const MemIni::Section& s : ini.sections()) {
+        if (!SameTextAnsi(s.name, section))
+            continue;
+        for (const std::string& l : s.lines)
+            if (const size_t eq = l.find('='); eq != std::string::npos && SameTextAnsi(l.substr(0, eq), key))
+                return l.substr(eq + 1);
+        break;
+    }
+    return "<default>";
 }
 
 /// A random ini text of pieces that the two readers could disagree on.

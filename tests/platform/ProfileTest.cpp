@@ -8,6 +8,8 @@
 
 #include <filesystem>
 #include <functional>
+#include <string>
+#include <vector>
 
 namespace qs {
 namespace {
@@ -107,8 +109,8 @@ TEST(ProfileRead, SectionNamesKeysAndLinesInFileOrder) {
     EXPECT_EQ(lines[0], "Title  =  \"Quoted value\"");
     EXPECT_EQ(lines[7], "Title=second");
 
-    writeFile(f, "[b]\n[ a ]\n[B]\n[]\n[c\n");
-    EXPECT_EQ(GetPrivateProfileSectionNames(f), (std::vector<std::string>{"b", "a", "", "c"}));
+    writeFile(f, "[b]\n[ a ]\n[B]\n[]\n[c\n");  // "[c" lacks its bracket: no section
+    EXPECT_EQ(GetPrivateProfileSectionNames(f), (std::vector<std::string>{"b", "a", ""}));
 }
 
 TEST(ProfileRead, ByteOrderMarkDoesNotHideTheFirstSection) {
@@ -293,6 +295,43 @@ TEST(ProfileWrite, ValuesRoundTripThroughWriteAndRead) {
     EXPECT_EQ(GetPrivateProfileString(f, "main", "PATH", "d"), "C:\\x");
     EXPECT_EQ(GetPrivateProfileString(f, "main", "empty", "d"), "");
     EXPECT_EQ(GetPrivateProfileString(f, "main", "high", "d"), "\xE9\x81\x9F");
+}
+
+// A line that begins with "[" without any "]" opens no section: it and the
+// lines after it stay in the section before, as the system's functions read
+// them. The script reader ends that section there, so a write changes or
+// adds a key only before it, where both readers find it.
+TEST(ProfileWrite, AHeaderWithoutItsBracketStaysALineOfTheSectionBefore) {
+    ScopedTempDir dir;
+    const std::string f = dir.file("h.ini");
+    const std::string fixture = "[A]\r\nk=1\r\n[Old notes\r\nlate=2\r\nk=3\r\n[B]\r\nb=4\r\n";
+    writeFile(f, fixture);
+    EXPECT_EQ(GetPrivateProfileString(f, "A", "late", "d"), "2");
+    EXPECT_EQ(GetPrivateProfileString(f, "Old notes", "late", "d"), "d");
+    EXPECT_EQ(GetPrivateProfileSectionNames(f), (std::vector<std::string>{"A", "B"}));
+    EXPECT_EQ(GetPrivateProfileKeys(f, "A"), (std::vector<std::string>{"k", "late", "k"}));
+
+    struct Case {
+        const char* key;
+        const char* value;
+        std::string after;
+    };
+    const Case cases[] = {
+        {"k", "5", "[A]\r\nk=5\r\n[Old notes\r\nlate=2\r\nk=3\r\n[B]\r\nb=4\r\n"},
+        {"late", "6", "[A]\r\nk=1\r\nlate=6\r\n[Old notes\r\nlate=2\r\nk=3\r\n[B]\r\nb=4\r\n"},
+        {"new", "7", "[A]\r\nk=1\r\nnew=7\r\n[Old notes\r\nlate=2\r\nk=3\r\n[B]\r\nb=4\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.key);
+        writeFile(f, fixture);
+        ASSERT_TRUE(WritePrivateProfileString(f, "A", c.key, c.value));
+        EXPECT_EQ(readFile(f), c.after);
+        EXPECT_EQ(GetPrivateProfileString(f, "A", c.key, "d"), c.value);
+    }
+
+    writeFile(f, "[A]\r\n[Old notes\r\n");
+    ASSERT_TRUE(WritePrivateProfileString(f, "A", "k", "1"));
+    EXPECT_EQ(readFile(f), "[A]\r\nk=1\r\n[Old notes\r\n");
 }
 
 // Files whose lines end with a lone CR (or a mix of line ends) are read line
