@@ -18,7 +18,7 @@
 #include "services/InternetUtils.h"
 #include "services/Md5.h"
 #include "services/ParamEscapes.h"
-#include "services/qsIni.h"
+#include "services/ScriptIniFile.h"
 
 #include <unistd.h>
 

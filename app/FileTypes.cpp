@@ -3,7 +3,7 @@
 #include "platform/LastError.h"
 #include "platform/Registry.h"
 #include "services/WindowsUtils.h"
-#include "services/qsIni.h"
+#include "services/ScriptIniFile.h"
 
 #include <string_view>
 

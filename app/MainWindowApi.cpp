@@ -11,7 +11,7 @@
 #include "platform/FileSystem.h"
 #include "platform/QSException.h"
 #include "services/ParamEscapes.h"
-#include "services/qsIni.h"
+#include "services/ScriptIniFile.h"
 #include "widgets/QtText.h"
 
 #include <QAction>

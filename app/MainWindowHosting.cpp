@@ -24,7 +24,7 @@
 #include "platform/FileSystem.h"
 #include "services/DeveloperLogger.h"
 #include "services/InternetUtils.h"
-#include "services/qsIni.h"
+#include "services/ScriptIniFile.h"
 #include "widgets/InterfaceManager.h"
 
 #include <QAbstractItemView>

@@ -17,7 +17,7 @@
 #include "platform/Text.h"
 #include "services/DeveloperLogger.h"
 #include "services/ScriptAttachments.h"
-#include "services/qsIni.h"
+#include "services/ScriptIniFile.h"
 
 #include <QLabel>
 #include <QListWidget>

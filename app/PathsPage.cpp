@@ -9,7 +9,7 @@
 #include "engine/UiHost.h"
 #include "platform/FileSystem.h"
 #include "platform/Path.h"
-#include "services/qsIni.h"
+#include "services/ScriptIniFile.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -6,7 +6,7 @@
 #include "platform/FileSystem.h"
 #include "platform/LastError.h"
 #include "platform/Profile.h"
-#include "services/qsIni.h"
+#include "services/ScriptIniFile.h"
 #include "widgets/QtText.h"
 
 #include <QApplication>

@@ -6,7 +6,7 @@
 #include "platform/Path.h"
 #include "platform/Text.h"
 #include "services/ScriptAttachments.h"
-#include "services/qsIni.h"
+#include "services/ScriptIniFile.h"
 #include "widgets/InterfaceManager.h"
 #include "widgets/QtText.h"
 #include "widgets/QtUiHost.h"

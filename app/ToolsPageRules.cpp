@@ -5,7 +5,7 @@
 #include "platform/Path.h"
 #include "platform/Text.h"
 #include "services/ParamEscapes.h"
-#include "services/qsIni.h"
+#include "services/ScriptIniFile.h"
 
 #include <algorithm>
 

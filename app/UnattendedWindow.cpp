@@ -9,7 +9,7 @@
 #include "platform/Text.h"
 #include "services/DeveloperLogger.h"
 #include "services/ScriptAttachments.h"
-#include "services/qsIni.h"
+#include "services/ScriptIniFile.h"
 #include "widgets/QtText.h"
 #include "widgets/QtUiHost.h"
 

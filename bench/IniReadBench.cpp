@@ -4,7 +4,7 @@
 // whole run of IniRead compares with grep is measured by
 // TextIniWholeRunBench.cpp, process against process.
 #include "engine/IniCommands.h"
-#include "services/qsIni.h"
+#include "services/ScriptIniFile.h"
 
 #include <benchmark/benchmark.h>
 

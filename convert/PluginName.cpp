@@ -2,7 +2,7 @@
 
 #include "services/ParamEscapes.h"
 #include "services/ParsedScript.h"
-#include "services/qsIni.h"
+#include "services/ScriptIniFile.h"
 
 namespace qs {
 

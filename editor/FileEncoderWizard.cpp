@@ -2,7 +2,7 @@
 
 #include "engine/ProgramUtilities.h"
 #include "engine/UiHost.h"
-#include "services/qsIni.h"
+#include "services/ScriptIniFile.h"
 #include "widgets/QtText.h"
 
 #include <QApplication>

@@ -13,7 +13,7 @@
 #include "platform/Path.h"
 #include "platform/Text.h"
 #include "services/ScriptAttachments.h"
-#include "services/qsIni.h"
+#include "services/ScriptIniFile.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -6,7 +6,7 @@
 #include "platform/CommaText.h"
 #include "platform/Text.h"
 #include "services/Md5.h"
-#include "services/qsIni.h"
+#include "services/ScriptIniFile.h"
 
 #include <QCheckBox>
 #include <QGridLayout>

@@ -17,7 +17,7 @@
 #include "services/FindFile.h"
 #include "services/ParamEscapes.h"
 #include "services/ScriptAttachments.h"
-#include "services/qsIni.h"
+#include "services/ScriptIniFile.h"
 
 #include <cstdlib>
 #include <string>

@@ -9,7 +9,7 @@
 #include "platform/Numbers.h"
 #include "platform/Text.h"
 #include "services/ParamEscapes.h"
-#include "services/qsIni.h"
+#include "services/ScriptIniFile.h"
 
 #include <charconv>
 

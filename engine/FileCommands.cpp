@@ -11,7 +11,7 @@
 #include "platform/Path.h"
 #include "platform/Text.h"
 #include "services/FindFile.h"
-#include "services/qsIni.h"
+#include "services/ScriptIniFile.h"
 
 #include <algorithm>
 #include <functional>

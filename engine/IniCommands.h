@@ -5,7 +5,7 @@
 //
 // Each helper uses one of three writers, and that choice decides what happens
 // to the rest of the file:
-//  - the in-memory ini (engine/qsIni.h) rewrites the whole file normalised:
+//  - the in-memory ini (services/ScriptIniFile.h) rewrites the whole file normalised:
 //    IniWriteValue, IniWriteInteger, IniDeleteKey, IniMerge;
 //  - the profile functions (platform/Profile.h) touch only the section:
 //    IniEraseSection, IniRemoveSection;
@@ -47,7 +47,7 @@ namespace qs {
 class CommandTable;
 
 /// Sets one value through the in-memory ini and rewrites the whole file, as
-/// IniWriteString (engine/qsIni.h) does, line breaks in the value written as
+/// IniWriteString (services/ScriptIniFile.h) does, line breaks in the value written as
 /// "#$X". False when a missing file cannot be created; a file that exists
 /// but cannot be read or written raises EInOutError.
 bool IniWriteValue(std::string_view file, std::string_view section, std::string_view key, std::string_view value);

@@ -10,7 +10,7 @@
 #include "platform/QSException.h"
 #include "platform/Text.h"
 #include "services/ParamEscapes.h"
-#include "services/qsIni.h"
+#include "services/ScriptIniFile.h"
 
 #include <algorithm>
 #include <optional>

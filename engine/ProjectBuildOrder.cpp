@@ -3,7 +3,7 @@
 #include "engine/ProjectTree.h"
 #include "platform/FileSystem.h"
 #include "platform/Path.h"
-#include "services/qsIni.h"
+#include "services/ScriptIniFile.h"
 
 namespace qs {
 

@@ -14,7 +14,7 @@
 #include "services/ParamEscapes.h"
 #include "services/ScriptCertification.h"
 #include "services/ScriptFileCache.h"
-#include "services/qsIni.h"
+#include "services/ScriptIniFile.h"
 
 #include <algorithm>
 #include <filesystem>

@@ -8,7 +8,7 @@
 #include "platform/Profile.h"
 #include "platform/Text.h"
 #include "services/ParamEscapes.h"
-#include "services/qsIni.h"
+#include "services/ScriptIniFile.h"
 
 #include <algorithm>
 

@@ -4,14 +4,14 @@
 // text file, and path helpers. Each is a free function that keeps no state.
 //
 // Also part of this set, and used from where they already live:
-// FileMD5 (services/Md5.h) and ReplaceAllText (engine/qsIni.h).
+// FileMD5 (services/Md5.h) and ReplaceAllText (services/ScriptIniFile.h).
 #pragma once
 
 #include "engine/UiHost.h"
 #include "platform/DateTime.h"
 #include "platform/Registry.h"
 #include "services/Md5.h"
-#include "services/qsIni.h"
+#include "services/ScriptIniFile.h"
 
 #include <cstdint>
 #include <optional>

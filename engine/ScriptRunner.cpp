@@ -16,7 +16,7 @@
 #include "services/DeveloperLogger.h"
 #include "services/ScriptFileCache.h"
 #include "services/ParamEscapes.h"
-#include "services/qsIni.h"
+#include "services/ScriptIniFile.h"
 #include "services/raw_reg.h"
 
 #include <optional>

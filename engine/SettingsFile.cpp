@@ -10,7 +10,7 @@
 #include "platform/Profile.h"
 #include "platform/QSException.h"
 #include "platform/Text.h"
-#include "services/qsIni.h"
+#include "services/ScriptIniFile.h"
 
 #include <exception>
 #include <utility>

@@ -10,7 +10,7 @@
 #include "platform/QSException.h"
 #include "platform/Text.h"
 #include "services/DeveloperLogger.h"
-#include "services/qsIni.h"
+#include "services/ScriptIniFile.h"
 
 #include <new>
 #include <ostream>

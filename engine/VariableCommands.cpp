@@ -12,7 +12,7 @@
 #include "platform/QSException.h"
 #include "platform/Text.h"
 #include "services/ParamEscapes.h"
-#include "services/qsIni.h"
+#include "services/ScriptIniFile.h"
 
 #include <memory>
 #include <optional>

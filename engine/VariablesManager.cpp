@@ -5,7 +5,7 @@
 #include "platform/Text.h"
 #include "services/ScriptFileCache.h"
 #include "platform/LineReader.h"
-#include "services/qsIni.h"
+#include "services/ScriptIniFile.h"
 
 #include <algorithm>
 #include <memory>

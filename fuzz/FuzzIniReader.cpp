@@ -3,7 +3,7 @@
 // readers never fail on an existing file, a written value reads back, and a
 // second identical write changes nothing.
 #include "platform/FileSystem.h"
-#include "services/qsIni.h"
+#include "services/ScriptIniFile.h"
 
 #include "FuzzSupport.h"
 

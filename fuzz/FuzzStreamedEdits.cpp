@@ -9,7 +9,7 @@
 #include "engine/PlainLineFile.h"
 #include "engine/TextFile.h"
 #include "engine/TextFileStream.h"
-#include "services/qsIni.h"
+#include "services/ScriptIniFile.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -4,7 +4,7 @@
 #include "platform/Path.h"
 #include "platform/QSException.h"
 #include "platform/Text.h"
-#include "services/qsIni.h"
+#include "services/ScriptIniFile.h"
 
 #include <algorithm>
 

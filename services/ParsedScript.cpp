@@ -1,7 +1,7 @@
 #include "services/ParsedScript.h"
 
 #include "platform/Text.h"
-#include "services/qsIni.h"
+#include "services/ScriptIniFile.h"
 
 #include <algorithm>
 #include <cstring>

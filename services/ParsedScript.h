@@ -2,7 +2,7 @@
 // as the line reader splits them) and its section headers, indexed by name,
 // so that a lookup costs the length of its own section, not of the file.
 //
-// The rules are those of services/qsIni.h: a line that begins with "[" after
+// The rules are those of services/ScriptIniFile.h: a line that begins with "[" after
 // trimming is a header and ends the section before it; it opens the section
 // its trimmed text up to the first "]" names (case folded by the
 // Windows-1252 table), or none when it has no "]".

@@ -19,7 +19,7 @@
 #include "services/LineOutputStream.h"
 #include "services/WindowsUtils.h"
 #include "services/ZlbArchive.h"
-#include "services/qsIni.h"
+#include "services/ScriptIniFile.h"
 
 namespace qs {
 

@@ -4,7 +4,7 @@
 #include "platform/Numbers.h"
 #include "platform/Text.h"
 #include "services/Md5.h"
-#include "services/qsIni.h"
+#include "services/ScriptIniFile.h"
 
 namespace qs {
 

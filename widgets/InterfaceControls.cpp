@@ -12,7 +12,7 @@
 #include "platform/TempFolder.h"
 #include "platform/Text.h"
 #include "services/ScriptAttachments.h"
-#include "services/qsIni.h"
+#include "services/ScriptIniFile.h"
 
 #include <QButtonGroup>
 #include <QDir>

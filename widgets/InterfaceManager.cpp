@@ -9,7 +9,7 @@
 #include "platform/Profile.h"
 #include "platform/Text.h"
 #include "services/ScriptAttachments.h"
-#include "services/qsIni.h"
+#include "services/ScriptIniFile.h"
 #include "widgets/WebLabel.h"
 
 #include <QDesktopServices>

@@ -5,7 +5,7 @@
 #include "platform/LastError.h"
 #include "platform/TempFolder.h"
 #include "platform/Text.h"
-#include "services/qsIni.h"
+#include "services/ScriptIniFile.h"
 
 #include "support/TestSupport.h"
 

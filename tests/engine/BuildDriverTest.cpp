@@ -3,7 +3,7 @@
 #include "EngineFixture.h"
 #include "engine/SettingsFile.h"
 #include "platform/FileSystem.h"
-#include "services/qsIni.h"
+#include "services/ScriptIniFile.h"
 
 #include <chrono>
 

@@ -4,7 +4,7 @@
 #include "platform/FileSystem.h"
 #include "platform/QSException.h"
 #include "services/ParamEscapes.h"
-#include "services/qsIni.h"
+#include "services/ScriptIniFile.h"
 
 #include <filesystem>
 #include <string>

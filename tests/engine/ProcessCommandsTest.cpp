@@ -5,7 +5,7 @@
 #include "platform/LastError.h"
 #include "platform/Text.h"
 #include "services/Md5.h"
-#include "services/qsIni.h"
+#include "services/ScriptIniFile.h"
 #include "support/LoopbackHttpServer.h"
 
 #include <filesystem>

@@ -3,7 +3,7 @@
 
 #include "engine/ProgramState.h"
 #include "engine/UiHost.h"
-#include "services/qsIni.h"
+#include "services/ScriptIniFile.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>

@@ -4,7 +4,7 @@
 #include "platform/LastError.h"
 #include "platform/Text.h"
 #include "services/ParamEscapes.h"
-#include "services/qsIni.h"
+#include "services/ScriptIniFile.h"
 #include "support/TestSupport.h"
 
 #include <filesystem>

@@ -11,7 +11,7 @@
 #include "platform/LastError.h"
 #include "platform/ProfileText.h"
 #include "platform/Text.h"
-#include "services/qsIni.h"
+#include "services/ScriptIniFile.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 #include "EngineFixture.h"
 
 #include "platform/FileSystem.h"
-#include "services/qsIni.h"
+#include "services/ScriptIniFile.h"
 
 #include <string>
 #include <utility>

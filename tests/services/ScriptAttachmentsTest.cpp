@@ -3,7 +3,7 @@
 #include "platform/Text.h"
 #include "services/Base64.h"
 #include "services/ZlbArchive.h"
-#include "services/qsIni.h"
+#include "services/ScriptIniFile.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>

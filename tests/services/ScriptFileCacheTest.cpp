@@ -1,7 +1,7 @@
 // The kept copies of script files: used only while the file on disk is
 // still the one read, whatever way it changed.
 #include "services/ScriptFileCache.h"
-#include "services/qsIni.h"
+#include "services/ScriptIniFile.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>

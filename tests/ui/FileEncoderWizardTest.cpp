@@ -1,7 +1,7 @@
 #include "editor/FileEncoderWizard.h"
 #include "engine/UiHost.h"
 #include "services/ScriptAttachments.h"
-#include "services/qsIni.h"
+#include "services/ScriptIniFile.h"
 #include "support/TestSupport.h"
 #include "ui/UiTestSupport.h"
 

@@ -5,7 +5,7 @@
 #include "widgets/ScriptLogo.h"
 
 #include "services/ScriptAttachments.h"
-#include "services/qsIni.h"
+#include "services/ScriptIniFile.h"
 
 #include <QBuffer>
 #include <QImage>

@@ -3,7 +3,7 @@
 // the designer gets the input in design mode.
 #include "ui/InterfaceTestSupport.h"
 
-#include "services/qsIni.h"
+#include "services/ScriptIniFile.h"
 
 #include <QDir>
 #include <QPointer>

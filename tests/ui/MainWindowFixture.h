@@ -8,7 +8,7 @@
 #include "engine/ScriptLogger.h"
 #include "engine/StartUp.h"
 #include "engine/UiHost.h"
-#include "services/qsIni.h"
+#include "services/ScriptIniFile.h"
 #include "support/TestSupport.h"
 #include "ui/UiTestSupport.h"
 

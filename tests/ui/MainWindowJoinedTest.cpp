@@ -16,7 +16,7 @@
 #include "engine/SettingsFile.h"
 #include "engine/StartUp.h"
 #include "services/Md5.h"
-#include "services/qsIni.h"
+#include "services/ScriptIniFile.h"
 #include "app/Captions.h"
 #include "app/ToolsPages.h"
 #include "engine/BuiltinLanguage.h"

@@ -5,7 +5,7 @@
 #include "engine/ProjectTree.h"
 #include "engine/UiHost.h"
 #include "platform/FileSystem.h"
-#include "services/qsIni.h"
+#include "services/ScriptIniFile.h"
 #include "support/TestSupport.h"
 #include "ui/UiTestSupport.h"
 

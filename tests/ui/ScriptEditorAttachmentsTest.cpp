@@ -2,7 +2,7 @@
 #include "platform/CommaText.h"
 #include "platform/Path.h"
 #include "services/ScriptAttachments.h"
-#include "services/qsIni.h"
+#include "services/ScriptIniFile.h"
 #include "support/TestSupport.h"
 #include "ui/ScriptEditorTestSupport.h"
 

@@ -3,7 +3,7 @@
 #include "engine/LanguageManager.h"
 #include "engine/SettingsFile.h"
 #include "engine/UiHost.h"
-#include "services/qsIni.h"
+#include "services/ScriptIniFile.h"
 #include "support/TestSupport.h"
 #include "ui/ScriptEditorTestSupport.h"
 

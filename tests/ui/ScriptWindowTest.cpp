@@ -3,7 +3,7 @@
 #include "engine/SettingsFile.h"
 #include "engine/StartUp.h"
 #include "engine/UiHost.h"
-#include "services/qsIni.h"
+#include "services/ScriptIniFile.h"
 #include "support/TestSupport.h"
 #include "ui/UiTestSupport.h"
 #include "widgets/InterfaceManager.h"

@@ -1,6 +1,6 @@
 // The decisions of the Tools, paths and source pages that need no widget.
 #include "app/ToolsPageRules.h"
-#include "services/qsIni.h"
+#include "services/ScriptIniFile.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>

@@ -5,7 +5,7 @@
 #include "engine/StartUp.h"
 #include "engine/UiHost.h"
 #include "platform/Profile.h"
-#include "services/qsIni.h"
+#include "services/ScriptIniFile.h"
 #include "support/TestSupport.h"
 #include "ui/UiTestSupport.h"
 

@@ -1,4 +1,4 @@
-#include "services/qsIni.h"
+#include "services/ScriptIniFile.h"
 
 #include "platform/FileOperations.h"
 #include "platform/FileSystem.h"

@@ -1,4 +1,4 @@
-#include "services/qsIni.h"
+#include "services/ScriptIniFile.h"
 
 #include "platform/FileSystem.h"
 #include "platform/LastError.h"
@@ -18,7 +18,7 @@ using test::writeFile;
 using Lines = std::vector<std::string>;
 using namespace std::string_literals;
 
-class QsIniTest : public ::testing::Test {
+class ScriptIniFileTest : public ::testing::Test {
 protected:
     std::string make(const std::string& bytes, const std::string& name = "a.script") {
         std::string path = dir.file(name);
@@ -35,7 +35,7 @@ protected:
 
 // Keys must start the line and touch "=", the value is taken as it stands, an
 // empty value gives the default, and a second [Main] is not consulted.
-TEST_F(QsIniTest, KeyLinesAndValues) {
+TEST_F(ScriptIniFileTest, KeyLinesAndValues) {
     auto f = make("[main]\r\nKey=  a b  \r\n Key2=x\r\nKey3 =y\r\nkey4=\r\n[Main]\r\nKey=late\r\n");
     EXPECT_EQ(IniRead(f, "Main", "key", "d"), "  a b  ");
     EXPECT_EQ(IniRead(f, "Main", "Key2", "d"), "d");
@@ -49,7 +49,7 @@ TEST_F(QsIniTest, KeyLinesAndValues) {
     EXPECT_EQ(section(f, "Main", false), (Lines{"Key=  a b  ", " Key2=x", "Key3 =y", "key4=", "Key=late"}));
 }
 
-TEST_F(QsIniTest, IniReadLastTakesTheLastLineEvenWhenEmpty) {
+TEST_F(ScriptIniFileTest, IniReadLastTakesTheLastLineEvenWhenEmpty) {
     auto f = make("[S]\nk=1\nK=2\nk=\n[T]\nk=3\n");
     EXPECT_EQ(IniReadLast(f, "s", "k"), "");
     EXPECT_EQ(IniRead(f, "s", "k"), "1");
@@ -62,7 +62,7 @@ TEST_F(QsIniTest, IniReadLastTakesTheLastLineEvenWhenEmpty) {
 // with "[" after trimming is a header and ends the section before it; it names
 // the trimmed text up to its first "]" (case folded beyond ASCII); one without
 // "]" names no section.
-TEST_F(QsIniTest, HeaderRules) {
+TEST_F(ScriptIniFileTest, HeaderRules) {
     auto f = make("[A]\r\nk=1\r\n[B] ;c\r\nk=2\r\n [C]\t\r\nk=3\r\n[Process]x\r\nEcho,1\r\n[\xC9t\xE9]\r\nk=4\r\n"
                   "  [D\r\nk=5\r\n[ E ]\r\nk=6\r\n");
     struct Case {
@@ -93,7 +93,7 @@ TEST_F(QsIniTest, HeaderRules) {
     EXPECT_EQ(UnreadableHeaders(f), (Lines{"[D"}));
 }
 
-TEST_F(QsIniTest, ReadSectionRawAndJoined) {
+TEST_F(ScriptIniFileTest, ReadSectionRawAndJoined) {
     auto f = make("[Process]\r\n; note\r\n\r\n  Echo,a  \r\n[Empty]\r\n[Other]\r\nx\r\n"
                   "[process]\r\n   \r\nEcho,b\r\n\t;c\r\n");
     EXPECT_EQ(section(f, "Process", true), (Lines{"; note", "", "  Echo,a  "}));
@@ -103,7 +103,7 @@ TEST_F(QsIniTest, ReadSectionRawAndJoined) {
     EXPECT_TRUE(section(f, "Nowhere", false).empty());
 }
 
-TEST_F(QsIniTest, MissingFileReadsAsEmptyButReadSectionRaises) {
+TEST_F(ScriptIniFileTest, MissingFileReadsAsEmptyButReadSectionRaises) {
     std::string f = dir.file("missing.script");
     EXPECT_EQ(IniRead(f, "Main", "k", "d"), "d");
     EXPECT_EQ(IniReadLast(f, "Main", "k"), "");
@@ -125,7 +125,7 @@ TEST_F(QsIniTest, MissingFileReadsAsEmptyButReadSectionRaises) {
 
 // Lines are bytes: NUL and high bytes survive, a last line needs no line end,
 // LF-only files read like CR LF files, and very long lines are whole.
-TEST_F(QsIniTest, BytesAndLineShapes) {
+TEST_F(ScriptIniFileTest, BytesAndLineShapes) {
     std::string longValue(300000, 'v');
     auto f = make("[Main]\nnul=a\0b\nhigh=\xE4\xFF\r\nlong="s + longValue + "\n[Tail]\nlast=end");
     EXPECT_EQ(IniRead(f, "Main", "nul"), "a\0b"s);
@@ -135,14 +135,14 @@ TEST_F(QsIniTest, BytesAndLineShapes) {
     EXPECT_EQ(section(f, "Tail", true), (Lines{"last=end"}));
 }
 
-TEST_F(QsIniTest, LeadingUtf8ByteOrderMarkIsSkipped) {
+TEST_F(ScriptIniFileTest, LeadingUtf8ByteOrderMarkIsSkipped) {
     auto f = make("\xEF\xBB\xBF[Main]\r\nTitle=x\r\n");
     EXPECT_EQ(IniRead(f, "Main", "Title"), "x");
     ASSERT_TRUE(IniWriteString(f, "Main", "Version", "2"));
     EXPECT_EQ(readFile(f), "[Main]\r\nTitle=x\r\nVersion=2\r\n\r\n");
 }
 
-TEST_F(QsIniTest, WriteNormalisesTheWholeFile) {
+TEST_F(ScriptIniFileTest, WriteNormalisesTheWholeFile) {
     auto f = make("; top\r\n[ Main ]\r\n  Title = A \r\n\r\n;c\r\n[process]\r\n  Echo,a = b\r\nEcho,x\r\n");
     ASSERT_TRUE(IniWriteString(f, "main", "Version", "2"));
     EXPECT_EQ(readFile(f), "[Main]\r\nTitle=A\r\nVersion=2\r\n\r\n[process]\r\nEcho,a=b\r\nEcho,x\r\n\r\n");
@@ -150,7 +150,7 @@ TEST_F(QsIniTest, WriteNormalisesTheWholeFile) {
 
 // The first matching section and key line change, in the caller's spelling;
 // repeated sections stay apart; a missing section goes to the end.
-TEST_F(QsIniTest, WriteReplacesFirstMatchAndKeepsRepeatedSections) {
+TEST_F(ScriptIniFileTest, WriteReplacesFirstMatchAndKeepsRepeatedSections) {
     auto f = make("[Main]\nA=1\na=2\n[Other]\nx\n[MAIN]\nA=3\n");
     ASSERT_TRUE(IniWriteString(f, "Main", "a", "new"));
     ASSERT_TRUE(IniWriteString(f, "Added", "k", "v"));
@@ -162,7 +162,7 @@ TEST_F(QsIniTest, WriteReplacesFirstMatchAndKeepsRepeatedSections) {
 // A header without "]" ends the section for the reader; the writer keeps it and
 // the lines after it, and puts a new key before it, where the reader finds it.
 // A key that stands only after it is not one of the section's keys.
-TEST_F(QsIniTest, WriteKeepsAHeaderWithoutBracketAndWritesBeforeIt) {
+TEST_F(ScriptIniFileTest, WriteKeepsAHeaderWithoutBracketAndWritesBeforeIt) {
     const struct {
         const char* what;
         std::string before;
@@ -195,7 +195,7 @@ TEST_F(QsIniTest, WriteKeepsAHeaderWithoutBracketAndWritesBeforeIt) {
     EXPECT_EQ(ini.text(), "[S]\r\n[T\r\na=2\r\nb=3\r\n\r\n");
 }
 
-TEST_F(QsIniTest, WriteCreatesNewFileButNotMissingFolder) {
+TEST_F(ScriptIniFileTest, WriteCreatesNewFileButNotMissingFolder) {
     std::string f = dir.file("new.script");
     ASSERT_TRUE(IniWriteString(f, "S", "k", "v"));
     EXPECT_EQ(readFile(f), "[S]\r\nk=v\r\n\r\n");
@@ -205,7 +205,7 @@ TEST_F(QsIniTest, WriteCreatesNewFileButNotMissingFolder) {
     EXPECT_FALSE(FileExists(lost));
 }
 
-TEST_F(QsIniTest, WriteToReadOnlyFileRaisesAndKeepsTheFile) {
+TEST_F(ScriptIniFileTest, WriteToReadOnlyFileRaisesAndKeepsTheFile) {
     const std::string original = "; keep me\r\n[Main]\r\n Title = A \r\n";
     auto f = make(original);
     ASSERT_TRUE(SetFileAttributes(f, FILE_ATTRIBUTE_READONLY));
@@ -223,7 +223,7 @@ TEST_F(QsIniTest, WriteToReadOnlyFileRaisesAndKeepsTheFile) {
 
 // Every kind of line break is stored as "#$X" on one line and read back as CR
 // LF; the reader also takes a hand-written lower-case escape.
-TEST_F(QsIniTest, DescriptionRoundTrip) {
+TEST_F(ScriptIniFileTest, DescriptionRoundTrip) {
     const std::tuple<std::string, std::string> cases[] = {
         {"a\r\nb", "a\r\nb"},
         {"a\nb", "a\r\nb"},
@@ -244,14 +244,14 @@ TEST_F(QsIniTest, DescriptionRoundTrip) {
     EXPECT_EQ(ReadDescription(g), "x\r\ny");
 }
 
-TEST_F(QsIniTest, LineBreaksInAnyValueStayOnTheKeyLine) {
+TEST_F(ScriptIniFileTest, LineBreaksInAnyValueStayOnTheKeyLine) {
     std::string f = dir.file("v.script");
     ASSERT_TRUE(IniWriteString(f, "S", "k", "a\nStray=1"));
     EXPECT_EQ(IniRead(f, "S", "k"), "a#$XStray=1");
     EXPECT_FALSE(KeyExists(f, "S", "Stray"));
 }
 
-TEST_F(QsIniTest, EnsureSettingsFileCreatesAnEmptyPrivateFileOnce) {
+TEST_F(ScriptIniFileTest, EnsureSettingsFileCreatesAnEmptyPrivateFileOnce) {
     std::string f = dir.file("quillstack.ini");
     ASSERT_TRUE(EnsureSettingsFile(f));
     EXPECT_EQ(readFile(f), "");
@@ -267,7 +267,7 @@ TEST_F(QsIniTest, EnsureSettingsFileCreatesAnEmptyPrivateFileOnce) {
 
 // Section names come through the profile rules (trimmed) and are added once,
 // whatever their case.
-TEST_F(QsIniTest, AddIniSectionNamesAddsNewNamesOnly) {
+TEST_F(ScriptIniFileTest, AddIniSectionNamesAddsNewNamesOnly) {
     std::string f = make("[Main]\r\n[ process ]\r\nEcho,x\r\n[MAIN]\r\n[Extra]\r\n");
     Lines list{"Process"};
     AddIniSectionNames(f, list);
