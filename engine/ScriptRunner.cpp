@@ -17,7 +17,7 @@
 #include "services/ScriptFileCache.h"
 #include "services/ParamEscapes.h"
 #include "services/qsIni.h"
-#include "services/raw_reg.h"
+#include "services/HiveFile.h"
 
 #include <optional>
 #include <thread>
