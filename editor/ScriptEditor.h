@@ -35,6 +35,7 @@ class QUrl;
 namespace qs {
 
 class EditorSearch;
+struct SearchState;
 class FileEncoderWizard;
 class InterfaceDesigner;
 class TLangMan;
@@ -129,6 +130,8 @@ public:
     void SetSourceTarget(QPlainTextEdit* target);
     /// The Source tab's own text view ("SynEdit1").
     QPlainTextEdit* SourceEditor() const { return synEdit_; }
+    /// What the user searched for last, shared by the Source tab and the code box.
+    SearchState& Searches() { return *searchState_; }
     /// The designer's scroll box ("scrInterfaceEdit") on the Interface tab.
     QScrollArea* InterfaceScrollBox() const { return scrInterfaceEdit_; }
     /// The interface designer that runs the Interface tab.
@@ -284,8 +287,10 @@ private:
     QPushButton* btnPlaySource_ = nullptr;
     QPushButton* btnCommands_ = nullptr;
     QMenu* templateMenu_ = nullptr;
-    // The search is owned by the view it searches and goes with it; the
-    // file encoder is the editor's own.
+    // The search text and options outlive each search: one editor serves the
+    // whole run. The search itself is owned by the view it searches and goes
+    // with it; the file encoder is the editor's own.
+    std::unique_ptr<SearchState> searchState_;
     EditorSearch* search_ = nullptr;
     FileEncoderWizard* encoderWizard_ = nullptr;
 
