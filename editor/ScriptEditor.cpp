@@ -5,6 +5,7 @@
 
 #include "editor/InterfaceDesigner.h"
 #include "editor/ScriptHighlighter.h"
+#include "editor/SearchReplace.h"
 #include "engine/LanguageManager.h"
 #include "engine/ScriptFunctions.h"
 #include "engine/SettingsFile.h"
@@ -40,7 +41,7 @@ namespace qs {
 TPluginEdit::TPluginEdit(ProgramState& state, const TLangMan& lang, const TSettingsFile& settings, UiHost& ui,
                          QWidget* parent)
     : QWidget(parent), state_(state), lang_(lang), settings_(settings), ui_(ui),
-      logger_(GetRootLogger(), "ScriptEditor") {
+      logger_(GetRootLogger(), "ScriptEditor"), searchState_(std::make_unique<SearchState>()) {
     setObjectName("PluginEdit");
     BuildWindow();
     const bool normal = state_.Mode == AppMode::Normal;
@@ -53,7 +54,11 @@ TPluginEdit::TPluginEdit(ProgramState& state, const TLangMan& lang, const TSetti
     designer_ = std::make_unique<InterfaceDesigner>(*this, state_, ui_, stored.InterfaceGrid);
 }
 
-TPluginEdit::~TPluginEdit() = default;
+TPluginEdit::~TPluginEdit() {
+    // A search of the main window's code box may outlive the editor; it
+    // must not keep the editor's search state.
+    delete search_;
+}
 
 // ---- Window ---------------------------------------------------------------
 

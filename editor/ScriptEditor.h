@@ -36,6 +36,7 @@ class QUrl;
 namespace qs {
 
 class EditorSearch;
+struct SearchState;
 class FileEncoderWizard;
 class InterfaceDesigner;
 class TLangMan;
@@ -130,6 +131,8 @@ public:
     void SetSourceTarget(QPlainTextEdit* target);
     /// The Source tab's own text view ("SynEdit1").
     QPlainTextEdit* SourceEditor() const { return synEdit_; }
+    /// What the user searched for last, shared by the Source tab and the code box.
+    SearchState& Searches() { return *searchState_; }
     /// The designer's scroll box ("scrInterfaceEdit") on the Interface tab.
     QScrollArea* InterfaceScrollBox() const { return scrInterfaceEdit_; }
     /// The interface designer that runs the Interface tab.
@@ -285,10 +288,11 @@ private:
     QPushButton* btnPlaySource_ = nullptr;
     QPushButton* btnCommands_ = nullptr;
     QMenu* templateMenu_ = nullptr;
-    // The search is owned by the view it searches and goes with it; the
-    // file encoder is the editor's own.
-    // Guarded: the search goes with its view, which may go while this editor
-    // itself is being torn down.
+    // The search text and options outlive each search: one editor serves the
+    // whole run. The search itself is owned by the view it searches and goes
+    // with it (guarded: the view may go while this editor is being torn
+    // down); the file encoder is the editor's own.
+    std::unique_ptr<SearchState> searchState_;
     QPointer<EditorSearch> search_;
     FileEncoderWizard* encoderWizard_ = nullptr;
 

@@ -171,7 +171,7 @@ void TPluginEdit::Search(SearchKind kind) {
     // from-caret state, and a view that goes takes its search with it.
     if (!search_ || search_->parent() != sourceTarget_) {
         delete search_;
-        search_ = new EditorSearch(*sourceTarget_, lang_, ui_);
+        search_ = new EditorSearch(*sourceTarget_, lang_, ui_, *searchState_);
         search_->setParent(sourceTarget_);
     }
     switch (kind) {

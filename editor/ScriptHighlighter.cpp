@@ -193,6 +193,7 @@ QColor ToQColor(HighlighterColour rgb) {
 
 // Every highlighter alive, so a change of a shared instance's attributes can
 // repaint all documents it colours. Windows live on one thread.
+// Per process on purpose: each highlighter leaves it as it goes, so a later window or test inherits nothing.
 std::set<ScriptHighlighter*>& LiveHighlighters() {
     static std::set<ScriptHighlighter*> live;
     return live;

@@ -27,11 +27,6 @@ namespace qs {
 
 // --- Plain values ---------------------------------------------------------
 
-SearchState& ProgramSearchState() {
-    static SearchState state;
-    return state;
-}
-
 QStringList HistoryEntries(const QString& history) {
     QString text = history;
     text.replace(QLatin1String("\r\n"), QLatin1String("\n"));

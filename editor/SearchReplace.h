@@ -58,9 +58,6 @@ struct SearchState {
     QString ReplaceTextHistory;
 };
 
-/// The program's one search state, shared by every source view.
-SearchState& ProgramSearchState();
-
 /// The entries of a history text (lines split at CR LF or LF).
 QStringList HistoryEntries(const QString& history);
 /// At most the first kSearchHistoryLength entries joined by CR LF.
@@ -207,8 +204,7 @@ private:
 class EditorSearch : public QObject {
     Q_OBJECT
 public:
-    EditorSearch(QPlainTextEdit& editor, const TLangMan& lang, UiHost& ui,
-                 SearchState& state = ProgramSearchState());
+    EditorSearch(QPlainTextEdit& editor, const TLangMan& lang, UiHost& ui, SearchState& state);
     ~EditorSearch() override;
 
     void ShowSearchReplaceDialog(bool replace);

@@ -219,7 +219,7 @@ bool IsBeginLine(std::string_view item) {
 }
 
 void RunEmbeddedCommand(TScriptRunner& run, std::string_view text) {
-    NestingLevel level;
+    NestingLevel level(run.State().Nesting);
     if (!level.Entered()) {
         LogTooDeep(run, "Embedded command", text, "not run");
         return;

@@ -140,7 +140,7 @@ void CmdRun(CommandCall& call) {
     TScriptRunner& run = call.run;
     const std::string& file = Item(call.U, 1);
     const std::string& section = Item(call.U, 2);
-    NestingLevel nested;
+    NestingLevel nested(run.State().Nesting);
     if (!nested.Entered())
         return RefuseNestedCall(run, "Run", section, file);
 
@@ -234,7 +234,7 @@ void CmdLoop(CommandCall& call) {
     }
     const std::string& file = Item(call.U, 1);
     const std::string& section = Item(call.U, 2);
-    NestingLevel nested;
+    NestingLevel nested(run.State().Nesting);
     if (!nested.Entered())
         return RefuseNestedCall(run, "Loop", section, file);
 
@@ -362,7 +362,7 @@ void SetRunParams(TScriptRunner& run, std::string_view commaText, std::size_t fi
 }
 
 bool Exec(TScriptRunner& run, std::string_view file, std::string_view section, std::string_view parameters) {
-    NestingLevel nested;
+    NestingLevel nested(run.State().Nesting);
     if (!nested.Entered()) {
         RefuseNestedCall(run, "Exec", section, file);
         return false;

@@ -8,7 +8,7 @@
 #include "platform/LastError.h"
 #include "platform/Numbers.h"
 #include "services/ParamEscapes.h"
-#include "services/raw_reg.h"
+#include "services/HiveFile.h"
 
 #include <string>
 #include <vector>

@@ -2,28 +2,16 @@
 
 namespace qs {
 
-namespace {
-
-// The engine runs on the user-interface thread only.
-int& ActiveLevels() {
-    static int levels = 0;
-    return levels;
-}
-
-}  // namespace
-
-int NestingDepth() { return ActiveLevels(); }
-
-bool EnterNesting() {
-    if (ActiveLevels() >= kMaxNesting)
+bool NestingDepth::Enter() {
+    if (levels_ >= kMaxNesting)
         return false;
-    ++ActiveLevels();
+    ++levels_;
     return true;
 }
 
-void LeaveNesting() {
-    if (ActiveLevels() > 0)
-        --ActiveLevels();
+void NestingDepth::Leave() {
+    if (levels_ > 0)
+        --levels_;
 }
 
 }  // namespace qs

@@ -12,6 +12,7 @@ void ProgramState::Reset() {
     fresh.ThemeActive = ThemeActive;
     fresh.options = std::move(options);
     fresh.System = std::move(System);
+    fresh.Nesting = Nesting;
     *this = std::move(fresh);
 }
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "engine/BlockContext.h"
+#include "engine/NestingDepth.h"
 #include "services/SystemInfo.h"
 
 #include <memory>
@@ -106,11 +107,15 @@ struct ProgramState {
     /// If/Else/End state of the running build.
     BlockState Block;
 
+    /// The calls, embedded commands and blocks the running build holds open.
+    NestingDepth Nesting;
+
     Options options;
 
     /// Back to the initial values, keeping the folders, the settings file,
     /// the mode, the detected system and the options (they belong to the
-    /// program, not to a build).
+    /// program, not to a build), and the nesting levels (each is given back
+    /// by the call or block that still holds it).
     void Reset();
 };
 

@@ -16,8 +16,8 @@
 #include "services/DeveloperLogger.h"
 #include "services/ScriptFileCache.h"
 #include "services/ParamEscapes.h"
+#include "services/HiveFile.h"
 #include "services/ScriptIniFile.h"
-#include "services/raw_reg.h"
 
 #include <optional>
 #include <thread>
@@ -93,10 +93,10 @@ TScriptRunner::~TScriptRunner() {
     Vars.ReleaseStores();
     for (const TScriptBlockContext& saved : blockStack_)
         if (saved.holdsNesting)
-            LeaveNesting();
+            State().Nesting.Leave();
     // The copies of the scripts are kept for the build; a run called by
     // Exec ends inside it, the build's own run outside every call.
-    if (NestingDepth() == 0)
+    if (State().Nesting.Levels() == 0)
         ForgetScriptFiles();
 }
 
@@ -119,7 +119,7 @@ void TScriptRunner::PopBlockContext() {
     const TScriptBlockContext saved = blockStack_.back();
     blockStack_.pop_back();
     if (saved.holdsNesting)
-        LeaveNesting();
+        State().Nesting.Leave();
     BlockState& block = State().Block;
     block.insideBlock = saved.insideBlock;
     block.blockExecutes = saved.blockExecutes;
@@ -129,7 +129,7 @@ void TScriptRunner::PopBlockContext() {
 }
 
 bool TScriptRunner::OpenBlock() {
-    const bool entered = EnterNesting();
+    const bool entered = State().Nesting.Enter();
     PushBlockContext();
     blockStack_.back().holdsNesting = entered;
     BlockState& block = State().Block;

@@ -2,7 +2,7 @@
 // walks every key and value and makes a few changes. What must hold for any
 // file: no crash, a refused change leaves the file byte for byte as it was,
 // and what is written at close opens again.
-#include "services/raw_reg.h"
+#include "services/HiveFile.h"
 #include "platform/FileSystem.h"
 
 #include "FuzzSupport.h"

@@ -5,7 +5,7 @@
 #include "ProgramRunFixture.h"
 #include "platform/FileLock.h"
 #include "platform/LastError.h"
-#include "services/raw_reg.h"
+#include "services/HiveFile.h"
 #include "support/HiveTools.h"
 #include "support/SmallFileSystem.h"
 #include "support/TestSupport.h"

@@ -2,8 +2,10 @@
 
 #include "engine/CommandTable.h"
 #include "engine/FlowCommands.h"
+#include "platform/QSException.h"
 
 #include <algorithm>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -290,6 +292,7 @@ TEST_F(FlowCommandsTest, SectionRunningItselfStopsAtTheNestingLimit) {
     EXPECT_TRUE(state.StopRequested);
     EXPECT_EQ(Runner().Vars.ScriptParamsDepth(), 0u);
     EXPECT_EQ(Runner().BlockDepth(), 0u);
+    EXPECT_EQ(state.Nesting.Levels(), 0);
 }
 
 TEST_F(FlowCommandsTest, ScriptExecutingItselfStopsAtTheNestingLimit) {
@@ -300,6 +303,7 @@ TEST_F(FlowCommandsTest, ScriptExecutingItselfStopsAtTheNestingLimit) {
     EXPECT_TRUE(state.StopRequested);
     EXPECT_FALSE(state.SingleRunMode);
     EXPECT_EQ(Runner().BlockDepth(), 0u);
+    EXPECT_EQ(state.Nesting.Levels(), 0);
 }
 
 TEST_F(FlowCommandsTest, LoopRunningItselfStopsAtTheNestingLimit) {
@@ -307,6 +311,29 @@ TEST_F(FlowCommandsTest, LoopRunningItselfStopsAtTheNestingLimit) {
     EXPECT_EQ(TextsOfKind(LogKind::Error).size(), 1u);
     EXPECT_FALSE(state.LoopRunning);
     EXPECT_EQ(Runner().Vars.ScriptParamsDepth(), 0u);
+}
+
+// An earlier program whose build was stopped at the cap, its levels still
+// held, must not shorten the nesting a second program's build may use.
+TEST_F(FlowCommandsTest, ASecondProgramStartsAtDepthZeroAfterAnotherStoppedAtTheCap) {
+    ProgramState earlier;
+    std::vector<std::unique_ptr<NestingLevel>> held;
+    const auto nestUntilRefused = [&] {
+        for (;;) {
+            auto level = std::make_unique<NestingLevel>(earlier.Nesting);
+            if (!level->Entered())
+                throw QSException("too deep");
+            held.push_back(std::move(level));
+        }
+    };
+    EXPECT_THROW(nestUntilRefused(), QSException);
+    ASSERT_EQ(earlier.Nesting.Levels(), kMaxNesting);
+
+    EXPECT_EQ(state.Nesting.Levels(), 0);
+    ASSERT_TRUE(RunProcess({"Run,%ScriptFile%,Sub"}, "[Sub]\r\nRun,%ScriptFile%,Sub\r\n"));
+    EXPECT_EQ(CountContaining(RunHeader("Run", "Sub", kScript)), static_cast<std::size_t>(kMaxNestedCalls));
+    EXPECT_EQ(state.Nesting.Levels(), 0);
+    EXPECT_EQ(earlier.Nesting.Levels(), kMaxNesting);
 }
 
 }  // namespace

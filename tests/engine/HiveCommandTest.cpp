@@ -1,5 +1,5 @@
 #include "EngineFixture.h"
-#include "services/raw_reg.h"
+#include "services/HiveFile.h"
 #include "support/HiveTools.h"
 
 namespace qs::test {

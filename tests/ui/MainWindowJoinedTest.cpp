@@ -353,7 +353,7 @@ TEST_F(MainWindowJoinedTest, EditOpensTheDockedEditorWhoseSourceIsHighlightedAnd
     EXPECT_TRUE(commandFormatted) << "the command word is set in bold";
 
     // Find Next searches the source view with the program's search text.
-    ProgramSearchState().SearchText = "running";
+    editor->Searches().SearchText = "running";
     Child<QPushButton>("btnSearchNext")->click();
     EXPECT_EQ(source->textCursor().selectedText(), "running");
 

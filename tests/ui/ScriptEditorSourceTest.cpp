@@ -1,5 +1,6 @@
 #include "editor/ScriptEditor.h"
 #include "editor/ScriptTemplates.h"
+#include "editor/SearchReplace.h"
 #include "engine/CommandLists.h"
 #include "platform/CommaText.h"
 #include "support/TestSupport.h"
@@ -304,6 +305,30 @@ TEST_F(ScriptEditorSourceTest, SearchButtonsReachTheHook) {
         Child<QPushButton>(name)->click();
     EXPECT_EQ(asked, (std::vector<SearchKind>{SearchKind::Find, SearchKind::FindNext, SearchKind::FindPrevious,
                                               SearchKind::Replace}));
+}
+
+// The search text is the editor's: the Source tab and the code box share it,
+// and a second editor starts with none.
+TEST_F(ScriptEditorSourceTest, SearchTextIsSharedByTheViewsOfOneEditorOnly) {
+    QPlainTextEdit* source = editor->SourceEditor();
+    source->setPlainText("alpha beta");
+    editor->Searches().SearchText = "beta";
+    editor->Search(SearchKind::FindNext);
+    EXPECT_EQ(source->textCursor().selectedText(), "beta");
+
+    QPlainTextEdit codeBox;
+    codeBox.setPlainText("beta gamma");
+    editor->SetSourceTarget(&codeBox);
+    editor->Search(SearchKind::FindNext);
+    EXPECT_EQ(codeBox.textCursor().selectedText(), "beta");
+
+    // The code box's search goes with the editor, not with the box.
+    editor.reset();
+    TPluginEdit second(state, lang, settings, ui);
+    EXPECT_TRUE(second.Searches().SearchText.isEmpty());
+    second.SourceEditor()->setPlainText("beta");
+    second.Search(SearchKind::FindNext);
+    EXPECT_FALSE(second.SourceEditor()->textCursor().hasSelection());
 }
 
 }  // namespace

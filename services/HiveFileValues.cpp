@@ -1,7 +1,7 @@
-#include "services/RawRegValues.h"
+#include "services/HiveFileValues.h"
 
 #include "platform/Text.h"
-#include "services/RawRegKeys.h"
+#include "services/HiveFileKeys.h"
 
 #include <algorithm>
 

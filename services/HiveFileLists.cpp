@@ -1,4 +1,4 @@
-#include "services/RawRegLists.h"
+#include "services/HiveFileLists.h"
 
 #include <algorithm>
 

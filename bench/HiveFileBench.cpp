@@ -18,7 +18,7 @@
 #include "platform/FileSystem.h"
 #include "platform/HiveRegistryBackend.h"
 #include "platform/TempFolder.h"
-#include "services/raw_reg.h"
+#include "services/HiveFile.h"
 
 #include <benchmark/benchmark.h>
 

@@ -2,7 +2,7 @@
 // big-data record "db") and a key's value list.
 #pragma once
 
-#include "services/RawRegImage.h"
+#include "services/HiveFileImage.h"
 
 #include <cstdint>
 #include <optional>

@@ -11,7 +11,7 @@
 // hive that is edited over and over does not grow beyond what it holds.
 #pragma once
 
-#include "services/RawRegNameIndex.h"
+#include "services/HiveFileNameIndex.h"
 
 #include <cstdint>
 #include <functional>

@@ -4,7 +4,7 @@
 // its parent's and counts it, a deleted key releases it.
 #pragma once
 
-#include "services/RawRegImage.h"
+#include "services/HiveFileImage.h"
 
 #include <cstdint>
 #include <optional>

@@ -1,8 +1,8 @@
-#include "services/RawRegKeys.h"
+#include "services/HiveFileKeys.h"
 
 #include "platform/Text.h"
-#include "services/RawRegLists.h"
-#include "services/RawRegValues.h"
+#include "services/HiveFileLists.h"
+#include "services/HiveFileValues.h"
 
 #include <algorithm>
 #include <unordered_set>

@@ -1,4 +1,4 @@
-#include "services/raw_reg.h"
+#include "services/HiveFile.h"
 
 #include "platform/QSException.h"
 #include "support/HiveTools.h"
@@ -55,7 +55,7 @@ std::uint32_t Field(const std::string& hive, std::uint32_t cell, std::uint32_t a
     return GetLE32(hive, 4096 + cell + 4 + at);
 }
 
-class RawRegTest : public ::testing::Test {
+class HiveFileTest : public ::testing::Test {
 protected:
     std::string HivePath() const { return temp.file("SYSTEM"); }
     void WriteHive(const std::string& bytes) { test::writeFile(HivePath(), bytes); }
@@ -80,7 +80,7 @@ protected:
     TRegistryHive hive;
 };
 
-TEST_F(RawRegTest, EveryTypeWrittenIsReadBackByHivexAndLibregf) {
+TEST_F(HiveFileTest, EveryTypeWrittenIsReadBackByHivexAndLibregf) {
     WriteHive(test::MinimalHive());
     Open();
     ASSERT_TRUE(HiveCreateKey(hive, "A\\B\\C"));
@@ -122,7 +122,7 @@ TEST_F(RawRegTest, EveryTypeWrittenIsReadBackByHivexAndLibregf) {
         EXPECT_NE(regf.find(shown), std::string::npos) << shown << "\n" << regf;
 }
 
-TEST_F(RawRegTest, ReadsAHiveWrittenByHivex) {
+TEST_F(HiveFileTest, ReadsAHiveWrittenByHivex) {
     WriteHive(test::MinimalHive());
     ASSERT_EQ(Hivexsh("add Services\ncd Services\nadd usbaudio\nadd usb_rndis\nadd Tcpip\ncd Tcpip\n"
                       "setval 3\nStart\ndword:0x2\nName\nstring:tcp\nBlob\nhex:3:01,02,03,04,05\ncommit\n",
@@ -142,7 +142,7 @@ TEST_F(RawRegTest, ReadsAHiveWrittenByHivex) {
     EXPECT_EQ(Bytes(), before);
 }
 
-TEST_F(RawRegTest, NewSubKeysGoInOrdinalUpperCaseOrderWithRealHashesAndCountedSecurity) {
+TEST_F(HiveFileTest, NewSubKeysGoInOrdinalUpperCaseOrderWithRealHashesAndCountedSecurity) {
     WriteHive(test::MinimalHive());
     ASSERT_EQ(Hivexsh("add Services\ncd Services\nadd usbaudio\nadd abd\nadd ABB\ncommit\n", true).status, 0);
     const std::string before = Bytes();
@@ -184,7 +184,7 @@ TEST_F(RawRegTest, NewSubKeysGoInOrdinalUpperCaseOrderWithRealHashesAndCountedSe
     EXPECT_NE(HivexExport().find("[\\Services\\usb_rndis]"), std::string::npos);
 }
 
-TEST_F(RawRegTest, RecordLayoutOfValues) {
+TEST_F(HiveFileTest, RecordLayoutOfValues) {
     WriteHive(test::MinimalHive());
     Open();
     ASSERT_TRUE(HiveWriteValue(hive, "K", 1, "abc", "NineChars"));
@@ -203,7 +203,7 @@ TEST_F(RawRegTest, RecordLayoutOfValues) {
     EXPECT_EQ(Field(bytes, key.offset, 64), 8u) << "largest value data";
 }
 
-TEST_F(RawRegTest, RewritingMovesAValueToTheEndAndMissingDeletesChangeNothing) {
+TEST_F(HiveFileTest, RewritingMovesAValueToTheEndAndMissingDeletesChangeNothing) {
     WriteHive(test::MinimalHive());
     Open();
     ASSERT_TRUE(HiveWriteValue(hive, "K", 1, "one", "S"));
@@ -224,7 +224,7 @@ TEST_F(RawRegTest, RewritingMovesAValueToTheEndAndMissingDeletesChangeNothing) {
     EXPECT_EQ(HiveValues(hive, "K")->size(), 1u);
 }
 
-TEST_F(RawRegTest, AddedBinsKeepTheBaseBlockSoundAndFreedNeighboursJoin) {
+TEST_F(HiveFileTest, AddedBinsKeepTheBaseBlockSoundAndFreedNeighboursJoin) {
     WriteHive(test::MinimalHive());
     Open();
     const std::string data = [] {
@@ -269,7 +269,7 @@ TEST_F(RawRegTest, AddedBinsKeepTheBaseBlockSoundAndFreedNeighboursJoin) {
     EXPECT_TRUE(HivexAccepts());
 }
 
-TEST_F(RawRegTest, DeletingKeysReleasesEverythingBelowThem) {
+TEST_F(HiveFileTest, DeletingKeysReleasesEverythingBelowThem) {
     WriteHive(test::MinimalHive());
     Open();
     ASSERT_TRUE(HiveWriteValue(hive, "Only\\Below\\Deep", 1, "x", "V"));
@@ -289,7 +289,7 @@ TEST_F(RawRegTest, DeletingKeysReleasesEverythingBelowThem) {
     EXPECT_EQ(HivexExport(), "Windows Registry Editor Version 5.00\n\n[\\]\n\n");
 }
 
-TEST_F(RawRegTest, AnUnderCountedSecurityRecordStaysWhileKeysStillUseIt) {
+TEST_F(HiveFileTest, AnUnderCountedSecurityRecordStaysWhileKeysStillUseIt) {
     WriteHive(test::MinimalHive());
     Open();
     ASSERT_TRUE(HiveCreateKey(hive, "A\\B"));
@@ -308,7 +308,7 @@ TEST_F(RawRegTest, AnUnderCountedSecurityRecordStaysWhileKeysStillUseIt) {
     EXPECT_TRUE(HivexAccepts());
 }
 
-TEST_F(RawRegTest, RefusedChangesLeaveTheFileAsItWas) {
+TEST_F(HiveFileTest, RefusedChangesLeaveTheFileAsItWas) {
     WriteHive(test::MinimalHive());
     Open();
     ASSERT_TRUE(HiveWriteValue(hive, "K", 4, "1", "N"));
@@ -335,7 +335,7 @@ TEST_F(RawRegTest, RefusedChangesLeaveTheFileAsItWas) {
     EXPECT_FALSE(HiveWriteValue(hive, "K", 4, "1", "N")) << "no hive open";
 }
 
-TEST_F(RawRegTest, IndexListsAreReadButNeverRewritten) {
+TEST_F(HiveFileTest, IndexListsAreReadButNeverRewritten) {
     WriteHive(test::MinimalHive());
     Open();
     ASSERT_TRUE(HiveCreateKey(hive, "Leaf\\X"));
@@ -383,7 +383,7 @@ struct Damage {
     std::function<void(std::string&)> apply;
 };
 
-TEST_F(RawRegTest, DamagedHivesAreRefusedAndLeftAlone) {
+TEST_F(HiveFileTest, DamagedHivesAreRefusedAndLeftAlone) {
     // A hive with a key and a value, damaged one way per case.
     WriteHive(test::MinimalHive());
     Open();
@@ -438,7 +438,7 @@ TEST_F(RawRegTest, DamagedHivesAreRefusedAndLeftAlone) {
         EXPECT_FALSE(OpenHiveFile(hive, HivePath(), mode)) << mode;
 }
 
-TEST_F(RawRegTest, AChangeByAnotherWriterIsReadBeforeTheNextWrite) {
+TEST_F(HiveFileTest, AChangeByAnotherWriterIsReadBeforeTheNextWrite) {
     WriteHive(test::MinimalHive());
     Open();
     ASSERT_TRUE(HiveCreateKey(hive, "Ours"));
@@ -498,7 +498,7 @@ std::string WithoutTimes(const std::string& text) {
     return kept;
 }
 
-TEST_F(RawRegTest, ThousandsOfValuesInOneKeyTakeNoMoreRoomThanHivexGivesThem) {
+TEST_F(HiveFileTest, ThousandsOfValuesInOneKeyTakeNoMoreRoomThanHivexGivesThem) {
     if (const std::string missing = test::MissingHiveTool({"hivexregedit", "regfexport"}); !missing.empty())
         GTEST_SKIP() << missing;
     const std::vector<TwinValue> values = MixedValues(4000);
@@ -522,7 +522,7 @@ TEST_F(RawRegTest, ThousandsOfValuesInOneKeyTakeNoMoreRoomThanHivexGivesThem) {
     EXPECT_EQ(WithoutTimes(RegfExport()), WithoutTimes(test::RunCapture({"regfexport", theirs}, folder).out));
 }
 
-TEST_F(RawRegTest, ThousandsOfSiblingKeysTakeAboutTheRoomOfTheirRecords) {
+TEST_F(HiveFileTest, ThousandsOfSiblingKeysTakeAboutTheRoomOfTheirRecords) {
     if (const std::string missing = test::MissingHiveTool({"hivexregedit", "regfexport"}); !missing.empty())
         GTEST_SKIP() << missing;
     constexpr int kKeys = 4000;
@@ -558,7 +558,7 @@ TEST_F(RawRegTest, ThousandsOfSiblingKeysTakeAboutTheRoomOfTheirRecords) {
     EXPECT_EQ(HiveSubKeyNames(hive, "Parent"), names);
 }
 
-TEST_F(RawRegTest, RoomOfDeletedValuesAndKeysIsTakenAgain) {
+TEST_F(HiveFileTest, RoomOfDeletedValuesAndKeysIsTakenAgain) {
     WriteHive(test::MinimalHive());
     Open();
     const std::vector<TwinValue> values = MixedValues(2000);

@@ -16,7 +16,7 @@
 #pragma once
 
 #include "platform/Numbers.h"
-#include "services/RawRegImage.h"
+#include "services/HiveFileImage.h"
 
 #include <cstdint>
 #include <memory>

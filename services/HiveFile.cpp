@@ -1,13 +1,13 @@
-#include "services/raw_reg.h"
+#include "services/HiveFile.h"
 
 #include "platform/FileLock.h"
 #include "platform/FileSystem.h"
 #include "platform/LastError.h"
 #include "platform/Path.h"
 #include "platform/QSException.h"
-#include "services/RawRegKeys.h"
-#include "services/RawRegLists.h"
-#include "services/RawRegValues.h"
+#include "services/HiveFileKeys.h"
+#include "services/HiveFileLists.h"
+#include "services/HiveFileValues.h"
 
 #include <cerrno>
 #include <functional>

@@ -1,4 +1,4 @@
-#include "services/RawRegImage.h"
+#include "services/HiveFileImage.h"
 
 #include <algorithm>
 #include <chrono>

@@ -3,7 +3,7 @@
 // lists). Every kind is read; only "lf" and "lh" lists are ever rewritten.
 #pragma once
 
-#include "services/RawRegImage.h"
+#include "services/HiveFileImage.h"
 
 #include <cstdint>
 #include <string>
