@@ -1,8 +1,10 @@
 #include "engine/RunVariables.h"
 
 #include "engine/LineExpansion.h"
+#include "platform/FileSystem.h"
 #include "platform/Path.h"
-#include "services/Md5.h"
+
+#include <cstdint>
 
 namespace qs {
 
@@ -11,13 +13,29 @@ namespace {
 constexpr std::string_view kVariablesSection = "Variables";
 constexpr char kLowestFreeDrive = 'D';
 
+/// What tells that a file's rows may have changed: its length and a 64-bit
+/// FNV-1a of its bytes; empty for a file that cannot be read. Only a change
+/// check, so no cryptographic digest: starting the crypto library costs a
+/// short run more than the rest of this check.
+std::string ContentKey(std::string_view file) {
+    const std::optional<std::string> bytes = ReadFileBytes(file);
+    if (!bytes)
+        return {};
+    std::uint64_t hash = 14695981039346656037ULL;
+    for (const unsigned char byte : *bytes) {
+        hash ^= byte;
+        hash *= 1099511628211ULL;
+    }
+    return std::to_string(bytes->size()) + ":" + std::to_string(hash);
+}
+
 // Fills a file's variable store. The key is taken before the file is read:
 // an edit in between then leaves an old key beside new rows, which only
 // costs one more refill, never a missed one.
 template <typename Load>
 void FillFromFile(TVariablesManager& store, std::string_view file, Load load) {
     store.Clear();
-    std::string key = FileMD5(file);
+    std::string key = ContentKey(file);
     load();
     store.key = std::move(key);
     store.built = true;
@@ -102,9 +120,9 @@ void RunVariables::ReleaseStores() {
 }
 
 void RunVariables::RebuildVariables() {
-    if (FileMD5(state_.SettingsFile) != globals_.ProgramVars.key)
+    if (ContentKey(state_.SettingsFile) != globals_.ProgramVars.key)
         BuildProgramStores(false);
-    if (FileMD5(Project.ProjectFile) != globals_.ProjectVars.key)
+    if (ContentKey(Project.ProjectFile) != globals_.ProjectVars.key)
         BuildProjectStores(false);
     if (GlobalMergePending)
         GlobalMerge();

@@ -183,6 +183,13 @@ std::string ShortenBaseDir(std::string_view text, std::string_view baseDir) {
     };
     std::size_t copied = 0, i = 0;
     while (i + baseDir.size() <= text.size()) {
+        // A folder that starts with a separator (every host path) can only
+        // start at one: skip to the next at once, as every line is logged.
+        if (IsSeparator(first)) {
+            i = text.find_first_of("/\\", i);
+            if (i == std::string_view::npos || i + baseDir.size() > text.size())
+                break;
+        }
         if (mayStartFolder(text[i]) && BaseDirAt(text, i, baseDir) && PathMayStartAt(text, i)) {
             out.append(text.substr(copied, i - copied));
             out.append(kBaseDirMarker);

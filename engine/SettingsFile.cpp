@@ -95,16 +95,16 @@ bool FlagFromText(FlagForm form, std::string_view value) {
     return false;
 }
 
+/// Reads every setting from one reading of the file: start-up asks for some
+/// fifty keys.
 class SettingsReader {
 public:
-    explicit SettingsReader(const std::string& file) : file_(file) {}
+    explicit SettingsReader(const std::string& file) : profile_(file) {}
 
     std::string Text(std::string_view section, std::string_view key, std::string_view defaultValue) const {
-        return GetPrivateProfileString(file_, section, key, defaultValue);
+        return profile_.GetString(section, key, defaultValue);
     }
-    int Integer(std::string_view key, int defaultValue) const {
-        return GetPrivateProfileInt(file_, kMain, key, defaultValue);
-    }
+    int Integer(std::string_view key, int defaultValue) const { return profile_.GetInt(kMain, key, defaultValue); }
     void Flags(const FlagKey* begin, const FlagKey* end, Options& options) const {
         for (const FlagKey* k = begin; k != end; ++k) {
             std::string value = Text(kMain, k->key, StoredForm(k->form, options.*(k->option)));
@@ -113,7 +113,7 @@ public:
     }
 
 private:
-    const std::string& file_;
+    ProfileSnapshot profile_;
 };
 
 template <size_t N>

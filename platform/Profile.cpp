@@ -245,22 +245,40 @@ Edits DeleteSection(const Document& doc, std::string_view section) {
 
 }  // namespace
 
-std::string GetPrivateProfileString(std::string_view file, std::string_view section, std::string_view key,
-                                    std::string_view defaultValue) {
-    const Document doc = LoadForReading(file);
+struct ProfileSnapshot::Parsed {
+    Document doc;
+};
+
+ProfileSnapshot::ProfileSnapshot(std::string_view file) : parsed_(new Parsed{LoadForReading(file)}) {}
+
+ProfileSnapshot::~ProfileSnapshot() = default;
+
+std::string ProfileSnapshot::GetString(std::string_view section, std::string_view key,
+                                       std::string_view defaultValue) const {
+    const Document& doc = parsed_->doc;
     if (auto range = FirstSection(doc, section))
         if (auto hit = FindKey(doc, *range, key))
             return ReadValue(doc, doc.lines[*hit]);
     return std::string(defaultValue);
 }
 
-std::int32_t GetPrivateProfileInt(std::string_view file, std::string_view section, std::string_view key,
-                                  std::int32_t defaultValue) {
-    const Document doc = LoadForReading(file);
+std::int32_t ProfileSnapshot::GetInt(std::string_view section, std::string_view key,
+                                     std::int32_t defaultValue) const {
+    const Document& doc = parsed_->doc;
     if (auto range = FirstSection(doc, section))
         if (auto hit = FindKey(doc, *range, key))
             return StrToIntDef(ReadValue(doc, doc.lines[*hit]), defaultValue);
     return defaultValue;
+}
+
+std::string GetPrivateProfileString(std::string_view file, std::string_view section, std::string_view key,
+                                    std::string_view defaultValue) {
+    return ProfileSnapshot(file).GetString(section, key, defaultValue);
+}
+
+std::int32_t GetPrivateProfileInt(std::string_view file, std::string_view section, std::string_view key,
+                                  std::int32_t defaultValue) {
+    return ProfileSnapshot(file).GetInt(section, key, defaultValue);
 }
 
 std::vector<std::string> GetPrivateProfileSectionNames(std::string_view file) {

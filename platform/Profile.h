@@ -33,6 +33,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -48,6 +49,23 @@ std::string GetPrivateProfileString(std::string_view file, std::string_view sect
 /// key is missing or its value is not a number.
 std::int32_t GetPrivateProfileInt(std::string_view file, std::string_view section, std::string_view key,
                                   std::int32_t defaultValue);
+
+/// A profile file read once, then answering as the two readers above would
+/// have answered at that moment: for a run of reads of one file, which would
+/// otherwise read and parse the whole file for every key.
+class ProfileSnapshot {
+public:
+    explicit ProfileSnapshot(std::string_view file);
+    ~ProfileSnapshot();
+    ProfileSnapshot(const ProfileSnapshot&) = delete;
+    ProfileSnapshot& operator=(const ProfileSnapshot&) = delete;
+    std::string GetString(std::string_view section, std::string_view key, std::string_view defaultValue) const;
+    std::int32_t GetInt(std::string_view section, std::string_view key, std::int32_t defaultValue) const;
+
+private:
+    struct Parsed;
+    std::unique_ptr<Parsed> parsed_;
+};
 
 /// The names of the file's sections in file order, each name once (the
 /// spelling of its first occurrence). Empty for a missing file.
