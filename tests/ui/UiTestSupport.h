@@ -44,6 +44,9 @@ inline bool ProcessEventsUntil(const std::function<bool()>& done, int timeoutMs 
         if (clock.elapsed() > timeoutMs)
             return false;
         QApplication::processEvents(QEventLoop::AllEvents, 20);
+        // processEvents leaves objects given to deleteLater alone; a closed
+        // item editor would otherwise still be found by the next step.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
     return true;
 }
