@@ -86,6 +86,12 @@ bool DisplayPresent() {
 /// The window modes' entry in the window library beside the executable,
 /// or null (with the reason on standard error) when it cannot be loaded.
 qs::WindowModesEntry LoadWindowModes(const std::string& executablePath) {
+    // A bare name would have the loader search its own folders, which hold
+    // no window library of this program.
+    if (!executablePath.starts_with('/')) {
+        std::fprintf(stderr, "The windows cannot be shown: the program's own folder is not known.\n");
+        return nullptr;
+    }
     const std::string folder = executablePath.substr(0, executablePath.find_last_of('/') + 1);
     const std::string library = folder + qs::kWindowLibraryName;
     // Loaded for good: the windows' code runs until the program ends.

@@ -15,6 +15,7 @@
 #include <pwd.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <ostream>
@@ -91,13 +92,40 @@ std::string SettingsFileFor(std::string_view programFolder, std::string_view exe
     return std::string(programFolder) + ExtractFileName(executablePath) + ".ini";
 }
 
+std::string ProgramFileOfCommand(std::string_view command, std::string_view searchPath) {
+    std::error_code error;
+    std::filesystem::path file(command);
+    if (command.find('/') == std::string_view::npos) {
+        // Started by name: the shell took the first program of that name on
+        // its search path, not a file of that name in the current folder.
+        file.clear();
+        for (std::size_t start = 0; start <= searchPath.size();) {
+            const std::size_t end = std::min(searchPath.find(':', start), searchPath.size());
+            const std::string_view folder = searchPath.substr(start, end - start);
+            start = end + 1;
+            const std::filesystem::path candidate = std::filesystem::path(folder.empty() ? "." : folder) / command;
+            if (std::filesystem::is_regular_file(candidate, error) && ::access(candidate.c_str(), X_OK) == 0) {
+                file = candidate;
+                break;
+            }
+        }
+        if (file.empty())
+            return {};
+    }
+    // A link to the program leads to its own folder, where its files lie.
+    const std::filesystem::path real = std::filesystem::weakly_canonical(std::filesystem::absolute(file, error), error);
+    return error ? std::string() : real.string();
+}
+
 std::string ExecutablePath(const char* argv0) {
     std::error_code error;
     std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
     if (!error)
         return self.string();
-    std::filesystem::path given = std::filesystem::absolute(argv0 ? argv0 : "quillstack", error);
-    return error ? std::string(argv0 ? argv0 : "quillstack") : given.string();
+    const std::string command = argv0 ? argv0 : "quillstack";
+    const char* searchPath = std::getenv("PATH");
+    const std::string found = ProgramFileOfCommand(command, searchPath ? searchPath : "");
+    return found.empty() ? command : found;
 }
 
 bool BeginsWithSwitch(std::string_view parameter) {

@@ -33,7 +33,12 @@ inline constexpr std::string_view kModeSwitches[] = {"/run=", "/edit=", "/read="
 std::string ProgramFolderFor(std::string_view executablePath, const char* home);
 /// The settings file: the program folder + the executable's name + ".ini".
 std::string SettingsFileFor(std::string_view programFolder, std::string_view executablePath);
-/// The running executable's path (/proc/self/exe), or `argv0` when that cannot be read.
+/// The program file a command line's first word started, links followed:
+/// the file it names when it holds a "/", else the first executable of that
+/// name in the folders of `searchPath` (PATH's form). Empty when none is found.
+std::string ProgramFileOfCommand(std::string_view command, std::string_view searchPath);
+/// The running executable's path (/proc/self/exe); without /proc the file
+/// `argv0` started (ProgramFileOfCommand on PATH), else `argv0` as given.
 std::string ExecutablePath(const char* argv0);
 
 /// The mode the command line asks for.

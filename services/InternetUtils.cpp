@@ -105,10 +105,14 @@ std::string_view PasswordOf(std::string_view address) {
 }
 
 /// A text of the network library, which may quote the address it was given,
-/// with the address's password hidden.
+/// with the address's password hidden. Only the password where the address
+/// holds it goes: a short one ("1") also stands in host names, ports and
+/// words of the text, which stay as they are.
 std::string WithoutPassword(const std::string& text, std::string_view address) {
     const std::string_view password = PasswordOf(address);
-    return password.empty() ? text : ReplaceAll(text, password, "***");
+    if (password.empty())
+        return text;
+    return ReplaceAll(text, ":" + std::string(password) + "@", ":***@");
 }
 
 std::string WithoutPort(const std::string& host) {
@@ -375,9 +379,12 @@ void ApplyBrowserProxy(Registry& registry, TLoginData& data) {
 }
 
 std::string HostOfAddress(std::string_view address) {
-    if (const std::size_t scheme = address.find("://"); scheme != std::string_view::npos)
-        address.remove_prefix(scheme + 3);
-    return std::string(address.substr(0, address.find('/')));
+    // A user and password before the host are no part of it: the test goes
+    // to the host, and its texts never show the password.
+    const Authority a = AuthorityOf(address);
+    const std::size_t start = a.at == std::string_view::npos ? a.start : a.at + 1;
+    address.remove_prefix(start);
+    return std::string(address.substr(0, address.find_first_of("/?#")));
 }
 
 std::string ShownAddress(std::string_view address) {

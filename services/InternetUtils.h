@@ -68,7 +68,8 @@ void ApplyProxyServer(std::string_view proxyServer, TLoginData& data);
 void ApplyBrowserProxy(Registry& registry, TLoginData& data);
 
 /// The host part of an address: the text after "://" (all of it when there
-/// is none) up to the first "/". A port stays on it ("host:8080").
+/// is none) and after a "user:password@", up to the first "/", "?" or "#".
+/// A port stays on it ("host:8080").
 std::string HostOfAddress(std::string_view address);
 
 /// The address as it may be shown in a log line, a developer log or a window:

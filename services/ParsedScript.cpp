@@ -42,6 +42,9 @@ ParsedScript::ParsedScript(std::string bytes) : bytes_(std::move(bytes)) {
         lines_.push_back({pos, length});
         pos = lf ? end + 1 : size;
     }
+    memorySize_ = bytes_.capacity() + lines_.capacity() * sizeof(LineSpan) + headers_.capacity() * sizeof(std::size_t);
+    for (const auto& [name, bodies] : bodies_)
+        memorySize_ += sizeof(name) + name.capacity() + sizeof(bodies) + bodies.capacity() * sizeof(std::size_t);
 }
 
 std::string_view ParsedScript::Line(std::size_t index) const {

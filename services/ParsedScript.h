@@ -48,7 +48,10 @@ public:
     /// lines a Run or Loop pass executes. Empty when there is no such section.
     std::shared_ptr<const std::vector<std::string>> JoinedSection(std::string_view section) const;
 
-    std::size_t ByteSize() const { return bytes_.size(); }
+    /// The memory the parsed file holds: its bytes and the index of its
+    /// lines and headers, which for a file of short lines is many times the
+    /// bytes (the shared joined sections come on top).
+    std::size_t MemorySize() const { return memorySize_; }
 
 private:
     struct LineSpan {
@@ -62,6 +65,8 @@ private:
     std::vector<std::size_t> headers_;
     /// Upper-cased section name -> the lines after each of its headers.
     std::unordered_map<std::string, std::vector<std::size_t>> bodies_;
+
+    std::size_t memorySize_ = 0;
 
     mutable std::mutex joinedMutex_;
     mutable std::unordered_map<std::string, std::shared_ptr<const std::vector<std::string>>> joined_;

@@ -13,9 +13,11 @@ namespace qs {
 namespace {
 
 // Scripts are small; the limits only keep a build that reads huge text files
-// through the ini reader from holding them all at once.
+// through the ini reader from holding them all at once. They count what a
+// parsed copy holds, not the file's size: a file of short lines takes many
+// times its size in its line index.
 constexpr std::size_t kLargestKeptFile = 64u << 20;
-constexpr std::size_t kMostKeptBytes = 256u << 20;
+constexpr std::size_t kMostKeptMemory = 256u << 20;
 
 class ScriptFileCache {
 public:
@@ -36,7 +38,7 @@ public:
         if (!read)
             return nullptr;
         auto parsed = std::make_shared<const ParsedScript>(std::move(read->bytes));
-        if (read->settled && parsed->ByteSize() <= kLargestKeptFile)
+        if (read->settled && parsed->MemorySize() <= kLargestKeptFile)
             Keep(host, read->stamp, parsed);
         else
             Drop(host);
@@ -46,7 +48,7 @@ public:
     void Clear() {
         std::lock_guard lock(mutex_);
         entries_.clear();
-        keptBytes_ = 0;
+        keptMemory_ = 0;
     }
 
 private:
@@ -74,9 +76,9 @@ private:
         std::lock_guard lock(mutex_);
         if (const auto old = entries_.find(host); old != entries_.end())
             EraseLocked(old);
-        keptBytes_ += script->ByteSize();
+        keptMemory_ += script->MemorySize();
         entries_[host] = Entry{stamp, std::move(script), ++useClock_};
-        while (keptBytes_ > kMostKeptBytes && entries_.size() > 1)
+        while (keptMemory_ > kMostKeptMemory && entries_.size() > 1)
             EraseLocked(LeastRecentlyUsed());
     }
 
@@ -97,13 +99,13 @@ private:
     }
 
     void EraseLocked(Entries::iterator entry) {
-        keptBytes_ -= entry->second.script->ByteSize();
+        keptMemory_ -= entry->second.script->MemorySize();
         entries_.erase(entry);
     }
 
     std::mutex mutex_;
     Entries entries_;
-    std::size_t keptBytes_ = 0;
+    std::size_t keptMemory_ = 0;
     std::uint64_t useClock_ = 0;
 };
 

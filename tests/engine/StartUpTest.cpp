@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <sstream>
 
 namespace qs::test {
@@ -20,6 +21,35 @@ TEST(StartUpPathsTest, ProgramFolderComesFromHomeElseTheExecutable) {
     EXPECT_EQ(ProgramFolderFor("/opt/qs/quillstack", "/srv/home"), "/srv/home/");
     EXPECT_EQ(ProgramFolderFor("/opt/qs/quillstack", "/srv/home/"), "/srv/home/");
     EXPECT_EQ(SettingsFileFor("/srv/home/", "/opt/qs/quillstack"), "/srv/home/quillstack.ini");
+}
+
+TEST(StartUpPathsTest, AProgramStartedByNameIsFoundOnItsSearchPathNotInTheCurrentFolder) {
+    // Without /proc the command line is all that tells where the program
+    // lies; its folder is where the window library is loaded from.
+    ScopedTempDir temp;
+    const std::string install = temp.file("install/quillstack");
+    const std::string decoy = temp.file("work/quillstack");
+    writeFile(install, "#!/bin/sh\n");
+    writeFile(decoy, "#!/bin/sh\n");
+    writeFile(temp.file("bin/not-executable/quillstack"), "");
+    std::filesystem::permissions(install, std::filesystem::perms::owner_all);
+    std::filesystem::permissions(decoy, std::filesystem::perms::owner_all);
+    std::filesystem::create_directories(temp.file("links"));
+    std::filesystem::create_symlink(install, temp.file("links/qs"));
+    const std::string bin = temp.file("bin/not-executable");
+    const std::string installed = std::filesystem::canonical(install).string();
+    const std::string previous = std::filesystem::current_path().string();
+    std::filesystem::current_path(temp.file("work"));
+    EXPECT_EQ(ProgramFileOfCommand("quillstack", temp.file("nowhere") + ":" + bin + ":" + temp.file("install")),
+              installed)
+        << "the first folder that holds a runnable file of the name";
+    EXPECT_EQ(ProgramFileOfCommand("qs", temp.file("links")), installed) << "a link leads to the program's folder";
+    EXPECT_EQ(ProgramFileOfCommand(temp.file("links/qs"), ""), installed);
+    EXPECT_EQ(ProgramFileOfCommand("quillstack", temp.file("nowhere")), "")
+        << "not the file of that name in the current folder";
+    EXPECT_EQ(ProgramFileOfCommand("./quillstack", ""), std::filesystem::canonical(decoy).string())
+        << "a path is taken as written";
+    std::filesystem::current_path(previous);
 }
 
 class ModeChoiceTest : public ::testing::Test {

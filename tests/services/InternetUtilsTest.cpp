@@ -112,6 +112,18 @@ TEST(AddressTextTest, PasswordsAreHiddenAndNamesEncoded) {
     EXPECT_EQ(HideAddressPasswords("WebGet,http://a:b@h/x,\"ftp://c:d@h/y\",http://h:80/z"),
               "WebGet,http://a:***@h/x,\"ftp://c:***@h/y\",http://h:80/z");
 
+    // The online test goes to the host alone, never to the user's name.
+    const Case hosts[] = {
+        {"http://user:secret@host:8080/a.txt", "host:8080"},
+        {"ftp://u:pa/ss@host/x", "host"},
+        {"user@host", "host"},
+        {"http://host/a@b", "host"},
+        {"www.example.com", "www.example.com"},
+        {"http://host?q=1", "host"},
+    };
+    for (const Case& c : hosts)
+        EXPECT_EQ(HostOfAddress(c.written), c.shown) << c.written;
+
     EXPECT_EQ(RequestAddress("http://h/a b#1.txt"), "http://h/a%20b%231.txt");
     EXPECT_EQ(PercentEncodedPath("Sub Dir#/100%.txt"), "Sub%20Dir%23/100%25.txt");
     EXPECT_EQ(PercentEncodedPath("a-b_c.d~/E9"), "a-b_c.d~/E9");
@@ -193,6 +205,20 @@ TEST_F(HttpDownloadTest, TheProxyGetsTheRequestWithBasicCredentialsThatNoErrorSh
 
     EXPECT_FALSE(client.DownloadFile("http://far.example/missing", target));
     EXPECT_EQ(client.LastError().find("s3cret-pw"), std::string::npos);
+}
+
+TEST_F(HttpDownloadTest, AShortPasswordIsHiddenWithoutMaskingTheRestOfTheError) {
+    // A port nobody listens on: the network library's text names host and port.
+    int closedPort = 0;
+    {
+        LoopbackHttpServer gone{{}, 0};
+        closedPort = gone.port();
+    }
+    const std::string address = "http://user:1@127.0.0.1:" + std::to_string(closedPort) + "/x.txt";
+    EXPECT_FALSE(client.DownloadFile(address, target));
+    EXPECT_NE(client.LastError().find("127.0.0.1"), std::string::npos) << client.LastError();
+    EXPECT_EQ(client.LastError().find("***"), std::string::npos) << client.LastError();
+    EXPECT_TRUE(NoTemporaryFile());
 }
 
 TEST(OnlineTest, AnHttpAnswerOf404CountsAsOnline) {

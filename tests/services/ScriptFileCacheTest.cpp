@@ -77,6 +77,22 @@ TEST_F(ScriptFileCacheTest, EveryKindOfChangeIsSeenAtOnce) {
     }
 }
 
+TEST_F(ScriptFileCacheTest, AFileWhoseCopyWouldHoldTooMuchMemoryIsNotKept) {
+    // Five million empty lines are five megabytes on disk, but their line
+    // index alone takes far more than one kept copy may hold.
+    const std::string big = temp.file("short-lines.txt");
+    writeFile(big, "[Main]\nKey=one\n" + std::string(5'000'000, '\n'));
+    const std::string small = temp.file("a.script");
+    writeFile(small, "[Main]\r\nKey=one\r\n");
+    LetSettle();
+    const auto first = LoadScriptFile(big);
+    ASSERT_TRUE(first);
+    EXPECT_EQ(Value(big), "one");
+    EXPECT_NE(LoadScriptFile(big), first) << "each look reads the file again";
+    const auto kept = LoadScriptFile(small);
+    EXPECT_EQ(LoadScriptFile(small), kept) << "a small file is still kept";
+}
+
 TEST_F(ScriptFileCacheTest, AFileThatWentAwayReadsAsMissing) {
     const std::string file = temp.file("a.script");
     writeFile(file, "[Main]\r\nKey=one\r\n[process]\r\nEcho,x\r\n");
