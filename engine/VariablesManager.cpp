@@ -195,10 +195,16 @@ bool TVariablesManager::IndexIsCheaper(std::string_view text) const {
     for (const auto& entry : nameLengths_) lengthSum += entry.first;
     if (rows_.size() > lengthSum)
         return true;
-    constexpr std::size_t kLookupCost = 16;  // a hash and a compare against a byte compare
+    // A few rows are searched at once; so the two ways stay each other's check.
+    constexpr std::size_t kFewRows = 16;
+    if (rows_.size() < kFewRows)
+        return false;
+    // A name length at a start costs about as much as four bytes of a search
+    // (most lengths end on a byte no name ends with); each row's search has a
+    // fixed cost of about four bytes too.
     std::size_t starts = 0;
     for (char c : text) starts += firstBytes_.test(FoldedByte(c));
-    return starts * nameLengths_.size() * kLookupCost < rows_.size() * text.size();
+    return starts * nameLengths_.size() * 4 < rows_.size() * (text.size() + 4);
 }
 
 // Rows whose names do not occur leave the text as it is, so a large store is
