@@ -17,8 +17,13 @@ void ConsoleUiHost::Print(const char* label, const std::string& text) {
 
 void ConsoleUiHost::LogLineAdded(const std::string& text, int kind) {
     HeadlessUiHost::LogLineAdded(text, kind);
-    const std::string shown = AnsiToUtf8(text);
-    std::fwrite(shown.data(), 1, shown.size(), out_);
+    // Most lines are UTF-8 already: they go out without a converted copy.
+    if (IsValidUtf8(text)) {
+        std::fwrite(text.data(), 1, text.size(), out_);
+    } else {
+        const std::string shown = AnsiToUtf8(text);
+        std::fwrite(shown.data(), 1, shown.size(), out_);
+    }
     std::fputc('\n', out_);
     flusher_.Written();
 }

@@ -8,6 +8,8 @@
 #include "platform/Text.h"
 
 #include <algorithm>
+#include <array>
+#include <functional>
 #include <unordered_map>
 #include <utility>
 
@@ -57,13 +59,28 @@ public:
     const std::vector<std::string>& rows() const { return rows_; }
 
     const std::string* find(std::string_view name) const {
-        const auto it = firstText_.find(AnsiUpperCase(name));
-        return it == firstText_.end() ? nullptr : &it->second;
+        // Every log line looks texts up by their short ids: fold into a small
+        // buffer instead of allocating an upper-case copy.
+        std::array<char, 32> buffer;
+        if (name.size() > buffer.size())
+            return Found(firstText_.find(AnsiUpperCase(name)));
+        for (size_t i = 0; i < name.size(); ++i) buffer[i] = AnsiUpper(name[i]);
+        return Found(firstText_.find(std::string_view(buffer.data(), name.size())));
     }
 
 private:
+    struct NameHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+    };
+    using TextIndex = std::unordered_map<std::string, std::string, NameHash, std::equal_to<>>;
+
+    const std::string* Found(TextIndex::const_iterator it) const {
+        return it == firstText_.end() ? nullptr : &it->second;
+    }
+
     std::vector<std::string> rows_;
-    std::unordered_map<std::string, std::string> firstText_;
+    TextIndex firstText_;
 };
 
 std::string LanguageFolder(std::string_view baseDir) {

@@ -3,6 +3,8 @@
 #include "engine/VariablesManager.h"
 #include "platform/Text.h"
 
+#include <bitset>
+
 namespace qs {
 
 namespace {
@@ -16,13 +18,43 @@ bool IsNumberReference(std::string_view afterMarker) {
     return afterMarker.empty() || static_cast<unsigned char>(afterMarker.front()) <= '9';
 }
 
+/// The byte as case-blind search compares it (ASCII folded here, the rest
+/// by the code page's table).
+unsigned char FoldedByte(char c) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte >= 0x80)
+        return static_cast<unsigned char>(AnsiUpper(c));
+    return byte >= 'a' && byte <= 'z' ? byte - ('a' - 'A') : byte;
+}
+
+std::bitset<256> FoldedBytes(std::string_view text) {
+    std::bitset<256> bytes;
+    for (char c : text) bytes.set(FoldedByte(c));
+    return bytes;
+}
+
+/// False when a byte of the name is nowhere in the text, so the name cannot occur.
+bool MayOccur(std::string_view name, const std::bitset<256>& textBytes) {
+    for (char c : name)
+        if (!textBytes.test(FoldedByte(c)))
+            return false;
+    return true;
+}
+
 // Each store is one pass in row order: a value that names a later row is
-// expanded again by that row, one that names an earlier row stays.
+// expanded again by that row, one that names an earlier row stays. Every
+// line passes every row: the bytes of the line rule most rows out before
+// the line is searched for them.
 std::string ExpandRows(std::string text, const VariableRows& rows, char marker) {
+    std::bitset<256> textBytes = FoldedBytes(text);
+    bool hasMarker = text.find(marker) != std::string::npos;
     for (const auto& [name, value] : rows) {
-        if (FindTextAnsi(text, name) != std::string::npos)  // spares a copy of the line per row
+        if (MayOccur(name, textBytes) && FindTextAnsi(text, name) != std::string::npos) {
             text = ReplaceTextAnsi(text, name, value);
-        if (text.find(marker) == std::string::npos)
+            textBytes = FoldedBytes(text);
+            hasMarker = text.find(marker) != std::string::npos;
+        }
+        if (!hasMarker)
             break;
     }
     return text;

@@ -34,6 +34,11 @@ bool IsPlainItem(const std::string& item) {
                        [](char c) { return static_cast<unsigned char>(c) > ' ' && c != ',' && c != '"'; });
 }
 
+std::string_view TrimmedLeft(std::string_view line) {
+    while (!line.empty() && static_cast<unsigned char>(line.front()) <= ' ') line.remove_prefix(1);
+    return line;
+}
+
 bool IsOutMarker(std::string_view item) { return SameTextAscii(item, "OUT:"); }
 
 }  // namespace
@@ -86,20 +91,26 @@ void SubstituteMacro(std::vector<std::string>& items, const ExpansionScope& scop
 
 LineItems BuildLineItems(std::string_view line, const ExpansionScope& scope) {
     LineItems result;
-    const std::string trimmed = TrimLeft(line);
+    const std::string_view trimmed = TrimmedLeft(line);
     if (trimmed.empty())
         return result;
     result.ignored = false;
     SplitParameters(trimmed, ',', result.writtenItems);
     SubstituteMacro(result.writtenItems, scope);
     result.writtenText = JoinLineItems(result.writtenItems);
-    std::string expanded = ExpandParameter(result.writtenText, scope);
+    // Every reference, variable and run parameter holds '#' or '%': a line
+    // without them expands to itself.
+    const bool mayExpand = std::any_of(result.writtenText.begin(), result.writtenText.end(),
+                                       [](char c) { return c == '#' || c == '%'; });
+    std::string expanded = mayExpand ? ExpandParameter(result.writtenText, scope) : std::string();
     // Splitting the joined items again gives them back unchanged when nothing
     // was expanded and no item needed quoting or trimming.
-    if (expanded == result.writtenText && std::all_of(result.writtenItems.begin(), result.writtenItems.end(), IsPlainItem))
+    const bool unchanged = !mayExpand || expanded == result.writtenText;
+    if (unchanged && std::all_of(result.writtenItems.begin(), result.writtenItems.end(), IsPlainItem))
         result.expandedItems = result.writtenItems;
     else
-        SplitParameters(expanded, ',', result.expandedItems);
+        SplitParameters(mayExpand ? std::string_view(expanded) : std::string_view(result.writtenText), ',',
+                        result.expandedItems);
     result.items.reserve(result.expandedItems.size());
     for (const std::string& item : result.expandedItems)
         result.items.push_back(DecodeParam(item));

@@ -27,7 +27,13 @@ constexpr std::string_view kComma = "#$c";
 Registry& RegistryOf(TScriptRunner& run) { return run.Services().registry; }
 
 /// Log lines are built from the unescaped items and unescaped once more.
-void LogLine(TScriptRunner& run, const std::string& text, int kind) { run.Log(DecodeParam(text), kind); }
+void LogLine(TScriptRunner& run, const std::string& text, int kind) {
+    // Every escape starts with '#' or '@': a text without them stays as it is.
+    if (std::none_of(text.begin(), text.end(), [](char c) { return c == '#' || c == '@'; }))
+        run.Log(text, kind);
+    else
+        run.Log(DecodeParam(text), kind);
+}
 
 std::string Bracketed(std::string_view text) {
     std::string out;
@@ -129,9 +135,15 @@ void CompareAndWrite(TScriptRunner& run, const RegItems& items) {
     const bool keep = same || (preserve && ValueExists(registry, root, key, name));
     const bool ok = keep || RegWriteValue(root, key, type, name, items.P, registry);
 
-    std::string text = "RegWrite - " + run.LangLog("!#2121") + " " + Bracketed(type) + " " + run.LangLog("!#2078") +
-                       " " + Bracketed(root + "\\" + key) + " " + run.LangLog("!#2082") + " " + Bracketed(name) +
-                       ": " + newText;
+    // Built in one string: every line of a registry script logs one.
+    const std::string typeWord = run.LangLog("!#2121"), sectionWord = run.LangLog("!#2078"),
+                      keyWord = run.LangLog("!#2082");
+    std::string text;
+    text.reserve(32 + typeWord.size() + type.size() + sectionWord.size() + root.size() + key.size() + keyWord.size() +
+                 name.size() + newText.size());
+    text.append("RegWrite - ").append(typeWord).append(" [").append(type).append("] ").append(sectionWord);
+    text.append(" [").append(root).append("\\").append(key).append("] ").append(keyWord).append(" [").append(name);
+    text.append("]: ").append(newText);
     if (!ok)
         text += ": " + LastErrorText();
     LogLine(run, text, ok ? LogKind::Success : LogKind::Error);

@@ -186,8 +186,9 @@ std::string ShortenBaseDir(std::string_view text, std::string_view baseDir) {
         // A folder that starts with a separator (every host path) can only
         // start at one: skip to the next at once, as every line is logged.
         if (IsSeparator(first)) {
-            i = text.find_first_of("/\\", i);
-            if (i == std::string_view::npos || i + baseDir.size() > text.size())
+            // (A plain loop: find_first_of asks memchr once per byte.)
+            while (i < text.size() && !IsSeparator(text[i])) ++i;
+            if (i + baseDir.size() > text.size())
                 break;
         }
         if (mayStartFolder(text[i]) && BaseDirAt(text, i, baseDir) && PathMayStartAt(text, i)) {

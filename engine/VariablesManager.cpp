@@ -178,14 +178,33 @@ std::string TVariablesManager::Expand(std::string_view text, std::string_view ma
         ReplaceRow(result, 0, spans);
         return result;
     }
-    std::size_t lengthSum = 0;
-    for (const auto& entry : nameLengths_) lengthSum += entry.first;
-    if (rows_.size() > lengthSum)
+    if (IndexIsCheaper(result))
         return ExpandByIndex(std::move(result), marker);
     for (std::size_t row = 0; row < rows_.size(); ++row)
         if (ReplaceRow(result, row, spans) && markerGone())
             break;
     return result;
+}
+
+// The row-by-row search reads the whole text once per row; the index is asked
+// once per name length at each position where a name can begin. Every line of
+// a build is expanded, and its few '%' against a hundred rows favour the index
+// even for a store of short names.
+bool TVariablesManager::IndexIsCheaper(std::string_view text) const {
+    std::size_t lengthSum = 0;
+    for (const auto& entry : nameLengths_) lengthSum += entry.first;
+    if (rows_.size() > lengthSum)
+        return true;
+    // A few rows are searched at once; so the two ways stay each other's check.
+    constexpr std::size_t kFewRows = 16;
+    if (rows_.size() < kFewRows)
+        return false;
+    // A name length at a start costs about as much as four bytes of a search
+    // (most lengths end on a byte no name ends with); each row's search has a
+    // fixed cost of about four bytes too.
+    std::size_t starts = 0;
+    for (char c : text) starts += firstBytes_.test(FoldedByte(c));
+    return starts * nameLengths_.size() * 4 < rows_.size() * (text.size() + 4);
 }
 
 // Rows whose names do not occur leave the text as it is, so a large store is

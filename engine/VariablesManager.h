@@ -118,6 +118,9 @@ private:
         std::size_t begin;
         std::size_t end;
     };
+    /// Whether looking the text's substrings up costs less than searching
+    /// the text for every row (both give the same result).
+    bool IndexIsCheaper(std::string_view text) const;
     std::string ExpandByIndex(std::string result, std::string_view marker) const;
     /// Adds the rows from `lowestRow` on whose names occur in the text
     /// starting at a position in [firstStart, endStart).
