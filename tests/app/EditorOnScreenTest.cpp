@@ -59,6 +59,26 @@ protected:
         return window;
     }
 
+    /// Presses Return in the visible window titled `title` until it closes: a
+    /// key sent while a slow dialog is still being built is lost, so one press
+    /// is not enough under load. False when the window never showed or stayed.
+    bool AcceptDialog(const std::string& title) {
+        const std::string pattern = "^" + title + "$";
+        for (int attempt = 0; attempt < 8; ++attempt) {
+            const std::string window = FocusWindow(title);
+            if (window.empty())
+                return attempt > 0;
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            XDo({"key", "Return"});
+            for (int poll = 0; poll < 30; ++poll) {
+                if (XDo({"search", "--onlyvisible", "--name", pattern}, 2).empty())
+                    return true;
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            }
+        }
+        return false;
+    }
+
     ProgramRun RunOnScreen(const std::vector<std::string>& args, const std::function<void(pid_t)>& drive) {
         // A session message bus that is not there: without an address, D-Bus
         // would try to start one through the X server.
@@ -127,14 +147,13 @@ TEST_F(EditorOnScreenTest, RetrievePickersOpenOnAPathWrittenAsOnWindows) {
                                        "IniWrite,%BaseDir%\\picked.ini,Picked,Dir,%D%"});
     std::vector<std::string> dialogs;
 
-    const ProgramRun run = RunOnScreen({"/run=" + script}, [&](pid_t) {
+    const ProgramRun run = RunOnScreen({"/run=" + script}, [&](pid_t pid) {
         for (const char* title : {"Open", "Find Directory"}) {
-            const std::string dialog = FocusWindow(title);
-            if (dialog.empty())
+            if (!AcceptDialog(title)) {
+                kill(pid, SIGTERM);  // a dialog that never showed fails the test now, not at the time limit
                 return;
+            }
             dialogs.push_back(title);
-            std::this_thread::sleep_for(std::chrono::milliseconds(300));
-            XDo({"key", "Return"});
         }
     });
 
