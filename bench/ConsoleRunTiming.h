@@ -7,6 +7,8 @@
 // lies above the benchmark's ("floor_MB"): see OwnPeakMegabytes.
 #pragma once
 
+#include "ProcessRun.h"
+
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -27,15 +29,6 @@
 extern char** environ;
 
 namespace qs::bench {
-
-/// The console program of this build: beside the benchmark program's folder,
-/// or QS_PROGRAM.
-inline std::string ConsoleProgram() {
-    if (const char* set = std::getenv("QS_PROGRAM"))
-        return set;
-    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe");
-    return (self.parent_path().parent_path() / "app" / "quillstack").string();
-}
 
 /// A private folder that is the program folder of the runs (projects,
 /// settings, generated files), removed at the end.
@@ -76,43 +69,9 @@ private:
     std::filesystem::path path_;
 };
 
-struct ProcessRun {
-    double seconds = 0;
-    double peakMegabytes = 0;
-    int status = -1;
-};
-
-/// Starts the program with its output thrown away and waits for it.
-inline ProcessRun RunProcess(const std::vector<std::string>& argv, const std::vector<std::string>& environment) {
-    std::vector<char*> args;
-    for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
-    args.push_back(nullptr);
-    std::vector<char*> env;
-    for (const std::string& entry : environment) env.push_back(const_cast<char*>(entry.c_str()));
-    env.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    ProcessRun run;
-    const auto start = std::chrono::steady_clock::now();
-    pid_t pid = 0;
-    const int spawned = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), env.data());
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0)
-        return run;
-    int status = 0;
-    rusage usage{};
-    ::wait4(pid, &status, 0, &usage);
-    run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    run.peakMegabytes = static_cast<double>(usage.ru_maxrss) / 1024.0;
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    return run;
-}
-
 /// A console build of the script in the home.
 inline ProcessRun RunProgram(const BenchHome& home, const std::string& script) {
-    return RunProcess({ConsoleProgram(), "/run=" + script},
+    return RunProcess({ProgramPath(), "/run=" + script},
                       {"QUILLSTACK_HOME=" + home.path(), "PATH=/usr/bin:/bin", "LANG=C.UTF-8"});
 }
 
@@ -133,14 +92,6 @@ inline double OwnPeakMegabytes() {
         if (line.starts_with("VmHWM:"))
             return std::stod(line.substr(6)) / 1024.0;
     return 0;
-}
-
-inline double Median(std::vector<double> values) {
-    if (values.empty())
-        return 0;
-    std::sort(values.begin(), values.end());
-    const size_t middle = values.size() / 2;
-    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
 }
 
 /// The timings of interleaved pairs of runs, reported as counters.

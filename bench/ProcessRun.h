@@ -1,36 +1,46 @@
 // Whole runs for benchmarks that compare the program with a peer tool as a
 // user meets both: each is started as a process and timed from its start to
 // its exit. Our side is the console program of the same build folder
-// (<build>/app/quillstack beside <build>/bench/), building a generated
-// project in a program folder of its own.
+// (<build>/app/quillstack beside <build>/bench/, or QS_PROGRAM), building a
+// generated project in a program folder of its own.
 #pragma once
 
 #include "platform/FileSystem.h"
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 namespace qs::bench {
 
-/// The console program built beside this benchmark program.
+/// The console program built beside this benchmark program, or QS_PROGRAM.
 inline std::string ProgramPath() {
+    if (const char* set = std::getenv("QS_PROGRAM"))
+        return set;
     const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe");
     return (self.parent_path().parent_path() / "app" / "quillstack").string();
 }
 
-/// Runs argv[0] (looked up in PATH) with standard input from `input` (or
-/// /dev/null) and its output dropped; the seconds it took, or a negative
-/// number when it could not start or did not exit with 0.
-inline double TimedRun(const std::vector<std::string>& argv, const std::vector<std::string>& environment,
-                       const std::string& input = "/dev/null") {
+/// What one run of a program gave.
+struct ProcessRun {
+    double seconds = 0;
+    double peakMegabytes = 0;
+    int status = -1;  ///< exit status, 128 + signal when killed, -1 when it could not start
+};
+
+/// Runs argv[0] (looked up in PATH) in exactly `environment`, with standard
+/// input from `input` and its output dropped, and waits for it.
+inline ProcessRun RunProcess(const std::vector<std::string>& argv, const std::vector<std::string>& environment,
+                             const std::string& input = "/dev/null") {
     std::vector<char*> args;
     for (const std::string& arg : argv)
         args.push_back(const_cast<char*>(arg.c_str()));
@@ -41,17 +51,32 @@ inline double TimedRun(const std::vector<std::string>& argv, const std::vector<s
     env.push_back(nullptr);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, input.c_str(), O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, input.c_str(), O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    ProcessRun run;
     const auto start = std::chrono::steady_clock::now();
     pid_t pid = 0;
-    const int error = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), env.data());
+    const int spawned = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), env.data());
     posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0)
+        return run;
     int status = 0;
-    const bool ok = error == 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    return ok ? seconds : -1;
+    rusage usage{};
+    if (::wait4(pid, &status, 0, &usage) != pid)
+        return run;
+    run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    run.peakMegabytes = static_cast<double>(usage.ru_maxrss) / 1024.0;
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return run;
+}
+
+/// The seconds a run took, or a negative number when it could not start or
+/// did not exit with 0.
+inline double TimedRun(const std::vector<std::string>& argv, const std::vector<std::string>& environment,
+                       const std::string& input = "/dev/null") {
+    const ProcessRun run = RunProcess(argv, environment, input);
+    return run.status == 0 ? run.seconds : -1;
 }
 
 inline double Median(std::vector<double> samples) {

@@ -7,6 +7,8 @@
 #include "platform/FileSystem.h"
 #include "platform/TempFolder.h"
 
+#include "ProcessRun.h"
+
 #include <benchmark/benchmark.h>
 
 #include <arpa/inet.h>
@@ -118,34 +120,8 @@ private:
     std::thread thread_;
 };
 
-/// Seconds the program took; negative when it failed.
-double TimedRun(std::vector<std::string> argv, const std::vector<std::string>& environment) {
-    std::vector<char*> args;
-    for (std::string& arg : argv)
-        args.push_back(arg.data());
-    args.push_back(nullptr);
-    std::vector<std::string> envText = environment;
-    std::vector<char*> env;
-    for (std::string& entry : envText)
-        env.push_back(entry.data());
-    env.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    const auto start = Clock::now();
-    pid_t pid = 0;
-    const int spawned = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), env.data());
-    posix_spawn_file_actions_destroy(&actions);
-    int status = 0;
-    if (spawned != 0 || ::waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        return -1;
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
-
-double Median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
+using qs::bench::Median;
+using qs::bench::TimedRun;
 
 void BM_WebGetAgainstCurl(benchmark::State& state) {
     const FileServer server(ServedFile());
