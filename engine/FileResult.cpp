@@ -8,19 +8,20 @@
 
 namespace qs {
 
-const std::string& ItemAt(const std::vector<std::string>& items, std::size_t index) {
+const std::string& ItemAt(std::span<const std::string> items, std::size_t index) {
     static const std::string empty;
     return index < items.size() ? items[index] : empty;
 }
 
 int WarningKind(bool noWarn) { return noWarn ? LogKind::Success : LogKind::Warning; }
 
-TrailingFlags ParseTrailingFlags(TScriptRunner& run, std::vector<std::string>& items) {
+TrailingFlags ParseTrailingFlags(TScriptRunner& run, std::span<const std::string> items, std::size_t& count) {
     TrailingFlags flags;
     const bool registryCommand = !items.empty() && StartsTextAscii(items[0], "Reg");
+    count = items.size();
     // Item 0 is the command word and never an option.
-    while (items.size() > 1) {
-        const std::string& word = items.back();
+    while (count > 1) {
+        const std::string& word = items[count - 1];
         if (SameTextAscii(word, kFlagNoWarn))
             flags.NoWarn = true;
         else if (SameTextAscii(word, kFlagPreserve))
@@ -31,11 +32,18 @@ TrailingFlags ParseTrailingFlags(TScriptRunner& run, std::vector<std::string>& i
             flags.Recurse = false;
         else
             break;
-        items.pop_back();
+        --count;
     }
     ProgramState& state = run.State();
     flags.NoWarn = (flags.NoWarn || state.NoWarning || state.ProjectNoWarning) && !run.Opts().ForceWarning;
     state.WarningsSuppressed = state.WarningsSuppressed || flags.NoWarn;
+    return flags;
+}
+
+TrailingFlags ParseTrailingFlags(TScriptRunner& run, std::vector<std::string>& items) {
+    std::size_t count = 0;
+    const TrailingFlags flags = ParseTrailingFlags(run, std::span<const std::string>(items), count);
+    items.resize(count);
     return flags;
 }
 

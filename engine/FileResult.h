@@ -3,6 +3,7 @@
 // line and the %ExitCode% a script tests afterwards.
 #pragma once
 
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -44,6 +45,8 @@ struct FileResult {
 /// script's and the project's NoWarning setting, and the ForceWarning option
 /// overrides it; a line that suppresses warnings marks the build for the log.
 TrailingFlags ParseTrailingFlags(TScriptRunner& run, std::vector<std::string>& items);
+/// The same, the items left as they are: `count` is how many come before the option words.
+TrailingFlags ParseTrailingFlags(TScriptRunner& run, std::span<const std::string> items, std::size_t& count);
 
 /// Sets %ExitCode% in the running script's variables (as written and expanded).
 void SetExitCode(TScriptRunner& run, std::string_view value);
@@ -58,6 +61,6 @@ void LogFileResult(TScriptRunner& run, std::string_view source, std::string_view
 int WarningKind(bool noWarn);
 
 /// The item at the index, or an empty text past the end.
-const std::string& ItemAt(const std::vector<std::string>& items, std::size_t index);
+const std::string& ItemAt(std::span<const std::string> items, std::size_t index);
 
 }  // namespace qs

@@ -105,6 +105,14 @@ std::string RegReadValueText(Registry& registry, std::string_view rootName, std:
     return ValueText(type, data, ValueTextForm::Bracketed).value_or("");
 }
 
+std::string RegReadValueText(Registry& registry, HKEY key, std::string_view valueName) {
+    unsigned type = REG_NONE;
+    std::string data;
+    if (registry.RegQueryValueEx(key, valueName, &type, &data) != ERROR_SUCCESS)
+        return {};
+    return ValueText(type, data, ValueTextForm::Bracketed).value_or("");
+}
+
 std::string GetCommaItem(std::string_view text, int index) {
     std::vector<std::string> items = SplitCommaText(ReplaceAll(text, " ", "#$s"));
     if (index < 0 || static_cast<size_t>(index) >= items.size())

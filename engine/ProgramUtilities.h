@@ -38,6 +38,8 @@ std::optional<std::string> RegReadValue(Registry& registry, std::string_view roo
 /// nothing can be read.
 std::string RegReadValueText(Registry& registry, std::string_view rootName, std::string_view key,
                              std::string_view valueName);
+/// The same for a key that is open already.
+std::string RegReadValueText(Registry& registry, HKEY key, std::string_view valueName);
 
 /// Lenient hexadecimal scan (see HexToInt): "1F" 31, "1G2" 2, "" 0.
 inline std::int32_t HexStrToInt(std::string_view text) { return HexToInt(text); }

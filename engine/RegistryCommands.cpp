@@ -4,6 +4,7 @@
 #include "engine/FileResult.h"
 #include "engine/ProgramUtilities.h"
 #include "engine/ScriptRunner.h"
+#include "platform/Concat.h"
 #include "platform/LastError.h"
 #include "platform/Numbers.h"
 #include "platform/Registry.h"
@@ -16,6 +17,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <optional>
+#include <span>
 
 namespace qs {
 
@@ -49,19 +51,25 @@ const std::string& WrittenItem(const CommandCall& call, std::size_t index) {
     return ItemAt(call.parts.writtenItems, index);
 }
 
-/// The items without the option words at their end, unescaped and as expanded.
+/// The items without the option words at their end, unescaped and as
+/// expanded: views of the line's own items, nothing copied.
 struct RegItems {
-    std::vector<std::string> U;
-    std::vector<std::string> P;
+    std::span<const std::string> U;
+    std::span<const std::string> P;
     TrailingFlags flags;
 };
 
 RegItems ItemsWithoutFlags(const CommandCall& call) {
-    RegItems items{call.U, call.parts.expandedItems, {}};
-    items.flags = ParseTrailingFlags(call.run, items.U);
-    if (items.P.size() > items.U.size())
-        items.P.resize(items.U.size());
-    return items;
+    std::size_t count = 0;
+    const TrailingFlags flags = ParseTrailingFlags(call.run, std::span<const std::string>(call.U), count);
+    const std::span<const std::string> expanded(call.parts.expandedItems);
+    return RegItems{std::span<const std::string>(call.U).first(count), expanded.first(std::min(count, expanded.size())),
+                    flags};
+}
+
+/// The data items of a RegWrite line: unescaped already, they are the value's.
+std::span<const std::string> DataItems(const RegItems& items) {
+    return items.U.subspan(std::min<std::size_t>(5, items.U.size()));
 }
 
 bool ReadsAsWholeNumber(std::string_view text, std::int64_t& value) {
@@ -95,8 +103,8 @@ std::string WriteHead(TScriptRunner& run, bool ok, const RegItems& items) {
 }
 
 void WriteWithoutCompare(TScriptRunner& run, const RegItems& items, bool withName) {
-    const bool ok = RegWriteValue(ItemAt(items.U, 1), ItemAt(items.U, 3), ItemAt(items.U, 2), ItemAt(items.U, 4),
-                                  items.P, RegistryOf(run));
+    const bool ok = RegWriteItems(ItemAt(items.U, 1), ItemAt(items.U, 3), ItemAt(items.U, 2), ItemAt(items.U, 4),
+                                  DataItems(items), RegistryOf(run));
     std::string text = WriteHead(run, ok, items);
     if (withName)
         text += " " + run.LangLog("!#2082") + " " + Bracketed(ItemAt(items.U, 4));
@@ -118,6 +126,16 @@ bool ValueExists(Registry& registry, const std::string& root, const std::string&
            registry.RegQueryValueEx(handle.get(), name, nullptr, nullptr) == ERROR_SUCCESS;
 }
 
+/// The value a line replaces: read through the key the write opens, so the
+/// key is looked up once, when that key is the one a separate read would
+/// open (a read allows one leading separator, a write trims them all).
+std::string OldValueText(Registry& registry, HKEY opened, const std::string& root, const std::string& key,
+                         const std::string& name) {
+    const std::string_view read = key.starts_with('\\') ? std::string_view(key).substr(1) : std::string_view(key);
+    const bool sameKey = opened != HKEY_NULL && !read.starts_with('\\') && !read.ends_with("\\\\");
+    return sameKey ? RegReadValueText(registry, opened, name) : RegReadValueText(registry, root, key, name);
+}
+
 void CompareAndWrite(TScriptRunner& run, const RegItems& items) {
     Registry& registry = RegistryOf(run);
     const std::string& root = ItemAt(items.U, 1);
@@ -127,23 +145,29 @@ void CompareAndWrite(TScriptRunner& run, const RegItems& items) {
     const bool noWarn = items.flags.NoWarn;
     const bool preserve = items.flags.Preserve;
 
-    const std::string oldText = noWarn ? std::string() : RegReadValueText(registry, root, key, name);
-    const std::string newText = RegValueTextFromParams(items.P);
+    // The key is made before anything is compared, as a write makes it
+    // whether or not the value then changes.
+    ScopedRegKey handle(registry);
+    const unsigned opened =
+        registry.RegCreateKeyEx(RegRootFromName(root), KeyPath(key), 0, KEY_ALL_ACCESS, handle.out());
+    const std::string oldText = noWarn ? std::string() : OldValueText(registry, handle.get(), root, key, name);
+    const RegWritePlan plan = PlanRegWrite(type, ItemAt(items.P, 2), DataItems(items));
+    const std::string& newText = plan.text;
     const bool differs = !oldText.empty() && !SameRegValueText(type, oldText, newText);
     const bool same = !newText.empty() && SameRegValueText(type, oldText, newText);
     // Preserve keeps a value that is there; a missing value is written all the same.
     const bool keep = same || (preserve && ValueExists(registry, root, key, name));
-    const bool ok = keep || RegWriteValue(root, key, type, name, items.P, registry);
+    bool ok = keep;
+    if (!keep) {
+        if (opened != ERROR_SUCCESS)
+            SetLastError(opened);
+        else
+            ok = RegWritePlanned(registry, handle.get(), name, plan);
+    }
 
     // Built in one string: every line of a registry script logs one.
-    const std::string typeWord = run.LangLog("!#2121"), sectionWord = run.LangLog("!#2078"),
-                      keyWord = run.LangLog("!#2082");
-    std::string text;
-    text.reserve(32 + typeWord.size() + type.size() + sectionWord.size() + root.size() + key.size() + keyWord.size() +
-                 name.size() + newText.size());
-    text.append("RegWrite - ").append(typeWord).append(" [").append(type).append("] ").append(sectionWord);
-    text.append(" [").append(root).append("\\").append(key).append("] ").append(keyWord).append(" [").append(name);
-    text.append("]: ").append(newText);
+    std::string text = Concat({"RegWrite - ", run.LangLog("!#2121"), " [", type, "] ", run.LangLog("!#2078"), " [", root,
+                               "\\", key, "] ", run.LangLog("!#2082"), " [", name, "]: ", newText});
     if (!ok)
         text += ": " + LastErrorText();
     LogLine(run, text, ok ? LogKind::Success : LogKind::Error);

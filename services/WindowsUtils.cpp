@@ -32,8 +32,10 @@ PumpState& Pump() {
     return state;
 }
 
-std::vector<std::string> DecodedDataItems(const std::vector<std::string>& params) {
+std::vector<std::string> DecodedDataItems(std::span<const std::string> params) {
     std::vector<std::string> items;
+    if (params.size() > kFirstDataItem)
+        items.reserve(params.size() - kFirstDataItem);
     for (size_t i = kFirstDataItem; i < params.size(); ++i) items.push_back(DecodeParam(params[i]));
     return items;
 }
@@ -88,18 +90,17 @@ struct ValueData {
 // The strings of a multi-string value. A single data item is a comma list
 // once unescaped, so that "a,b,c" on a line gives three strings (quoted parts
 // keep their commas and blanks); several items are one string each.
-std::vector<std::string> MultiStrings(const std::vector<std::string>& params) {
-    if (params.size() != kFirstDataItem + 1)
-        return DecodedDataItems(params);
+std::vector<std::string> MultiStrings(std::span<const std::string> items) {
+    if (items.size() != 1)
+        return {items.begin(), items.end()};
     std::vector<std::string> strings;
-    const std::string list = ReplaceTextAnsi(DecodeParam(params[kFirstDataItem]), "#$s", " ");
+    const std::string list = ReplaceTextAnsi(items[0], "#$s", " ");
     for (const auto& field : SplitCommaText(list))
         strings.push_back(DecodeParam(field));
     return strings;
 }
 
-std::optional<ValueData> MultiStringData(const std::vector<std::string>& params) {
-    const std::vector<std::string> strings = MultiStrings(params);
+std::optional<ValueData> MultiStringData(const std::vector<std::string>& strings) {
     std::string data;
     for (const auto& s : strings) data += ZeroEnded(s);
     if (strings.empty())
@@ -108,8 +109,10 @@ std::optional<ValueData> MultiStringData(const std::vector<std::string>& params)
     return ValueData{REG_MULTI_SZ, data};
 }
 
-std::optional<ValueData> DataFor(const std::string& type, const std::vector<std::string>& params) {
-    const std::vector<std::string> items = DecodedDataItems(params);
+// `strings` are the multi-string's strings, worked out by the caller for
+// type "0x7" only.
+std::optional<ValueData> DataFor(std::string_view type, std::span<const std::string> items,
+                                 const std::vector<std::string>& strings) {
     if (type == "0x0")
         return ValueData{REG_NONE, ""};
     if (type == "0x1") {
@@ -146,7 +149,7 @@ std::optional<ValueData> DataFor(const std::string& type, const std::vector<std:
         return ValueData{REG_DWORD, DwordBytes(*value)};
     }
     if (type == "0x7")
-        return MultiStringData(params);
+        return MultiStringData(strings);
     return ValueData{REG_NONE, "", false};
 }
 
@@ -239,18 +242,21 @@ std::string GetSystemDir(const DetectedSystem& system) { return FolderOrError(sy
 std::string GetProgramFilesDir(const DetectedSystem& system) { return FolderOrError(system.ProgramFilesDir); }
 std::string GetProgramFilesDir64(const DetectedSystem& system) { return FolderOrError(system.ProgramFiles64Dir); }
 
-std::string RegValueTextFromParams(const std::vector<std::string>& params) {
-    if (params.size() < 3)
-        return {};
-    const std::string type = AsciiLowerCase(params[2]);
-    const std::vector<std::string> items = DecodedDataItems(params);
+namespace {
+
+std::string ValueTextFromItems(std::string_view type, std::span<const std::string> items,
+                               const std::vector<std::string>& strings) {
     if (type == "0x1" || type == "0x2")
         return items.empty() ? std::string() : items[0];
     if (type == "0x3") {
-        std::vector<std::string> bytes;
-        for (const auto& item : items) bytes.push_back(ReplaceAll(item, "\"", ""));
         std::string text;
-        for (size_t i = 0; i < bytes.size(); ++i) text += (i ? "," : "") + bytes[i];
+        for (size_t i = 0; i < items.size(); ++i) {
+            if (i)
+                text += ',';
+            for (char c : items[i])
+                if (c != '"')
+                    text += c;
+        }
         return text;
     }
     if (type == "0x4") {
@@ -269,28 +275,65 @@ std::string RegValueTextFromParams(const std::vector<std::string>& params) {
     }
     if (type == "0x7") {
         // The strings the writer stores, so that the text compares with the value read back.
-        const std::vector<std::string> strings = MultiStrings(params);
         std::string text;
-        for (size_t i = 0; i < strings.size(); ++i) text += (i ? ",[" : "[") + strings[i] + "]";
+        for (size_t i = 0; i < strings.size(); ++i) text.append(i ? ",[" : "[").append(strings[i]).append("]");
         return text;
     }
     return {};
 }
 
+bool IsMultiStringType(std::string_view lowerType) { return lowerType == "0x7"; }
+
+}  // namespace
+
+std::string RegValueTextFromParams(const std::vector<std::string>& params) {
+    if (params.size() < 3)
+        return {};
+    const std::string type = AsciiLowerCase(params[2]);
+    const std::vector<std::string> items = DecodedDataItems(params);
+    return ValueTextFromItems(type, items, IsMultiStringType(type) ? MultiStrings(items) : items);
+}
+
+RegWritePlan PlanRegWrite(std::string_view type, std::string_view textType, std::span<const std::string> items) {
+    RegWritePlan plan;
+    const std::string dataType = AsciiLowerCase(type);
+    const std::string shownType = AsciiLowerCase(textType);
+    const bool multi = IsMultiStringType(dataType) || IsMultiStringType(shownType);
+    const std::vector<std::string> strings = multi ? MultiStrings(items) : std::vector<std::string>();
+    plan.text = ValueTextFromItems(shownType, items, strings);
+    std::optional<ValueData> value = DataFor(dataType, items, strings);
+    if (!value) {
+        plan.fits = false;
+        return plan;
+    }
+    plan.type = value->type;
+    plan.data = std::move(value->data);
+    plan.write = value->write;
+    return plan;
+}
+
+bool RegWritePlanned(Registry& registry, HKEY key, std::string_view valueName, const RegWritePlan& plan) {
+    if (!plan.fits) {
+        SetLastError(ERROR_INVALID_DATA);
+        return false;
+    }
+    if (!plan.write)
+        return true;
+    return Succeeded(registry.RegSetValueEx(key, valueName, plan.type, plan.data));
+}
+
 bool RegWriteValue(std::string_view root, std::string_view key, std::string_view type, std::string_view valueName,
                    const std::vector<std::string>& params, Registry& registry) {
+    return RegWriteItems(root, key, type, valueName, DecodedDataItems(params), registry);
+}
+
+bool RegWriteItems(std::string_view root, std::string_view key, std::string_view type, std::string_view valueName,
+                   std::span<const std::string> items, Registry& registry) {
     ScopedRegKey handle(registry);
     if (!Succeeded(registry.RegCreateKeyEx(RegRootFromName(root), TrimSeparators(key), 0, KEY_ALL_ACCESS,
                                            handle.out())))
         return false;
-    const auto value = DataFor(AsciiLowerCase(type), params);
-    if (!value) {
-        SetLastError(ERROR_INVALID_DATA);
-        return false;
-    }
-    if (!value->write)
-        return true;
-    return Succeeded(registry.RegSetValueEx(handle.get(), valueName, value->type, value->data));
+    return RegWritePlanned(registry, handle.get(), valueName, PlanRegWrite(type, type, items));
 }
 
 bool RegDeleteEntry(std::string_view root, std::string_view key, std::string_view subKey, std::string_view valueName,

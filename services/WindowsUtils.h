@@ -12,6 +12,7 @@
 #include "platform/Registry.h"
 
 #include <functional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -75,6 +76,22 @@ std::string GetProgramFilesDir64(const DetectedSystem& system);
 /// Other types give an empty text. The type is compared in lower case.
 std::string RegValueTextFromParams(const std::vector<std::string>& params);
 
+/// What RegWriteValue stores for a type and the unescaped data items, and
+/// the text the RegWrite command logs for them (with `textType` as the type;
+/// a line's type item as expanded), worked out together.
+struct RegWritePlan {
+    bool fits = true;   ///< false: the data items do not fit the type (nothing may be written)
+    bool write = true;  ///< false: the type stores nothing (only the key is made)
+    unsigned type = REG_NONE;
+    std::string data;
+    std::string text;  ///< as RegValueTextFromParams gives it
+};
+RegWritePlan PlanRegWrite(std::string_view type, std::string_view textType, std::span<const std::string> items);
+
+/// Stores a planned value under an open key; false with the last error set
+/// when the data did not fit (ERROR_INVALID_DATA) or the write failed.
+bool RegWritePlanned(Registry& registry, HKEY key, std::string_view valueName, const RegWritePlan& plan);
+
 /// Writes a value for the RegWrite command. The root is "HKCU", "HKCR",
 /// "HKLM"/"HKEY_LOCAL_MACHINE", "HKEY_USERS" or "HKEY_CURRENT_CONFIG" (case
 /// ignored), anything else the current user. The key is created when
@@ -94,6 +111,9 @@ std::string RegValueTextFromParams(const std::vector<std::string>& params);
 /// or created or the value cannot be written (last error set).
 bool RegWriteValue(std::string_view root, std::string_view key, std::string_view type, std::string_view valueName,
                    const std::vector<std::string>& params, Registry& registry);
+/// The same with the data items given unescaped (a script line's items are).
+bool RegWriteItems(std::string_view root, std::string_view key, std::string_view type, std::string_view valueName,
+                   std::span<const std::string> items, Registry& registry);
 
 /// With a value name: deletes that value of key\subKey (the key is not
 /// created). Without one: deletes key\subKey with everything below it. A

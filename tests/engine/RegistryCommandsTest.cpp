@@ -118,6 +118,31 @@ TEST_F(RegistryCommandsTest, RegWriteComparesWithTheStoredValue) {
     EXPECT_TRUE(SameRegValueText("0x1", "Abc", "aBC"));
 }
 
+// The value a line replaces is the one a read of the written key finds: one
+// separator before the key and one after it name the same key; a doubled one
+// names none, so nothing is quoted, and the write (which trims them all) still
+// goes to the key.
+TEST_F(RegistryCommandsTest, RegWriteQuotesTheValueItReplacesWhateverTheSeparators) {
+    RunLines({"RegWrite,HKCU,0x1,K,w,one"});
+    const struct {
+        std::string line;
+        std::string warning;  // empty: no overwrite line
+    } cases[] = {
+        {"RegWrite,HKCU,0x1,\\K,w,two", "RegWrite ! Overwrote existing key \"one\" with different data"},
+        {"RegWrite,HKCU,0x1,K\\,w,three", "RegWrite ! Overwrote existing key \"two\" with different data"},
+        {"RegWrite,HKCU,0x1,\\\\K,w,four", ""},
+        {"RegWrite,HKCU,0x1,K\\\\,w,five", ""},
+        {"RegWrite,HKCU,0x1,k,w,six", "RegWrite ! Overwrote existing key \"five\" with different data"},
+    };
+    for (const auto& c : cases) {
+        const LogRows rows = RunLines({c.line});
+        ASSERT_FALSE(rows.empty()) << c.line;
+        EXPECT_EQ(rows[0].second, LogKind::Success) << c.line << ": " << rows[0].first;
+        EXPECT_EQ(rows.size() == 2 ? rows[1].first : std::string(), c.warning) << c.line;
+    }
+    EXPECT_EQ(Raw("HKCU", "K", "w"), std::string("six", 4));
+}
+
 TEST_F(RegistryCommandsTest, RegReadStoresEscapedForms) {
     HKEY key = HKEY_NULL;
     ASSERT_EQ(registry.RegCreateKeyEx(HKEY_CURRENT_USER, "K", 0, KEY_ALL_ACCESS, &key), 0u);

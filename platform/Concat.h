@@ -1,0 +1,21 @@
+// Joining a handful of pieces into one text, as log lines are built.
+#pragma once
+
+#include <initializer_list>
+#include <string>
+#include <string_view>
+
+namespace qs {
+
+/// The pieces one after another, in one allocation (a chain of `+` or
+/// `append` grows and copies the text once per piece).
+inline std::string Concat(std::initializer_list<std::string_view> pieces) {
+    std::size_t length = 0;
+    for (std::string_view piece : pieces) length += piece.size();
+    std::string text;
+    text.reserve(length);
+    for (std::string_view piece : pieces) text.append(piece);
+    return text;
+}
+
+}  // namespace qs
