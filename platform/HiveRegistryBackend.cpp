@@ -450,20 +450,22 @@ private:
     }
 
     unsigned WriteValues(hive_node_h node, const ValueList& list) {
-        std::vector<std::string> names, data;
-        names.reserve(list.values.size());
-        data.reserve(list.values.size());
+        // Converted copies only where the file's form differs from ours: a
+        // name outside ASCII, the text of a string type.
+        std::vector<std::string> converted;
+        converted.reserve(2 * list.values.size());
         std::vector<hive_set_value> set(list.values.size());
         for (size_t i = 0; i < list.values.size(); ++i) {
             const RegValue& value = list.values[i];
-            names.push_back(AnsiNameToUtf8(value.name));
-            data.push_back(IsWideStringType(value.type) ? AnsiToUtf16Le(value.data) : value.data);
-        }
-        for (size_t i = 0; i < set.size(); ++i) {
-            set[i].key = names[i].data();
-            set[i].t = static_cast<hive_type>(list.values[i].type);
-            set[i].len = data[i].size();
-            set[i].value = data[i].data();
+            const bool asciiName = std::all_of(value.name.begin(), value.name.end(),
+                                               [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+            set[i].key = const_cast<char*>(asciiName ? value.name.c_str()
+                                                     : converted.emplace_back(AnsiNameToUtf8(value.name)).c_str());
+            const std::string& data =
+                IsWideStringType(value.type) ? converted.emplace_back(AnsiToUtf16Le(value.data)) : value.data;
+            set[i].t = static_cast<hive_type>(value.type);
+            set[i].len = data.size();
+            set[i].value = const_cast<char*>(data.data());
         }
         if (hivex_node_set_values(hive_, node, set.size(), set.data(), 0) != 0)
             return ErrorFromHivexErrno(errno);

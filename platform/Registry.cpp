@@ -219,13 +219,19 @@ unsigned Registry::SubKeyNames(const Location& location, std::vector<std::string
 
 // The key was just found or made, so it exists.
 HKEY Registry::AddHandle(PlacePtr place, unsigned access) {
-    while (handles_.count(nextHandle_) || nextHandle_ >= 0x80000000u)
-        nextHandle_ = nextHandle_ >= 0x80000000u ? 0x100 : nextHandle_ + 1;
-    std::uint32_t id = nextHandle_++;
-    OpenKeyState& state = handles_[id];
-    state = OpenKeyState(std::move(place), access & ~kViewFlags);
-    state.checkedDeletions = deletions_;
-    return HKEY{id};
+    while (true) {
+        if (nextHandle_ >= 0x80000000u)
+            nextHandle_ = 0x100;
+        const std::uint32_t id = nextHandle_++;
+        auto [it, added] = handles_.try_emplace(id);
+        if (!added)
+            continue;
+        OpenKeyState& state = it->second;
+        state.place = std::move(place);
+        state.access = access & ~kViewFlags;
+        state.checkedDeletions = deletions_;
+        return HKEY{id};
+    }
 }
 
 unsigned Registry::RegOpenKeyEx(HKEY key, std::string_view subKey, unsigned, unsigned access, HKEY* result) {

@@ -2,19 +2,17 @@
 
 #include "platform/Text.h"
 
-#include <string>
-
 namespace qs {
 
 HKEY RegRootFromName(std::string_view rootName) {
-    std::string name = AsciiUpperCase(rootName);
-    if (name == "HKCR")
+    // Compared in place: every registry line names its root.
+    if (SameTextAscii(rootName, "HKCR"))
         return HKEY_CLASSES_ROOT;
-    if (name == "HKLM" || name == "HKEY_LOCAL_MACHINE")
+    if (SameTextAscii(rootName, "HKLM") || SameTextAscii(rootName, "HKEY_LOCAL_MACHINE"))
         return HKEY_LOCAL_MACHINE;
-    if (name == "HKEY_USERS")
+    if (SameTextAscii(rootName, "HKEY_USERS"))
         return HKEY_USERS;
-    if (name == "HKEY_CURRENT_CONFIG")
+    if (SameTextAscii(rootName, "HKEY_CURRENT_CONFIG"))
         return HKEY_CURRENT_CONFIG;
     return HKEY_CURRENT_USER;
 }
