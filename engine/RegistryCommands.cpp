@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <optional>
 #include <span>
 
@@ -31,7 +32,7 @@ Registry& RegistryOf(TScriptRunner& run) { return run.Services().registry; }
 /// Log lines are built from the unescaped items and unescaped once more.
 void LogLine(TScriptRunner& run, const std::string& text, int kind) {
     // Every escape starts with '#' or '@': a text without them stays as it is.
-    if (std::none_of(text.begin(), text.end(), [](char c) { return c == '#' || c == '@'; }))
+    if (!std::memchr(text.data(), '#', text.size()) && !std::memchr(text.data(), '@', text.size()))
         run.Log(text, kind);
     else
         run.Log(DecodeParam(text), kind);
