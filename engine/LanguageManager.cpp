@@ -128,7 +128,15 @@ std::string TLangMan::Lookup(const std::shared_ptr<const Table>& table, std::str
 std::string TLangMan::Lang(std::string_view id) const { return Lookup(active_, id); }
 
 std::string TLangMan::LangLog(std::string_view id) const {
-    return Lookup(options_.LogEnglish ? default_ : active_, id);
+    const std::shared_ptr<const Table>& table = options_.LogEnglish ? default_ : active_;
+    // Ids differ mostly in their last two digits ("!#2121", "!#2078").
+    const auto fromEnd = [id](std::size_t n) {
+        return id.size() < n ? 0u : static_cast<unsigned char>(id[id.size() - n]);
+    };
+    LoggedText& entry = loggedTexts_[(id.size() + 7 * fromEnd(2) + fromEnd(1)) % kLoggedTextSlots];
+    if (entry.table != table || entry.id != id)
+        entry = LoggedText{table, std::string(id), Lookup(table, id)};
+    return entry.text;
 }
 
 std::string TLangMan::Initial_Language(std::string_view baseDir, std::string_view settingsFile) {
@@ -225,10 +233,14 @@ void TLangMan::CompleteTable(LangTable which) {
     });
     // Stable, by name only: of two rows for one number the file's first stays
     // first, as every lookup expects.
-    std::stable_sort(rows.begin(), rows.end(), [](const std::string& a, const std::string& b) {
+    const auto byName = [](const std::string& a, const std::string& b) {
         return CompareTextAnsi(RowName(a), RowName(b)) < 0;
-    });
-    SetList(rows, which);
+    };
+    // The built-in rows come sorted: a start-up without language files needs
+    // no sorting at all.
+    if (!std::is_sorted(rows.begin(), rows.end(), byName))
+        std::stable_sort(rows.begin(), rows.end(), byName);
+    Slot(which) = std::make_shared<const Table>(std::move(rows));
 }
 
 }  // namespace qs
