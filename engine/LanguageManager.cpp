@@ -51,14 +51,21 @@ std::vector<std::string> SplitRows(std::string_view bytes) {
 class TLangMan::Table {
 public:
     explicit Table(std::vector<std::string> rows) : rows_(std::move(rows)) {
+        // The texts are views into the rows, which never change once the
+        // table is made (tables are replaced, never edited).
+        firstText_.reserve(rows_.size());
         for (const std::string& row : rows_) {
             if (HasName(row)) firstText_.try_emplace(AnsiUpperCase(RowName(row)), RowText(row));
         }
     }
 
+    // The index points into this table's own rows.
+    Table(const Table&) = delete;
+    Table& operator=(const Table&) = delete;
+
     const std::vector<std::string>& rows() const { return rows_; }
 
-    const std::string* find(std::string_view name) const {
+    const std::string_view* find(std::string_view name) const {
         // Every log line looks texts up by their short ids: fold into a small
         // buffer instead of allocating an upper-case copy.
         std::array<char, 32> buffer;
@@ -73,9 +80,9 @@ private:
         using is_transparent = void;
         std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
     };
-    using TextIndex = std::unordered_map<std::string, std::string, NameHash, std::equal_to<>>;
+    using TextIndex = std::unordered_map<std::string, std::string_view, NameHash, std::equal_to<>>;
 
-    const std::string* Found(TextIndex::const_iterator it) const {
+    const std::string_view* Found(TextIndex::const_iterator it) const {
         return it == firstText_.end() ? nullptr : &it->second;
     }
 
@@ -119,10 +126,10 @@ std::shared_ptr<const TLangMan::Table>& TLangMan::Slot(LangTable which) {
 
 std::string TLangMan::Lookup(const std::shared_ptr<const Table>& table, std::string_view id) {
     if (!table) return {};
-    const std::string* text = table->find(id);
+    const std::string_view* text = table->find(id);
     if (!text) return {};
-    if (text->starts_with("!#")) return text->substr(0, 6);
-    return *text;
+    if (text->starts_with("!#")) return std::string(text->substr(0, 6));
+    return std::string(*text);
 }
 
 std::string TLangMan::Lang(std::string_view id) const { return Lookup(active_, id); }
