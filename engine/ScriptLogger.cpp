@@ -262,12 +262,15 @@ void LogProcessLine(const LogTarget& target, std::string_view text, int kind) {
     const int shownKind = EffectiveKind(target, kind);
     // Every line is shortened into the same buffer, so logging allocates
     // nothing once the buffer has grown. A line logged while this one is
-    // shown (a window pumping messages) finds the buffer taken and uses its own.
+    // shown (a window pumping messages) finds the buffer taken and uses its
+    // own. The buffer of an unusually long line is not kept.
+    constexpr std::size_t kKeptBuffer = 64 * 1024;
     static thread_local std::string spare;
     std::string line = std::move(spare);
     ShortenBaseDirInto(line, text, state.BaseDir);
     Append(target, line, shownKind);
-    spare = std::move(line);
+    if (line.capacity() <= kKeptBuffer)
+        spare = std::move(line);
     // The error counts before the halt line is logged, so that line (a
     // warning after an error) does not mark the build as having warnings.
     NoteErrorOrWarning(state, shownKind);
