@@ -18,13 +18,15 @@ void ConsoleUiHost::Print(const char* label, const std::string& text) {
 void ConsoleUiHost::LogLineAdded(const std::string& text, int kind) {
     HeadlessUiHost::LogLineAdded(text, kind);
     // Most lines are UTF-8 already: they go out without a converted copy.
-    if (IsValidUtf8(text)) {
-        std::fwrite(text.data(), 1, text.size(), out_);
-    } else {
-        const std::string shown = AnsiToUtf8(text);
-        std::fwrite(shown.data(), 1, shown.size(), out_);
-    }
-    std::fputc('\n', out_);
+    const bool utf8 = IsValidUtf8(text);
+    const std::string converted = utf8 ? std::string() : AnsiToUtf8(text);
+    const std::string& shown = utf8 ? text : converted;
+    // One lock of the stream for the line and its end, which the flushing
+    // thread may hand on at any moment.
+    flockfile(out_);
+    fwrite_unlocked(shown.data(), 1, shown.size(), out_);
+    putc_unlocked('\n', out_);
+    funlockfile(out_);
     flusher_.Written();
 }
 

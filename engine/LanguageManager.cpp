@@ -51,14 +51,21 @@ std::vector<std::string> SplitRows(std::string_view bytes) {
 class TLangMan::Table {
 public:
     explicit Table(std::vector<std::string> rows) : rows_(std::move(rows)) {
+        // The texts are views into the rows, which never change once the
+        // table is made (tables are replaced, never edited).
+        firstText_.reserve(rows_.size());
         for (const std::string& row : rows_) {
             if (HasName(row)) firstText_.try_emplace(AnsiUpperCase(RowName(row)), RowText(row));
         }
     }
 
+    // The index points into this table's own rows.
+    Table(const Table&) = delete;
+    Table& operator=(const Table&) = delete;
+
     const std::vector<std::string>& rows() const { return rows_; }
 
-    const std::string* find(std::string_view name) const {
+    const std::string_view* find(std::string_view name) const {
         // Every log line looks texts up by their short ids: fold into a small
         // buffer instead of allocating an upper-case copy.
         std::array<char, 32> buffer;
@@ -73,9 +80,9 @@ private:
         using is_transparent = void;
         std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
     };
-    using TextIndex = std::unordered_map<std::string, std::string, NameHash, std::equal_to<>>;
+    using TextIndex = std::unordered_map<std::string, std::string_view, NameHash, std::equal_to<>>;
 
-    const std::string* Found(TextIndex::const_iterator it) const {
+    const std::string_view* Found(TextIndex::const_iterator it) const {
         return it == firstText_.end() ? nullptr : &it->second;
     }
 
@@ -119,16 +126,24 @@ std::shared_ptr<const TLangMan::Table>& TLangMan::Slot(LangTable which) {
 
 std::string TLangMan::Lookup(const std::shared_ptr<const Table>& table, std::string_view id) {
     if (!table) return {};
-    const std::string* text = table->find(id);
+    const std::string_view* text = table->find(id);
     if (!text) return {};
-    if (text->starts_with("!#")) return text->substr(0, 6);
-    return *text;
+    if (text->starts_with("!#")) return std::string(text->substr(0, 6));
+    return std::string(*text);
 }
 
 std::string TLangMan::Lang(std::string_view id) const { return Lookup(active_, id); }
 
 std::string TLangMan::LangLog(std::string_view id) const {
-    return Lookup(options_.LogEnglish ? default_ : active_, id);
+    const std::shared_ptr<const Table>& table = options_.LogEnglish ? default_ : active_;
+    // Ids differ mostly in their last two digits ("!#2121", "!#2078").
+    const auto fromEnd = [id](std::size_t n) {
+        return id.size() < n ? 0u : static_cast<unsigned char>(id[id.size() - n]);
+    };
+    LoggedText& entry = loggedTexts_[(id.size() + 7 * fromEnd(2) + fromEnd(1)) % kLoggedTextSlots];
+    if (entry.table != table || entry.id != id)
+        entry = LoggedText{table, std::string(id), Lookup(table, id)};
+    return entry.text;
 }
 
 std::string TLangMan::Initial_Language(std::string_view baseDir, std::string_view settingsFile) {
@@ -225,10 +240,14 @@ void TLangMan::CompleteTable(LangTable which) {
     });
     // Stable, by name only: of two rows for one number the file's first stays
     // first, as every lookup expects.
-    std::stable_sort(rows.begin(), rows.end(), [](const std::string& a, const std::string& b) {
+    const auto byName = [](const std::string& a, const std::string& b) {
         return CompareTextAnsi(RowName(a), RowName(b)) < 0;
-    });
-    SetList(rows, which);
+    };
+    // The built-in rows come sorted: a start-up without language files needs
+    // no sorting at all.
+    if (!std::is_sorted(rows.begin(), rows.end(), byName))
+        std::stable_sort(rows.begin(), rows.end(), byName);
+    Slot(which) = std::make_shared<const Table>(std::move(rows));
 }
 
 }  // namespace qs

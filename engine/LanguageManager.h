@@ -14,6 +14,7 @@
 
 #include "engine/ProgramState.h"
 
+#include <array>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -100,9 +101,23 @@ private:
     std::shared_ptr<const Table>& Slot(LangTable which);
     static std::string Lookup(const std::shared_ptr<const Table>& table, std::string_view id);
 
+    /// A text the log asked for, with the table and id it came from.
+    struct LoggedText {
+        std::shared_ptr<const Table> table;
+        std::string id;
+        std::string text;
+    };
+    static constexpr std::size_t kLoggedTextSlots = 16;
+
     const Options& options_;
     std::shared_ptr<const Table> active_;
     std::shared_ptr<const Table> default_;
+    /// Every logged line of a command asks for the same few words. A table
+    /// never changes once made (loading or setting one makes a new table),
+    /// and an entry keeps its table alive, so an entry whose table and id
+    /// match the lookup's holds that lookup's text. (Texts are looked up
+    /// from the engine's one thread.)
+    mutable std::array<LoggedText, kLoggedTextSlots> loggedTexts_;
 };
 
 }  // namespace qs

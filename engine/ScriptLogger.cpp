@@ -124,16 +124,26 @@ constexpr std::string_view kBaseDirMarker = "%BaseDir%";
 
 bool IsSeparator(char c) { return c == '/' || c == '\\'; }
 
-/// Whether the program folder starts at `at`: separators match either
-/// spelling, letters match ignoring case.
+/// Separators match either spelling, letters match ignoring case (folding
+/// changes letters only, so a separator matches nothing else).
+bool SameFolderChar(char a, char b) {
+    if (a == b)
+        return true;
+    if (IsSeparator(a) || IsSeparator(b))
+        return IsSeparator(a) && IsSeparator(b);
+    return AnsiUpper(a) == AnsiUpper(b);
+}
+
+/// Whether the program folder starts at `at`.
 bool BaseDirAt(std::string_view text, std::size_t at, std::string_view baseDir) {
     if (text.size() - at < baseDir.size())
         return false;
+    // The folder's last character (its trailing separator) first: most
+    // places that begin like the folder ("\Work\" for "/work/rw/") end unlike it.
+    if (!SameFolderChar(text[at + baseDir.size() - 1], baseDir.back()))
+        return false;
     for (std::size_t i = 0; i < baseDir.size(); ++i) {
-        char a = text[at + i], b = baseDir[i];
-        if (IsSeparator(a) && IsSeparator(b))
-            continue;
-        if (AnsiUpper(a) != AnsiUpper(b))
+        if (!SameFolderChar(text[at + i], baseDir[i]))
             return false;
     }
     return true;
@@ -148,6 +158,51 @@ bool PathMayStartAt(std::string_view text, std::size_t at) {
     return !(std::isalnum(before) || before >= 0x80 || IsSeparator(text[at - 1]) ||
              std::strchr("._-~%$#", before) != nullptr);
 }
+
+/// The places from which the program folder may start, in order. A folder
+/// that begins with a separator (every host path) can only start at one:
+/// each spelling is looked for with memchr, which reads many bytes at once,
+/// and its place is kept until the search passes it, as every logged line
+/// is searched.
+class FolderStarts {
+public:
+    /// Places up to `last` in `text` for a folder that begins with `first`.
+    FolderStarts(std::string_view text, std::size_t last, char first)
+        : text_(text), end_(last + 1), first_(first), bySeparator_(IsSeparator(first)) {
+        if (bySeparator_) {
+            slash_ = Find('/', 0);
+            backslash_ = Find('\\', 0);
+        }
+    }
+
+    /// The first place at or after `from`; npos when there is none.
+    std::size_t Next(std::size_t from) {
+        if (!bySeparator_) {
+            while (from < end_ && AnsiUpper(text_[from]) != AnsiUpper(first_)) ++from;
+            return from < end_ ? from : std::string_view::npos;
+        }
+        if (slash_ < from)
+            slash_ = Find('/', from);
+        if (backslash_ < from)
+            backslash_ = Find('\\', from);
+        return std::min(slash_, backslash_);
+    }
+
+private:
+    std::size_t Find(char c, std::size_t from) const {
+        if (from >= end_)
+            return std::string_view::npos;
+        const void* found = std::memchr(text_.data() + from, c, end_ - from);
+        return found ? static_cast<std::size_t>(static_cast<const char*>(found) - text_.data())
+                     : std::string_view::npos;
+    }
+
+    std::string_view text_;
+    std::size_t end_;
+    char first_;
+    bool bySeparator_;
+    std::size_t slash_ = std::string_view::npos, backslash_ = std::string_view::npos;
+};
 
 int EffectiveKind(const LogTarget& target, int kind) {
     bool hidden = target.ifCounter > 0 && !target.state.options.ForceWarning;
@@ -169,29 +224,18 @@ void NoteErrorOrWarning(ProgramState& state, int kind) {
         state.BuildHadWarning = true;
 }
 
-}  // namespace
-
-std::string ShortenBaseDir(std::string_view text, std::string_view baseDir) {
-    if (baseDir.empty())
-        return std::string(text);
-    std::string out;
-    out.reserve(text.size());
-    // Only a character that can start the folder is worth a full comparison.
-    const char first = baseDir.front();
-    const auto mayStartFolder = [first](char c) {
-        return IsSeparator(first) ? IsSeparator(c) : AnsiUpper(c) == AnsiUpper(first);
-    };
-    std::size_t copied = 0, i = 0;
-    while (i + baseDir.size() <= text.size()) {
-        // A folder that starts with a separator (every host path) can only
-        // start at one: skip to the next at once, as every line is logged.
-        if (IsSeparator(first)) {
-            // (A plain loop: find_first_of asks memchr once per byte.)
-            while (i < text.size() && !IsSeparator(text[i])) ++i;
-            if (i + baseDir.size() > text.size())
-                break;
-        }
-        if (mayStartFolder(text[i]) && BaseDirAt(text, i, baseDir) && PathMayStartAt(text, i)) {
+/// ShortenBaseDir into a buffer the caller keeps.
+void ShortenBaseDirInto(std::string& out, std::string_view text, std::string_view baseDir) {
+    out.clear();
+    std::size_t copied = 0;
+    if (!baseDir.empty() && text.size() >= baseDir.size()) {
+        const std::size_t last = text.size() - baseDir.size();  // the last place the folder fits
+        FolderStarts starts(text, last, baseDir.front());
+        for (std::size_t i = starts.Next(0); i <= last; i = starts.Next(i)) {
+            if (!BaseDirAt(text, i, baseDir) || !PathMayStartAt(text, i)) {
+                ++i;
+                continue;
+            }
             out.append(text.substr(copied, i - copied));
             out.append(kBaseDirMarker);
             // The folder's last separator as this path writes it: a path the
@@ -200,18 +244,33 @@ std::string ShortenBaseDir(std::string_view text, std::string_view baseDir) {
                 out += text[i + baseDir.size() - 1];
             i += baseDir.size();
             copied = i;
-        } else {
-            ++i;
         }
     }
     out.append(text.substr(copied));
+}
+
+}  // namespace
+
+std::string ShortenBaseDir(std::string_view text, std::string_view baseDir) {
+    std::string out;
+    ShortenBaseDirInto(out, text, baseDir);
     return out;
 }
 
 void LogProcessLine(const LogTarget& target, std::string_view text, int kind) {
     ProgramState& state = target.state;
     const int shownKind = EffectiveKind(target, kind);
-    Append(target, ShortenBaseDir(text, state.BaseDir), shownKind);
+    // Every line is shortened into the same buffer, so logging allocates
+    // nothing once the buffer has grown. A line logged while this one is
+    // shown (a window pumping messages) finds the buffer taken and uses its
+    // own. The buffer of an unusually long line is not kept.
+    constexpr std::size_t kKeptBuffer = 64 * 1024;
+    static thread_local std::string spare;
+    std::string line = std::move(spare);
+    ShortenBaseDirInto(line, text, state.BaseDir);
+    Append(target, line, shownKind);
+    if (line.capacity() <= kKeptBuffer)
+        spare = std::move(line);
     // The error counts before the halt line is logged, so that line (a
     // warning after an error) does not mark the build as having warnings.
     NoteErrorOrWarning(state, shownKind);

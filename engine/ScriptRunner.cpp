@@ -104,7 +104,6 @@ void TScriptRunner::Log(std::string_view text, int kind) {
     LogProcessLine(LogTarget{log_, State(), Ui(), State().Block.ifCounter}, text, kind);
 }
 
-std::string TScriptRunner::LangLog(std::string_view id) const { return services_.lang.LangLog(id); }
 std::string TScriptRunner::Lang(std::string_view id) const { return services_.lang.Lang(id); }
 
 void TScriptRunner::PushBlockContext() {

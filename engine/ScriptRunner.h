@@ -9,6 +9,7 @@
 #pragma once
 
 #include "engine/BlockContext.h"
+#include "engine/LanguageManager.h"
 #include "engine/ProgramState.h"
 #include "engine/RunVariables.h"
 #include "engine/ScriptLogger.h"
@@ -23,7 +24,6 @@
 namespace qs {
 
 class CommandTable;
-class TLangMan;
 class UiHost;
 class Registry;
 class HostQueries;
@@ -117,8 +117,9 @@ public:
 
     /// Appends a line to the build log (through LogProcessLine).
     void Log(std::string_view text, int kind);
-    /// The build-log text of a language id such as "!#2045".
-    std::string LangLog(std::string_view id) const;
+    /// The build-log text of a language id such as "!#2045". (Inline: most
+    /// logged lines ask for a few of these.)
+    std::string LangLog(std::string_view id) const { return services_.lang.LangLog(id); }
     /// The window text of a language id.
     std::string Lang(std::string_view id) const;
 

@@ -1,6 +1,9 @@
 #include "platform/Text.h"
 
+#include <algorithm>
 #include <array>
+#include <cstdint>
+#include <cstring>
 #include <iconv.h>
 #include <mutex>
 
@@ -251,6 +254,19 @@ std::string OemToChar(std::string_view oem) {
 
 bool IsValidUtf8(std::string_view s) {
     for (size_t i = 0; i < s.size();) {
+        // Log lines and most file texts are plain ASCII: sixteen bytes without
+        // a high bit at once, instead of decoding them one by one. The last few
+        // bytes go with the block that ends the text (overlapping bytes
+        // checked before, which only makes a block fail and decode).
+        if (s.size() >= 16) {
+            const size_t at = std::min(i, s.size() - 16);
+            std::uint64_t block[2];
+            std::memcpy(block, s.data() + at, sizeof block);
+            if (((block[0] | block[1]) & 0x8080808080808080ULL) == 0) {
+                i = at + 16;
+                continue;
+            }
+        }
         char32_t cp;
         size_t len = DecodeUtf8(s, i, cp);
         if (len == 0)

@@ -93,6 +93,28 @@ TEST_F(ConsoleBuildTest, SingleScriptRunsAfterItsProjectsProcessWithoutTimeLines
     EXPECT_EQ(run.OutLines(), expected);
 }
 
+// Long lines as the console shows them: the program folder shortened deep in
+// a line that holds other backslash paths, Windows-1252 text turned into
+// UTF-8, UTF-8 text as it is.
+TEST_F(ConsoleBuildTest, LongLogLinesShowTheProgramFolderShortAndTheirTextAsUtf8) {
+    Write("Projects/P/script.project", "[Main]\r\nTitle=P\r\n");
+    const std::string script =
+        Script("Projects/P/one.script", "Title=One",
+               {"Echo,Section [HKLM\\Work\\Software] and the tool %BaseDir%\\Tools\\x.exe beside [%BaseDir%/ISO/a.iso]",
+                "Echo,Caf\xE9 au lait with a na\xEFve r\xE9sum\xE9 at the end of a long line \xE9",
+                "Echo,Already UTF-8: caf\xC3\xA9 costs 3 \xE2\x82\xAC in 12345678 places"});
+
+    const ProgramRun run = Run({"/run=" + script});
+
+    EXPECT_EQ(run.status, 0) << run.out << run.err;
+    EXPECT_TRUE(
+        run.Printed("Section [HKLM\\Work\\Software] and the tool %BaseDir%\\Tools\\x.exe beside [%BaseDir%/ISO/a.iso]"))
+        << run.out;
+    EXPECT_TRUE(run.Printed("Caf\xC3\xA9 au lait with a na\xC3\xAFve r\xC3\xA9sum\xC3\xA9 at the end of a long line \xC3\xA9"))
+        << run.out;
+    EXPECT_TRUE(run.Printed("Already UTF-8: caf\xC3\xA9 costs 3 \xE2\x82\xAC in 12345678 places")) << run.out;
+}
+
 TEST_F(ConsoleBuildTest, ScriptsEditTheTextFilesOfTheTarget) {
     Write("Projects/P/script.project", "[Main]\r\nTitle=P\r\n");
     Write("Target/boot.ini", "[boot]\r\n  timeout=30  \r\n\r\nREM old\r\n");

@@ -87,6 +87,27 @@ TEST_F(LanguageManagerTest, LogEnglishChoosesTheTableOfTheLog) {
     EXPECT_EQ(lang.LangLog("!#2050"), "");  // not translated, not completed
 }
 
+// The log remembers the texts it asked for: it must still get what a fresh
+// lookup gives after each change of a table (a new table may take the place
+// in memory of the one it replaces) and of the option that picks the table.
+TEST_F(LanguageManagerTest, LogLookupsFollowEveryChangeOfTheTables) {
+    const Rows ids = {"!#2000", "!#2001", "!#1000", "!#abcd", "!#ABCD", "!#9999", "!#200", "", "!#12000", "x"};
+    lang.SetList({"!#2000=english"}, LangTable::Default);
+    for (int round = 0; round < 40; ++round) {
+        const std::string text = "text " + std::to_string(round);
+        lang.SetList({"!#2000=" + text, "!#2001=" + text + "=b", "!#1000=!#1000 " + text, "!#abcd=" + text},
+                     LangTable::Active);
+        options.LogEnglish = round % 3 == 0;
+        for (int pass = 0; pass < 2; ++pass) {
+            for (const std::string& id : ids) {
+                const std::string fresh = options.LogEnglish ? (id == "!#2000" ? "english" : "") : lang.Lang(id);
+                EXPECT_EQ(lang.LangLog(id), fresh) << "round " << round << " id " << id;
+            }
+        }
+        EXPECT_EQ(lang.LangLog("!#2000"), options.LogEnglish ? "english" : text);
+    }
+}
+
 // After LoadDefaultLanguage both tables are one; loading or setting one of
 // them afterwards must not change the other.
 TEST_F(LanguageManagerTest, SharedDefaultTableIsNeverChangedThroughTheOther) {

@@ -64,6 +64,25 @@ TEST(ShortenBaseDirTest, ReplacesTheProgramFolderInAnySpellingAndCase) {
         EXPECT_EQ(ShortenBaseDir(text, baseDir), expected) << baseDir << " | " << text;
 }
 
+// Lines are searched several bytes at a time: the folder must be found at
+// every place of a long line, behind near misses written with either
+// separator, right up to the line's end.
+TEST(ShortenBaseDirTest, FindsTheFolderAtEveryPlaceOfALongLine) {
+    const std::string baseDir = "/home/u/Quill/";
+    const std::string decoys = "Key [HKLM\\Home\\U\\Quil] x/home/u/Quill/ /home/u/Quilt/ ";
+    for (std::size_t at = 0; at <= decoys.size(); ++at) {
+        const std::string before = decoys.substr(0, at) + (at > 0 ? " " : "");
+        for (const std::string folder : {"/home/u/Quill/", "\\HOME\\u\\quill\\", "/Home/U\\Quill\\"}) {
+            for (const std::string after : {"", "a", "Tools\\x.exe and more text after it"}) {
+                const std::string expected = before + "%BaseDir%" + folder.back() + after;
+                EXPECT_EQ(ShortenBaseDir(before + folder + after, baseDir), expected) << before + folder + after;
+            }
+        }
+        // Near misses alone stay as they are.
+        EXPECT_EQ(ShortenBaseDir(decoys.substr(0, at) + "/home/u/Quill", baseDir), decoys.substr(0, at) + "/home/u/Quill");
+    }
+}
+
 TEST_F(ScriptLoggerTest, AppendsShortenedLinesAndTellsTheView) {
     Log("Copied /home/u/Quill/Target/a", LogKind::Success);
     Log("Plain", LogKind::Plain);

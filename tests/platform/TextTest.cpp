@@ -147,5 +147,28 @@ TEST(TextUtf8, ValidityFollowsTheStandard) {
         EXPECT_FALSE(IsValidUtf8(bad)) << bad;
 }
 
+// Plain ASCII is checked eight bytes at a time: a sequence is judged the same
+// wherever it falls in or across those blocks.
+TEST(TextUtf8, ValidityDoesNotDependOnWhereASequenceFalls) {
+    struct Case {
+        const char* bytes;
+        bool valid;
+    };
+    const Case cases[] = {
+        {"\xC3\xA9", true},         {"\xE2\x82\xAC", true}, {"\xF0\x9F\x98\x80", true}, {"\x80", false},
+        {"\xC3", false},            {"\xE2\x82", false},    {"\xC0\x80", false},        {"\xED\xA0\x80", false},
+        {"\xC3\xA9\xC3", false},    {"\xFF", false},        {"\xC3" "a", false},
+    };
+    for (const auto& [bytes, valid] : cases) {
+        for (std::size_t at = 0; at <= 33; ++at) {
+            for (std::size_t tail : {0, 1, 9, 17, 40}) {
+                const std::string text = std::string(at, 'a') + bytes + std::string(tail, 'b');
+                EXPECT_EQ(IsValidUtf8(text), valid) << "at " << at << " tail " << tail << ": " << text;
+            }
+        }
+    }
+    EXPECT_TRUE(IsValidUtf8(std::string(64, '\x7F')));
+}
+
 }  // namespace
 }  // namespace qs
