@@ -1,5 +1,6 @@
 #include "engine/CommandLists.h"
 
+#include "engine/FoldedByte.h"
 #include "platform/Text.h"
 
 #include <algorithm>
@@ -50,7 +51,7 @@ int WordList::IndexOf(std::string_view word) const {
     if (word.empty() || word.size() > longest_ || word.size() > buffer.size())
         return -1;
     for (size_t i = 0; i < word.size(); ++i)
-        buffer[i] = AnsiLower(word[i]);
+        buffer[i] = static_cast<char>(FoldedLower(word[i]));
     auto found = positions_.find(std::string_view(buffer.data(), word.size()));
     return found == positions_.end() ? -1 : found->second;
 }

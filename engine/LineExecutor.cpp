@@ -112,7 +112,7 @@ void TScriptRunner::ExecuteLine(std::string_view line) {
     // A line is logged as written, except for the passwords of its addresses.
     if (Opts().LogOriginal)
         Log("[" + HideAddressPasswords(line) + "]", LogKind::Plain);
-    const std::string trimmed = TrimLeft(line);
+    const std::string_view trimmed = TrimLeftView(line);
     if (trimmed.empty())
         return;
     std::string message;

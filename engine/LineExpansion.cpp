@@ -1,5 +1,6 @@
 #include "engine/LineExpansion.h"
 
+#include "engine/FoldedByte.h"
 #include "engine/VariablesManager.h"
 #include "platform/Text.h"
 
@@ -18,25 +19,16 @@ bool IsNumberReference(std::string_view afterMarker) {
     return afterMarker.empty() || static_cast<unsigned char>(afterMarker.front()) <= '9';
 }
 
-/// The byte as case-blind search compares it (ASCII folded here, the rest
-/// by the code page's table).
-unsigned char FoldedByte(char c) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte >= 0x80)
-        return static_cast<unsigned char>(AnsiUpper(c));
-    return byte >= 'a' && byte <= 'z' ? byte - ('a' - 'A') : byte;
-}
-
 std::bitset<256> FoldedBytes(std::string_view text) {
     std::bitset<256> bytes;
-    for (char c : text) bytes.set(FoldedByte(c));
+    for (char c : text) bytes.set(FoldedUpper(c));
     return bytes;
 }
 
 /// False when a byte of the name is nowhere in the text, so the name cannot occur.
 bool MayOccur(std::string_view name, const std::bitset<256>& textBytes) {
     for (char c : name)
-        if (!textBytes.test(FoldedByte(c)))
+        if (!textBytes.test(FoldedUpper(c)))
             return false;
     return true;
 }
@@ -62,10 +54,10 @@ std::string ExpandRows(std::string text, const VariableRows& rows, char marker) 
 
 // An indexed store gives the same result as the row-by-row pass (one pass in
 // row order, see TVariablesManager::Expand) at a cost that follows the text.
-std::string ExpandVariables(std::string text, const VariableRows& rows, const TVariablesManager* store) {
+std::string ExpandStore(std::string text, const VariableRows& rows, const TVariablesManager* store, char marker) {
     if (store)
-        return store->Expand(text, "%");
-    return ExpandRows(std::move(text), rows, '%');
+        return store->Expand(text, std::string_view(&marker, 1));
+    return ExpandRows(std::move(text), rows, marker);
 }
 
 }  // namespace
@@ -100,11 +92,11 @@ std::string ExpandParameter(std::string_view text, const ExpansionScope& scope) 
     if (result.find(kLanguageMarker) != std::string::npos)
         result = ExpandLanguageReferences(result, scope);
     if (result.find('#') != std::string::npos)
-        result = ExpandRows(std::move(result), scope.RunParameters(), '#');
+        result = ExpandStore(std::move(result), scope.RunParameters(), scope.RunParameterStore(), '#');
     if (result.find('%') != std::string::npos)
-        result = ExpandVariables(std::move(result), scope.ScriptVariables(), scope.ScriptVariableStore());
+        result = ExpandStore(std::move(result), scope.ScriptVariables(), scope.ScriptVariableStore(), '%');
     if (result.find('%') != std::string::npos)
-        result = ExpandVariables(std::move(result), scope.InterfaceValues(), scope.InterfaceValueStore());
+        result = ExpandStore(std::move(result), scope.InterfaceValues(), scope.InterfaceValueStore(), '%');
     return result;
 }
 

@@ -6,17 +6,55 @@
 #include "platform/Text.h"
 #include "services/ParamEscapes.h"
 
-#include <algorithm>
+#include <array>
 
 namespace qs {
 
 namespace {
 
-bool NeedsQuotes(std::string_view item) {
-    for (char c : item)
-        if (c == ',' || c == '"' || static_cast<unsigned char>(c) < ' ')
-            return true;
-    return false;
+// What a byte of an item asks of the line pipeline, as bits.
+enum ByteRole : unsigned char {
+    kNeedsQuotes = 1,  // joined, the item must be quoted to split back
+    kNotPlain = 2,     // split again, the item would not come back as it stands
+    kReference = 4,    // may start a reference to expand
+};
+
+constexpr std::array<unsigned char, 256> kByteRoles = [] {
+    std::array<unsigned char, 256> roles{};
+    for (int c = 0; c < ' '; ++c) roles[c] = kNeedsQuotes | kNotPlain;
+    roles[' '] = kNotPlain;
+    roles[','] = roles['"'] = kNeedsQuotes | kNotPlain;
+    roles['#'] = roles['%'] = kReference;
+    return roles;
+}();
+
+unsigned char RolesOf(std::string_view item) {
+    unsigned char roles = 0;
+    for (char c : item) roles |= kByteRoles[static_cast<unsigned char>(c)];
+    return roles;
+}
+
+/// JoinLineItems, also giving the roles of all bytes of all items. Items
+/// holding a double quote are quoted too: a macro item such as x"y left bare
+/// would pair its quote with the quotes of a later item when the line is split
+/// again, swallowing the comma between them.
+std::string JoinItems(const std::vector<std::string>& items, unsigned char& allRoles) {
+    size_t length = items.size();
+    for (const std::string& item : items) length += item.size();
+    std::string out;
+    out.reserve(length);
+    allRoles = 0;
+    for (size_t i = 0; i < items.size(); ++i) {
+        if (i > 0)
+            out += ',';
+        const unsigned char roles = RolesOf(items[i]);
+        allRoles |= roles;
+        if (roles & kNeedsQuotes)
+            out += QuotedString(items[i]);
+        else
+            out += items[i];
+    }
+    return out;
 }
 
 // A macro value keeps its items apart with "#$c" and may not hold a blank
@@ -27,39 +65,13 @@ std::vector<std::string> MacroItems(std::string_view value) {
     return SplitCommaText(text);
 }
 
-/// An item that the comma split gives back as it stands: no quote, comma,
-/// blank or control character.
-bool IsPlainItem(const std::string& item) {
-    return std::all_of(item.begin(), item.end(),
-                       [](char c) { return static_cast<unsigned char>(c) > ' ' && c != ',' && c != '"'; });
-}
-
-std::string_view TrimmedLeft(std::string_view line) {
-    while (!line.empty() && static_cast<unsigned char>(line.front()) <= ' ') line.remove_prefix(1);
-    return line;
-}
-
 bool IsOutMarker(std::string_view item) { return SameTextAscii(item, "OUT:"); }
 
 }  // namespace
 
-// Items holding a double quote are quoted too: a macro item such as x"y left
-// bare would pair its quote with the quotes of a later item when the line is
-// split again, swallowing the comma between them.
 std::string JoinLineItems(const std::vector<std::string>& items) {
-    size_t length = items.size();
-    for (const std::string& item : items) length += item.size();
-    std::string out;
-    out.reserve(length);
-    for (size_t i = 0; i < items.size(); ++i) {
-        if (i > 0)
-            out += ',';
-        if (NeedsQuotes(items[i]))
-            out += QuotedString(items[i]);
-        else
-            out += items[i];
-    }
-    return out;
+    unsigned char roles = 0;
+    return JoinItems(items, roles);
 }
 
 void SubstituteMacro(std::vector<std::string>& items, const ExpansionScope& scope) {
@@ -91,22 +103,22 @@ void SubstituteMacro(std::vector<std::string>& items, const ExpansionScope& scop
 
 LineItems BuildLineItems(std::string_view line, const ExpansionScope& scope) {
     LineItems result;
-    const std::string_view trimmed = TrimmedLeft(line);
+    const std::string_view trimmed = TrimLeftView(line);
     if (trimmed.empty())
         return result;
     result.ignored = false;
     SplitParameters(trimmed, ',', result.writtenItems);
     SubstituteMacro(result.writtenItems, scope);
-    result.writtenText = JoinLineItems(result.writtenItems);
+    unsigned char roles = 0;
+    result.writtenText = JoinItems(result.writtenItems, roles);
     // Every reference, variable and run parameter holds '#' or '%': a line
     // without them expands to itself.
-    const bool mayExpand = std::any_of(result.writtenText.begin(), result.writtenText.end(),
-                                       [](char c) { return c == '#' || c == '%'; });
+    const bool mayExpand = roles & kReference;
     std::string expanded = mayExpand ? ExpandParameter(result.writtenText, scope) : std::string();
     // Splitting the joined items again gives them back unchanged when nothing
     // was expanded and no item needed quoting or trimming.
     const bool unchanged = !mayExpand || expanded == result.writtenText;
-    if (unchanged && std::all_of(result.writtenItems.begin(), result.writtenItems.end(), IsPlainItem))
+    if (unchanged && !(roles & kNotPlain))
         result.expandedItems = result.writtenItems;
     else
         SplitParameters(mayExpand ? std::string_view(expanded) : std::string_view(result.writtenText), ',',

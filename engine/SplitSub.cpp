@@ -15,10 +15,9 @@ constexpr std::string_view kBlankEscape = "#$s";
 // Commas between an opening and its closing quote must survive the cut at the
 // delimiter. Quotes pair up in order of appearance; an opening quote without a
 // partner guards nothing. What follows the last quote is trimmed, which can
-// glue a closing quote to the word after it ("a"  b becomes "a"b).
+// glue a closing quote to the word after it ("a"  b becomes "a"b). Only a
+// text that holds a quote comes here.
 std::string GuardQuotedCommas(std::string_view text) {
-    if (text.find(kQuote) == std::string_view::npos)
-        return std::string(text);
     std::string out;
     out.reserve(text.size());
     size_t pos = 0;
@@ -41,40 +40,58 @@ std::string GuardQuotedCommas(std::string_view text) {
         out += kQuote;
         pos = close + 1;
     }
-    bool anyQuote = pos > 0;
-    out.append(anyQuote ? Trim(text.substr(pos)) : std::string(text.substr(pos)));
+    out.append(TrimView(text.substr(pos)));
     return out;
+}
+
+bool HasBlankOrQuote(std::string_view piece) {
+    for (char c : piece)
+        if (c == ' ' || c == kQuote)
+            return true;
+    return false;
 }
 
 // The outer quote pair goes; blanks and remaining quotes become escapes. Each
 // rule is judged on the trimmed piece as written, before its quotes went.
-std::string CleanPiece(std::string_view rawPiece) {
-    const std::string piece = Trim(rawPiece);
-    if (std::none_of(piece.begin(), piece.end(), [](char c) { return c == ' ' || c == kQuote; }))
-        return piece;
-    std::string result = piece;
+std::string EscapedPiece(std::string_view piece) {
+    std::string result(piece);
     if (piece.size() >= 2 && piece.front() == kQuote && piece.back() == kQuote)
         result = piece.substr(1, piece.size() - 2);
-    if (piece.find(' ') != std::string::npos)
+    if (piece.find(' ') != std::string_view::npos)
         result = ReplaceAll(result, " ", kBlankEscape);
-    if (piece.find("\"\"") != std::string::npos)
+    if (piece.find("\"\"") != std::string_view::npos)
         result = ReplaceAll(result, "\"\"", kQuoteEscape);
-    if (piece.find(kQuote) != std::string::npos)
+    if (piece.find(kQuote) != std::string_view::npos)
         result = ReplaceAll(result, "\"", kQuoteEscape);
     return result;
+}
+
+// Most pieces hold neither blank nor quote and become their item as they stand.
+void AddCleanPiece(std::string_view rawPiece, std::vector<std::string>& list) {
+    const std::string_view piece = TrimView(rawPiece);
+    if (HasBlankOrQuote(piece))
+        list.push_back(EscapedPiece(piece));
+    else
+        list.emplace_back(piece);
+}
+
+void CutPieces(std::string_view text, char delimiter, std::vector<std::string>& list) {
+    list.reserve(static_cast<size_t>(std::count(text.begin(), text.end(), delimiter)) + 1);
+    size_t start = 0;
+    for (size_t cut; (cut = text.find(delimiter, start)) != std::string_view::npos; start = cut + 1)
+        AddCleanPiece(text.substr(start, cut - start), list);
+    AddCleanPiece(text.substr(start), list);
 }
 
 }  // namespace
 
 void SplitParameters(std::string_view text, char delimiter, std::vector<std::string>& list) {
     list.clear();
-    const std::string guarded = GuardQuotedCommas(text);
-    const std::string_view rest(guarded);
-    list.reserve(static_cast<size_t>(std::count(rest.begin(), rest.end(), delimiter)) + 1);
-    size_t start = 0;
-    for (size_t cut; (cut = rest.find(delimiter, start)) != std::string_view::npos; start = cut + 1)
-        list.push_back(CleanPiece(rest.substr(start, cut - start)));
-    list.push_back(CleanPiece(rest.substr(start)));
+    // Without a quote there is no comma to guard: the text is cut as it stands.
+    if (text.find(kQuote) == std::string_view::npos)
+        CutPieces(text, delimiter, list);
+    else
+        CutPieces(GuardQuotedCommas(text), delimiter, list);
 }
 
 std::vector<std::string> SplitParameters(std::string_view text, char delimiter) {

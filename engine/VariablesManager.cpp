@@ -1,5 +1,6 @@
 #include "engine/VariablesManager.h"
 
+#include "engine/FoldedByte.h"
 #include "services/ParamEscapes.h"
 #include "platform/Numbers.h"
 #include "platform/Text.h"
@@ -15,7 +16,7 @@ namespace qs {
 
 namespace {
 
-std::size_t FoldedByte(char c) { return static_cast<unsigned char>(AnsiUpper(c)); }
+std::size_t FoldedByte(char c) { return FoldedUpper(c); }
 
 bool IsMacroName(std::string_view name) { return !name.empty() && name.front() != '%'; }
 
@@ -34,7 +35,7 @@ std::size_t TVariablesManager::FoldHash::operator()(std::string_view s) const {
     // FNV-1a over the folded bytes, so names equal ignoring case hash alike.
     std::size_t hash = 14695981039346656037ull;
     for (char c : s) {
-        hash ^= static_cast<unsigned char>(AnsiUpper(c));
+        hash ^= FoldedUpper(c);
         hash *= 1099511628211ull;
     }
     return hash;
@@ -52,6 +53,7 @@ void TVariablesManager::Clear() {
     rows_.clear();
     index_.clear();
     nameLengths_.clear();
+    lengthSum_ = 0;
     firstBytes_.reset();
     lastBytes_.reset();
     built = false;
@@ -82,8 +84,21 @@ void TVariablesManager::SetFromLine(std::string_view line) {
     SetVar(Trim(line.substr(0, equals)), Trim(line.substr(equals + 1)));
 }
 
+// Every line looks its command word up as a macro, and most words name none:
+// the name's length and end bytes answer that before the name is hashed.
+bool TVariablesManager::MayHold(std::string_view name) const {
+    if (name.empty())
+        return true;  // an empty name is kept outside the length and byte notes
+    return firstBytes_.test(FoldedByte(name.front())) && lastBytes_.test(FoldedByte(name.back())) &&
+           nameLengths_.contains(name.size());
+}
+
+TVariablesManager::Index::const_iterator TVariablesManager::Find(std::string_view name) const {
+    return MayHold(name) ? index_.find(name) : index_.end();
+}
+
 std::string TVariablesManager::GetVar(std::string_view name) const {
-    auto found = index_.find(name);
+    auto found = Find(name);
     return found == index_.end() ? std::string() : rows_[found->second].second;
 }
 
@@ -101,7 +116,7 @@ bool TVariablesManager::GetBool(std::string_view name, bool defaultValue) const 
     return TryStrToInt(value, number) ? number != 0 : defaultValue;
 }
 
-bool TVariablesManager::Exists(std::string_view name) const { return index_.find(name) != index_.end(); }
+bool TVariablesManager::Exists(std::string_view name) const { return Find(name) != index_.end(); }
 
 bool TVariablesManager::Delete(std::string_view name) {
     auto found = index_.find(name);
@@ -191,9 +206,7 @@ std::string TVariablesManager::Expand(std::string_view text, std::string_view ma
 // a build is expanded, and its few '%' against a hundred rows favour the index
 // even for a store of short names.
 bool TVariablesManager::IndexIsCheaper(std::string_view text) const {
-    std::size_t lengthSum = 0;
-    for (const auto& entry : nameLengths_) lengthSum += entry.first;
-    if (rows_.size() > lengthSum)
+    if (rows_.size() > lengthSum_)
         return true;
     // A few rows are searched at once; so the two ways stay each other's check.
     constexpr std::size_t kFewRows = 16;
@@ -279,6 +292,7 @@ bool TVariablesManager::ReplaceRow(std::string& text, std::size_t row, std::vect
 void TVariablesManager::RebuildIndex() {
     index_.clear();
     nameLengths_.clear();
+    lengthSum_ = 0;
     firstBytes_.reset();
     lastBytes_.reset();
     for (std::size_t position = 0; position < rows_.size(); ++position) {
@@ -296,14 +310,16 @@ void TVariablesManager::NoteNameBytes(std::string_view name) {
 }
 
 void TVariablesManager::AddLength(std::size_t length) {
-    if (length > 0)
-        ++nameLengths_[length];
+    if (length > 0 && ++nameLengths_[length] == 1)
+        lengthSum_ += length;
 }
 
 void TVariablesManager::RemoveLength(std::size_t length) {
     auto found = nameLengths_.find(length);
-    if (found != nameLengths_.end() && --found->second == 0)
+    if (found != nameLengths_.end() && --found->second == 0) {
+        lengthSum_ -= length;
         nameLengths_.erase(found);
+    }
 }
 
 }  // namespace qs

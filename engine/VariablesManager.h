@@ -111,6 +111,10 @@ private:
     using Index = std::unordered_map<std::string, std::size_t, FoldHash, FoldEqual>;
 
     void Set(std::string_view name, std::string_view value, bool logged);
+    /// False when no row can have the name (its length or end bytes are no
+    /// name's); true says nothing.
+    bool MayHold(std::string_view name) const;
+    Index::const_iterator Find(std::string_view name) const;
     void RebuildIndex();
     void AddLength(std::size_t length);
     void RemoveLength(std::size_t length);
@@ -137,6 +141,8 @@ private:
     /// How many names there are of each length, so Expand can look names up
     /// by the text's substrings instead of searching the text for every row.
     std::map<std::size_t, std::size_t> nameLengths_;
+    /// The sum of the distinct lengths in nameLengths_.
+    std::size_t lengthSum_ = 0;
     /// The first and last bytes of the names, folded: a text position where
     /// no name can begin or end needs no lookup. Deleting a name leaves its
     /// bytes marked, which only costs a lookup now and then.

@@ -57,6 +57,34 @@ TEST(VariablesManagerTest, DeleteKeepsTheOtherRowsReachable) {
     EXPECT_EQ(RowsOf(store), (VariableRows{{"%c%", "%c%"}, {"%d%", "D"}}));
 }
 
+// Lookups rule most names out by their length and end bytes before hashing;
+// that must never hide a row, whatever was set, deleted or cleared before.
+TEST(VariablesManagerTest, LookupsFindEveryRowAndOnlyThem) {
+    TVariablesManager store("Test");
+    for (const char* name : {"Mac", "%\xE9t\xE9%", "\x8A", "", "RegWriteX"}) store.SetVar(name, name);
+    for (const char* name : {"mac", "MAC", "%\xC9T\xC9%", "\x9A", "", "regwritex"})
+        EXPECT_TRUE(store.Exists(name)) << name;
+    for (const char* name : {"Ma", "Macs", "Mab", "Nac", "RegWrite", "%\xE9t\xE9", "x"})
+        EXPECT_FALSE(store.Exists(name)) << name;
+    EXPECT_EQ(store.GetVar("\x9A"), "\x8A");
+
+    // The only name of its length and ends goes; another of other ends comes.
+    EXPECT_TRUE(store.Delete("MAC"));
+    EXPECT_FALSE(store.Exists("Mac"));
+    store.SetVar("Zip", "z");
+    EXPECT_EQ(store.GetVar("zIP"), "z");
+    TVariablesManager target("Target");
+    store.MoveMacrosTo(target);
+    EXPECT_EQ(target.GetVar("ZIP"), "z");
+    EXPECT_EQ(target.GetVar("regWRITEx"), "RegWriteX");
+    EXPECT_TRUE(store.Exists("%\xE9T\xE9%"));
+    EXPECT_FALSE(store.Exists("zip"));
+    store.Clear();
+    EXPECT_FALSE(store.Exists("%\xE9t\xE9%"));
+    store.SetVar("%\xE9t\xE9%", "again");
+    EXPECT_EQ(store.GetVar("%\xC9t\xE9%"), "again");
+}
+
 TEST(VariablesManagerTest, NumbersAndBooleans) {
     TVariablesManager store("Test");
     struct Case {
