@@ -6,6 +6,8 @@
 
 #include "platform/Text.h"
 
+#include <bitset>
+
 namespace qs {
 
 inline unsigned char FoldedUpper(char c) {
@@ -20,6 +22,20 @@ inline unsigned char FoldedLower(char c) {
     if (byte >= 0x80)
         return static_cast<unsigned char>(AnsiLower(c));
     return byte >= 'A' && byte <= 'Z' ? static_cast<unsigned char>(byte + ('a' - 'A')) : byte;
+}
+
+/// Marks every byte that folds like the given one, so that a scan can test
+/// the bytes of a text as they stand instead of folding each.
+inline void MarkFoldVariants(std::bitset<256>& bytes, char c) {
+    const unsigned char folded = FoldedUpper(c);
+    if (folded < 0x80) {
+        bytes.set(folded);
+        bytes.set(FoldedLower(c));
+        return;
+    }
+    for (int byte = 0x80; byte < 0x100; ++byte)
+        if (FoldedUpper(static_cast<char>(byte)) == folded)
+            bytes.set(static_cast<size_t>(byte));
 }
 
 }  // namespace qs

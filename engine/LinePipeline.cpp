@@ -12,19 +12,29 @@ namespace qs {
 
 namespace {
 
-// What a byte of an item asks of the line pipeline, as bits.
+// What a byte means to the line pipeline, as bits.
 enum ByteRole : unsigned char {
-    kNeedsQuotes = 1,  // joined, the item must be quoted to split back
-    kNotPlain = 2,     // split again, the item would not come back as it stands
-    kReference = 4,    // may start a reference to expand
+    kControl = 1,
+    kBlank = 2,
+    kComma = 4,
+    kQuote = 8,
+    kReference = 16,    // may start a reference to expand ('#', '%')
+    kEscapeStart = 32,  // may start an escape to undo ('#', '@')
 };
+// Joined, an item holding one of these must be quoted to split back.
+constexpr unsigned char kNeedsQuotes = kControl | kComma | kQuote;
+// Split again, an item holding one of these would not come back as it stands.
+constexpr unsigned char kNotPlain = kControl | kBlank | kComma | kQuote;
 
 constexpr std::array<unsigned char, 256> kByteRoles = [] {
     std::array<unsigned char, 256> roles{};
-    for (int c = 0; c < ' '; ++c) roles[c] = kNeedsQuotes | kNotPlain;
-    roles[' '] = kNotPlain;
-    roles[','] = roles['"'] = kNeedsQuotes | kNotPlain;
-    roles['#'] = roles['%'] = kReference;
+    for (int c = 0; c < ' '; ++c) roles[c] = kControl;
+    roles[' '] = kBlank;
+    roles[','] = kComma;
+    roles['"'] = kQuote;
+    roles['#'] = kReference | kEscapeStart;
+    roles['%'] = kReference;
+    roles['@'] = kEscapeStart;
     return roles;
 }();
 
@@ -74,12 +84,12 @@ std::string JoinLineItems(const std::vector<std::string>& items) {
     return JoinItems(items, roles);
 }
 
-void SubstituteMacro(std::vector<std::string>& items, const ExpansionScope& scope) {
+bool SubstituteMacro(std::vector<std::string>& items, const ExpansionScope& scope) {
     if (items.empty())
-        return;
+        return false;
     const std::string value = LookupMacro(items[0], scope);
     if (value == items[0])
-        return;
+        return false;
     const std::vector<std::string> macro = MacroItems(value);
     const size_t macroParameterCount = macro.empty() ? 0 : macro.size() - 1;
 
@@ -99,6 +109,7 @@ void SubstituteMacro(std::vector<std::string>& items, const ExpansionScope& scop
         }
     }
     items = std::move(result);
+    return true;
 }
 
 LineItems BuildLineItems(std::string_view line, const ExpansionScope& scope) {
@@ -107,10 +118,22 @@ LineItems BuildLineItems(std::string_view line, const ExpansionScope& scope) {
     if (trimmed.empty())
         return result;
     result.ignored = false;
-    SplitParameters(trimmed, ',', result.writtenItems);
-    SubstituteMacro(result.writtenItems, scope);
+    // Most lines hold no blank, quote or control byte: their items are their
+    // pieces as written, and joined again they are the line itself.
+    const unsigned char lineRoles = RolesOf(trimmed);
+    const bool plainLine = !(lineRoles & (kControl | kBlank | kQuote));
+    if (plainLine)
+        SplitPlainText(trimmed, ',', result.writtenItems);
+    else
+        SplitParameters(trimmed, ',', result.writtenItems);
+    const bool substituted = SubstituteMacro(result.writtenItems, scope);
     unsigned char roles = 0;
-    result.writtenText = JoinItems(result.writtenItems, roles);
+    if (plainLine && !substituted) {
+        result.writtenText = trimmed;
+        roles = static_cast<unsigned char>(lineRoles & ~kComma);
+    } else {
+        result.writtenText = JoinItems(result.writtenItems, roles);
+    }
     // Every reference, variable and run parameter holds '#' or '%': a line
     // without them expands to itself.
     const bool mayExpand = roles & kReference;
@@ -118,11 +141,17 @@ LineItems BuildLineItems(std::string_view line, const ExpansionScope& scope) {
     // Splitting the joined items again gives them back unchanged when nothing
     // was expanded and no item needed quoting or trimming.
     const bool unchanged = !mayExpand || expanded == result.writtenText;
-    if (unchanged && !(roles & kNotPlain))
+    const bool plainItems = unchanged && !(roles & kNotPlain);
+    if (plainItems)
         result.expandedItems = result.writtenItems;
     else
         SplitParameters(mayExpand ? std::string_view(expanded) : std::string_view(result.writtenText), ',',
                         result.expandedItems);
+    // Items without the start of an escape are their own text.
+    if (plainItems && !(roles & kEscapeStart)) {
+        result.items = result.expandedItems;
+        return result;
+    }
     result.items.reserve(result.expandedItems.size());
     for (const std::string& item : result.expandedItems)
         result.items.push_back(DecodeParam(item));

@@ -34,8 +34,8 @@ std::string JoinLineItems(const std::vector<std::string>& items);
 /// Replaces the command word (item 0) by its macro when there is one: the
 /// macro's first item becomes the command word and its other items, expanded,
 /// go before the line's own parameters. A macro item "OUT:" is joined with the
-/// item after it.
-void SubstituteMacro(std::vector<std::string>& items, const ExpansionScope& scope);
+/// item after it. True when the command word was a macro.
+bool SubstituteMacro(std::vector<std::string>& items, const ExpansionScope& scope);
 
 LineItems BuildLineItems(std::string_view line, const ExpansionScope& scope);
 

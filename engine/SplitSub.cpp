@@ -94,6 +94,15 @@ void SplitParameters(std::string_view text, char delimiter, std::vector<std::str
         CutPieces(GuardQuotedCommas(text), delimiter, list);
 }
 
+void SplitPlainText(std::string_view text, char delimiter, std::vector<std::string>& list) {
+    list.clear();
+    list.reserve(static_cast<size_t>(std::count(text.begin(), text.end(), delimiter)) + 1);
+    size_t start = 0;
+    for (size_t cut; (cut = text.find(delimiter, start)) != std::string_view::npos; start = cut + 1)
+        list.emplace_back(text.substr(start, cut - start));
+    list.emplace_back(text.substr(start));
+}
+
 std::vector<std::string> SplitParameters(std::string_view text, char delimiter) {
     std::vector<std::string> list;
     SplitParameters(text, delimiter, list);

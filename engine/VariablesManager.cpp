@@ -16,7 +16,7 @@ namespace qs {
 
 namespace {
 
-std::size_t FoldedByte(char c) { return FoldedUpper(c); }
+std::size_t Byte(char c) { return static_cast<unsigned char>(c); }
 
 bool IsMacroName(std::string_view name) { return !name.empty() && name.front() != '%'; }
 
@@ -89,7 +89,7 @@ void TVariablesManager::SetFromLine(std::string_view line) {
 bool TVariablesManager::MayHold(std::string_view name) const {
     if (name.empty())
         return true;  // an empty name is kept outside the length and byte notes
-    return firstBytes_.test(FoldedByte(name.front())) && lastBytes_.test(FoldedByte(name.back())) &&
+    return firstBytes_.test(Byte(name.front())) && lastBytes_.test(Byte(name.back())) &&
            nameLengths_.contains(name.size());
 }
 
@@ -216,7 +216,7 @@ bool TVariablesManager::IndexIsCheaper(std::string_view text) const {
     // (most lengths end on a byte no name ends with); each row's search has a
     // fixed cost of about four bytes too.
     std::size_t starts = 0;
-    for (char c : text) starts += firstBytes_.test(FoldedByte(c));
+    for (char c : text) starts += firstBytes_.test(Byte(c));
     return starts * nameLengths_.size() * 4 < rows_.size() * (text.size() + 4);
 }
 
@@ -251,13 +251,13 @@ std::string TVariablesManager::ExpandByIndex(std::string result, std::string_vie
 void TVariablesManager::AddOccurringRows(std::string_view text, std::size_t firstStart, std::size_t endStart,
                                          std::size_t lowestRow, std::set<std::size_t>& rows) const {
     for (std::size_t start = firstStart; start < endStart && start < text.size(); ++start) {
-        if (!firstBytes_.test(FoldedByte(text[start])))
+        if (!firstBytes_.test(Byte(text[start])))
             continue;
         for (const auto& entry : nameLengths_) {
             std::size_t length = entry.first;
             if (length > text.size() - start)
                 break;
-            if (!lastBytes_.test(FoldedByte(text[start + length - 1])))
+            if (!lastBytes_.test(Byte(text[start + length - 1])))
                 continue;
             auto found = index_.find(text.substr(start, length));
             if (found != index_.end() && found->second >= lowestRow)
@@ -305,8 +305,8 @@ void TVariablesManager::RebuildIndex() {
 void TVariablesManager::NoteNameBytes(std::string_view name) {
     if (name.empty())
         return;
-    firstBytes_.set(FoldedByte(name.front()));
-    lastBytes_.set(FoldedByte(name.back()));
+    MarkFoldVariants(firstBytes_, name.front());
+    MarkFoldVariants(lastBytes_, name.back());
 }
 
 void TVariablesManager::AddLength(std::size_t length) {

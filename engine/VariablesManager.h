@@ -143,9 +143,9 @@ private:
     std::map<std::size_t, std::size_t> nameLengths_;
     /// The sum of the distinct lengths in nameLengths_.
     std::size_t lengthSum_ = 0;
-    /// The first and last bytes of the names, folded: a text position where
-    /// no name can begin or end needs no lookup. Deleting a name leaves its
-    /// bytes marked, which only costs a lookup now and then.
+    /// The first and last bytes of the names in every case: a text position
+    /// where no name can begin or end needs no lookup. Deleting a name leaves
+    /// its bytes marked, which only costs a lookup now and then.
     std::bitset<256> firstBytes_;
     std::bitset<256> lastBytes_;
     void NoteNameBytes(std::string_view name);
