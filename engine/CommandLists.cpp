@@ -47,7 +47,7 @@ WordList::WordList(std::string_view commaText) {
 int WordList::IndexOf(std::string_view word) const {
     // The executor looks up every line's command word: fold into a small
     // buffer instead of allocating a lower-case copy.
-    std::array<char, 64> buffer{};
+    std::array<char, 64> buffer;
     if (word.empty() || word.size() > longest_ || word.size() > buffer.size())
         return -1;
     for (size_t i = 0; i < word.size(); ++i)

@@ -54,10 +54,11 @@ std::string ExpandRows(std::string text, const VariableRows& rows, char marker) 
 
 // An indexed store gives the same result as the row-by-row pass (one pass in
 // row order, see TVariablesManager::Expand) at a cost that follows the text.
-std::string ExpandStore(std::string text, const VariableRows& rows, const TVariablesManager* store, char marker) {
+void ExpandStore(std::string& text, const VariableRows& rows, const TVariablesManager* store, char marker) {
     if (store)
-        return store->Expand(text, std::string_view(&marker, 1));
-    return ExpandRows(std::move(text), rows, marker);
+        store->ExpandInPlace(text, std::string_view(&marker, 1));
+    else
+        text = ExpandRows(std::move(text), rows, marker);
 }
 
 }  // namespace
@@ -92,23 +93,25 @@ std::string ExpandParameter(std::string_view text, const ExpansionScope& scope) 
     if (result.find(kLanguageMarker) != std::string::npos)
         result = ExpandLanguageReferences(result, scope);
     if (result.find('#') != std::string::npos)
-        result = ExpandStore(std::move(result), scope.RunParameters(), scope.RunParameterStore(), '#');
+        ExpandStore(result, scope.RunParameters(), scope.RunParameterStore(), '#');
     if (result.find('%') != std::string::npos)
-        result = ExpandStore(std::move(result), scope.ScriptVariables(), scope.ScriptVariableStore(), '%');
+        ExpandStore(result, scope.ScriptVariables(), scope.ScriptVariableStore(), '%');
     if (result.find('%') != std::string::npos)
-        result = ExpandStore(std::move(result), scope.InterfaceValues(), scope.InterfaceValueStore(), '%');
+        ExpandStore(result, scope.InterfaceValues(), scope.InterfaceValueStore(), '%');
     return result;
 }
 
-std::string LookupMacro(std::string_view word, const ExpansionScope& scope) {
-    std::string result(word);
+std::string MacroValue(std::string_view word, const ExpansionScope& scope) {
     if (word.empty())
-        return result;
-    if (std::string value = scope.ScriptMacro(word); !value.empty())
-        result = std::move(value);
+        return {};
     if (std::string value = scope.GlobalMacro(word); !value.empty())
-        result = std::move(value);
-    return result;
+        return value;
+    return scope.ScriptMacro(word);
+}
+
+std::string LookupMacro(std::string_view word, const ExpansionScope& scope) {
+    std::string value = MacroValue(word, scope);
+    return value.empty() ? std::string(word) : value;
 }
 
 }  // namespace qs

@@ -21,8 +21,10 @@ std::string ExpandLanguageReferences(std::string_view text, const ExpansionScope
 /// references stay as written.
 std::string ExpandParameter(std::string_view text, const ExpansionScope& scope);
 
-/// The macro value of the word (the global macro wins over the script's), or
-/// the word itself when no macro has that name.
+/// The macro value of the word (the global macro wins over the script's);
+/// empty when no macro has that name.
+std::string MacroValue(std::string_view word, const ExpansionScope& scope);
+/// MacroValue, or the word itself when no macro has that name.
 std::string LookupMacro(std::string_view word, const ExpansionScope& scope);
 
 }  // namespace qs

@@ -87,8 +87,8 @@ std::string JoinLineItems(const std::vector<std::string>& items) {
 bool SubstituteMacro(std::vector<std::string>& items, const ExpansionScope& scope) {
     if (items.empty())
         return false;
-    const std::string value = LookupMacro(items[0], scope);
-    if (value == items[0])
+    const std::string value = MacroValue(items[0], scope);
+    if (value.empty() || value == items[0])
         return false;
     const std::vector<std::string> macro = MacroItems(value);
     const size_t macroParameterCount = macro.empty() ? 0 : macro.size() - 1;

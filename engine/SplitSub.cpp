@@ -96,7 +96,10 @@ void SplitParameters(std::string_view text, char delimiter, std::vector<std::str
 
 void SplitPlainText(std::string_view text, char delimiter, std::vector<std::string>& list) {
     list.clear();
-    list.reserve(static_cast<size_t>(std::count(text.begin(), text.end(), delimiter)) + 1);
+    // Room for an item of every two bytes, up to a bound, instead of a pass
+    // that counts the cuts: the list grows as usual beyond that.
+    constexpr size_t kItemsAtOnce = 32;
+    list.reserve(std::min(text.size() / 2 + 1, kItemsAtOnce));
     size_t start = 0;
     for (size_t cut; (cut = text.find(delimiter, start)) != std::string_view::npos; start = cut + 1)
         list.emplace_back(text.substr(start, cut - start));

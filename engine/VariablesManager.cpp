@@ -89,7 +89,7 @@ void TVariablesManager::SetFromLine(std::string_view line) {
 bool TVariablesManager::MayHold(std::string_view name) const {
     if (name.empty())
         return true;  // an empty name is kept outside the length and byte notes
-    return firstBytes_.test(Byte(name.front())) && lastBytes_.test(Byte(name.back())) &&
+    return firstBytes_[Byte(name.front())] && lastBytes_[Byte(name.back())] &&
            nameLengths_.contains(name.size());
 }
 
@@ -184,21 +184,27 @@ bool TVariablesManager::LoadSection(std::string_view file, std::string_view sect
 
 std::string TVariablesManager::Expand(std::string_view text, std::string_view marker) const {
     std::string result(text);
+    ExpandInPlace(result, marker);
+    return result;
+}
+
+void TVariablesManager::ExpandInPlace(std::string& result, std::string_view marker) const {
     if (rows_.empty())
-        return result;
+        return;
     auto markerGone = [&] { return !marker.empty() && result.find(marker) == std::string::npos; };
     std::vector<Span> spans;
     // Without the marker the expansion ends after the first row.
     if (markerGone()) {
         ReplaceRow(result, 0, spans);
-        return result;
+        return;
     }
-    if (IndexIsCheaper(result))
-        return ExpandByIndex(std::move(result), marker);
+    if (IndexIsCheaper(result)) {
+        ExpandByIndex(result, marker);
+        return;
+    }
     for (std::size_t row = 0; row < rows_.size(); ++row)
         if (ReplaceRow(result, row, spans) && markerGone())
             break;
-    return result;
 }
 
 // The row-by-row search reads the whole text once per row; the index is asked
@@ -216,7 +222,7 @@ bool TVariablesManager::IndexIsCheaper(std::string_view text) const {
     // (most lengths end on a byte no name ends with); each row's search has a
     // fixed cost of about four bytes too.
     std::size_t starts = 0;
-    for (char c : text) starts += firstBytes_.test(Byte(c));
+    for (char c : text) starts += firstBytes_[Byte(c)];
     return starts * nameLengths_.size() * 4 < rows_.size() * (text.size() + 4);
 }
 
@@ -226,9 +232,9 @@ bool TVariablesManager::IndexIsCheaper(std::string_view text) const {
 // name lengths, not the number of rows. After a row is replaced, a name can
 // newly occur only where it overlaps an inserted value, so only the text
 // around the inserted values is searched again.
-std::string TVariablesManager::ExpandByIndex(std::string result, std::string_view marker) const {
+void TVariablesManager::ExpandByIndex(std::string& result, std::string_view marker) const {
     if (nameLengths_.empty())
-        return result;  // only empty names, which match nothing
+        return;  // only empty names, which match nothing
     std::set<std::size_t> pending;
     AddOccurringRows(result, 0, result.size(), 0, pending);
     std::size_t longest = nameLengths_.rbegin()->first;
@@ -245,19 +251,18 @@ std::string TVariablesManager::ExpandByIndex(std::string result, std::string_vie
             AddOccurringRows(result, firstStart, std::max(span.end, span.begin), row + 1, pending);
         }
     }
-    return result;
 }
 
 void TVariablesManager::AddOccurringRows(std::string_view text, std::size_t firstStart, std::size_t endStart,
                                          std::size_t lowestRow, std::set<std::size_t>& rows) const {
     for (std::size_t start = firstStart; start < endStart && start < text.size(); ++start) {
-        if (!firstBytes_.test(Byte(text[start])))
+        if (!firstBytes_[Byte(text[start])])
             continue;
         for (const auto& entry : nameLengths_) {
             std::size_t length = entry.first;
             if (length > text.size() - start)
                 break;
-            if (!lastBytes_.test(Byte(text[start + length - 1])))
+            if (!lastBytes_[Byte(text[start + length - 1])])
                 continue;
             auto found = index_.find(text.substr(start, length));
             if (found != index_.end() && found->second >= lowestRow)

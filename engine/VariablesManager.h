@@ -93,6 +93,8 @@ public:
     /// only by later rows. With a marker, expansion stops after the first row
     /// that leaves the text without the marker.
     std::string Expand(std::string_view text, std::string_view marker = {}) const;
+    /// Expand on the text itself, which then needs no copy when nothing occurs.
+    void ExpandInPlace(std::string& text, std::string_view marker = {}) const;
 
     /// Set when the store was filled from its sources.
     bool built = false;
@@ -125,7 +127,7 @@ private:
     /// Whether looking the text's substrings up costs less than searching
     /// the text for every row (both give the same result).
     bool IndexIsCheaper(std::string_view text) const;
-    std::string ExpandByIndex(std::string result, std::string_view marker) const;
+    void ExpandByIndex(std::string& result, std::string_view marker) const;
     /// Adds the rows from `lowestRow` on whose names occur in the text
     /// starting at a position in [firstStart, endStart).
     void AddOccurringRows(std::string_view text, std::size_t firstStart, std::size_t endStart,
