@@ -6,7 +6,7 @@
 
 #include "platform/Text.h"
 
-#include <bitset>
+#include <array>
 
 namespace qs {
 
@@ -24,18 +24,21 @@ inline unsigned char FoldedLower(char c) {
     return byte >= 'A' && byte <= 'Z' ? static_cast<unsigned char>(byte + ('a' - 'A')) : byte;
 }
 
-/// Marks every byte that folds like the given one, so that a scan can test
+/// One flag per byte value.
+using ByteFlags = std::array<bool, 256>;
+
+/// Flags every byte that folds like the given one, so that a scan can test
 /// the bytes of a text as they stand instead of folding each.
-inline void MarkFoldVariants(std::bitset<256>& bytes, char c) {
+inline void MarkFoldVariants(ByteFlags& bytes, char c) {
     const unsigned char folded = FoldedUpper(c);
     if (folded < 0x80) {
-        bytes.set(folded);
-        bytes.set(FoldedLower(c));
+        bytes[folded] = true;
+        bytes[FoldedLower(c)] = true;
         return;
     }
     for (int byte = 0x80; byte < 0x100; ++byte)
         if (FoldedUpper(static_cast<char>(byte)) == folded)
-            bytes.set(static_cast<size_t>(byte));
+            bytes[static_cast<size_t>(byte)] = true;
 }
 
 }  // namespace qs

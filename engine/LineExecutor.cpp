@@ -25,7 +25,13 @@ bool RunsWhileStopped(std::optional<Cmd> command) {
 
 class LineExecution {
 public:
-    LineExecution(TScriptRunner& run, std::string_view line) : run_(run), line_(line) {}
+    // The items live in the runner's spare storage while the line runs; a
+    // line run by a command of this one finds it taken and allocates its own.
+    LineExecution(TScriptRunner& run, std::string_view line)
+        : run_(run), line_(line), parts_(std::move(run.SpareLineItems)) {}
+    ~LineExecution() { KeepStorage(); }
+    LineExecution(const LineExecution&) = delete;
+    LineExecution& operator=(const LineExecution&) = delete;
 
     void Execute();
 
@@ -35,6 +41,7 @@ private:
     void Dispatch();
     void Tail();
     void LowerIfCounter();
+    void KeepStorage();
 
     TScriptRunner& run_;
     std::string_view line_;
@@ -55,7 +62,7 @@ void LineExecution::Execute() {
 bool LineExecution::Prepare() {
     ProgramState& state = run_.State();
     const Options& options = run_.Opts();
-    parts_ = BuildLineItems(line_, run_.Vars);
+    BuildLineItems(line_, run_.Vars, parts_);
     if (parts_.ignored)
         return false;
     const std::string& word = parts_.expandedItems[0];
@@ -96,6 +103,16 @@ void LineExecution::Tail() {
     } else if (options.SyntaxWarn) {
         run_.Log(run_.LangLog("!#2161") + " [" + HideAddressPasswords(line_) + "]", LogKind::Warning);
     }
+}
+
+// A line far longer than most would keep its large buffers for the rest of
+// the run; such storage goes instead.
+void LineExecution::KeepStorage() {
+    constexpr std::size_t kLargeText = 4096;
+    constexpr std::size_t kManyItems = 256;
+    if (parts_.writtenText.capacity() > kLargeText || parts_.items.capacity() > kManyItems)
+        return;
+    run_.SpareLineItems = std::move(parts_);
 }
 
 void LineExecution::LowerIfCounter() {

@@ -114,9 +114,19 @@ bool SubstituteMacro(std::vector<std::string>& items, const ExpansionScope& scop
 
 LineItems BuildLineItems(std::string_view line, const ExpansionScope& scope) {
     LineItems result;
+    BuildLineItems(line, scope, result);
+    return result;
+}
+
+void BuildLineItems(std::string_view line, const ExpansionScope& scope, LineItems& result) {
+    result.ignored = true;
+    result.writtenItems.clear();
+    result.writtenText.clear();
+    result.expandedItems.clear();
+    result.items.clear();
     const std::string_view trimmed = TrimLeftView(line);
     if (trimmed.empty())
-        return result;
+        return;
     result.ignored = false;
     // Most lines hold no blank, quote or control byte: their items are their
     // pieces as written, and joined again they are the line itself.
@@ -129,7 +139,7 @@ LineItems BuildLineItems(std::string_view line, const ExpansionScope& scope) {
     const bool substituted = SubstituteMacro(result.writtenItems, scope);
     unsigned char roles = 0;
     if (plainLine && !substituted) {
-        result.writtenText = trimmed;
+        result.writtenText.assign(trimmed);
         roles = static_cast<unsigned char>(lineRoles & ~kComma);
     } else {
         result.writtenText = JoinItems(result.writtenItems, roles);
@@ -150,12 +160,11 @@ LineItems BuildLineItems(std::string_view line, const ExpansionScope& scope) {
     // Items without the start of an escape are their own text.
     if (plainItems && !(roles & kEscapeStart)) {
         result.items = result.expandedItems;
-        return result;
+        return;
     }
     result.items.reserve(result.expandedItems.size());
     for (const std::string& item : result.expandedItems)
         result.items.push_back(DecodeParam(item));
-    return result;
 }
 
 }  // namespace qs

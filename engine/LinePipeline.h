@@ -37,6 +37,8 @@ std::string JoinLineItems(const std::vector<std::string>& items);
 /// item after it. True when the command word was a macro.
 bool SubstituteMacro(std::vector<std::string>& items, const ExpansionScope& scope);
 
+/// Sets every field of `parts` anew; the storage it holds is reused.
+void BuildLineItems(std::string_view line, const ExpansionScope& scope, LineItems& parts);
 LineItems BuildLineItems(std::string_view line, const ExpansionScope& scope);
 
 }  // namespace qs

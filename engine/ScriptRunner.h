@@ -9,6 +9,7 @@
 #pragma once
 
 #include "engine/BlockContext.h"
+#include "engine/LinePipeline.h"
 #include "engine/ProgramState.h"
 #include "engine/RunVariables.h"
 #include "engine/ScriptLogger.h"
@@ -91,6 +92,10 @@ public:
 
     /// The variable stores of this run; also what its lines are expanded against.
     RunVariables Vars;
+
+    /// The storage of the last line's items, which the next line fills again,
+    /// so that a line of the common kind allocates nothing for them.
+    LineItems SpareLineItems;
 
     /// The hive file the Hive command has loaded; closed when the run ends.
     std::unique_ptr<TRegistryHive> RegistryHive;

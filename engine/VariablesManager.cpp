@@ -53,9 +53,10 @@ void TVariablesManager::Clear() {
     rows_.clear();
     index_.clear();
     nameLengths_.clear();
+    lengths_.clear();
     lengthSum_ = 0;
-    firstBytes_.reset();
-    lastBytes_.reset();
+    firstBytes_.fill(false);
+    lastBytes_.fill(false);
     built = false;
 }
 
@@ -218,6 +219,10 @@ bool TVariablesManager::IndexIsCheaper(std::string_view text) const {
     constexpr std::size_t kFewRows = 16;
     if (rows_.size() < kFewRows)
         return false;
+    // Even with a name start at every position the lookups cost less (see
+    // below): the text need not be read to know.
+    if (4 * lengths_.size() <= rows_.size())
+        return true;
     // A name length at a start costs about as much as four bytes of a search
     // (most lengths end on a byte no name ends with); each row's search has a
     // fixed cost of about four bytes too.
@@ -255,11 +260,11 @@ void TVariablesManager::ExpandByIndex(std::string& result, std::string_view mark
 
 void TVariablesManager::AddOccurringRows(std::string_view text, std::size_t firstStart, std::size_t endStart,
                                          std::size_t lowestRow, std::set<std::size_t>& rows) const {
-    for (std::size_t start = firstStart; start < endStart && start < text.size(); ++start) {
+    const std::size_t stop = std::min(endStart, text.size());
+    for (std::size_t start = firstStart; start < stop; ++start) {
         if (!firstBytes_[Byte(text[start])])
             continue;
-        for (const auto& entry : nameLengths_) {
-            std::size_t length = entry.first;
+        for (std::size_t length : lengths_) {
             if (length > text.size() - start)
                 break;
             if (!lastBytes_[Byte(text[start + length - 1])])
@@ -297,9 +302,10 @@ bool TVariablesManager::ReplaceRow(std::string& text, std::size_t row, std::vect
 void TVariablesManager::RebuildIndex() {
     index_.clear();
     nameLengths_.clear();
+    lengths_.clear();
     lengthSum_ = 0;
-    firstBytes_.reset();
-    lastBytes_.reset();
+    firstBytes_.fill(false);
+    lastBytes_.fill(false);
     for (std::size_t position = 0; position < rows_.size(); ++position) {
         index_.emplace(rows_[position].first, position);
         AddLength(rows_[position].first.size());
@@ -315,8 +321,10 @@ void TVariablesManager::NoteNameBytes(std::string_view name) {
 }
 
 void TVariablesManager::AddLength(std::size_t length) {
-    if (length > 0 && ++nameLengths_[length] == 1)
+    if (length > 0 && ++nameLengths_[length] == 1) {
         lengthSum_ += length;
+        lengths_.insert(std::upper_bound(lengths_.begin(), lengths_.end(), length), length);
+    }
 }
 
 void TVariablesManager::RemoveLength(std::size_t length) {
@@ -324,6 +332,7 @@ void TVariablesManager::RemoveLength(std::size_t length) {
     if (found != nameLengths_.end() && --found->second == 0) {
         lengthSum_ -= length;
         nameLengths_.erase(found);
+        lengths_.erase(std::find(lengths_.begin(), lengths_.end(), length));
     }
 }
 

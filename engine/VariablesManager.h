@@ -9,9 +9,9 @@
 #pragma once
 
 #include "engine/ExpansionScope.h"
+#include "engine/FoldedByte.h"
 #include "services/DeveloperLogger.h"
 
-#include <bitset>
 #include <cstddef>
 #include <cstdint>
 #include <map>
@@ -143,13 +143,15 @@ private:
     /// How many names there are of each length, so Expand can look names up
     /// by the text's substrings instead of searching the text for every row.
     std::map<std::size_t, std::size_t> nameLengths_;
-    /// The sum of the distinct lengths in nameLengths_.
+    /// The distinct lengths in nameLengths_, ascending, for the scans to walk.
+    std::vector<std::size_t> lengths_;
+    /// Their sum.
     std::size_t lengthSum_ = 0;
     /// The first and last bytes of the names in every case: a text position
     /// where no name can begin or end needs no lookup. Deleting a name leaves
     /// its bytes marked, which only costs a lookup now and then.
-    std::bitset<256> firstBytes_;
-    std::bitset<256> lastBytes_;
+    ByteFlags firstBytes_{};
+    ByteFlags lastBytes_{};
     void NoteNameBytes(std::string_view name);
 };
 
