@@ -112,59 +112,73 @@ bool SubstituteMacro(std::vector<std::string>& items, const ExpansionScope& scop
     return true;
 }
 
+namespace {
+
+/// The items as written and their joined text; returns the roles of the
+/// items' bytes. Most lines hold no blank, quote or control byte: their items
+/// are their pieces as written, and joined again they are the line itself.
+unsigned char FillWrittenForms(std::string_view trimmed, const ExpansionScope& scope, LineItems& parts) {
+    const unsigned char lineRoles = RolesOf(trimmed);
+    const bool plainLine = !(lineRoles & (kControl | kBlank | kQuote));
+    if (plainLine)
+        SplitPlainText(trimmed, ',', parts.writtenItems);
+    else
+        SplitParameters(trimmed, ',', parts.writtenItems);
+    const bool substituted = SubstituteMacro(parts.writtenItems, scope);
+    if (plainLine && !substituted) {
+        parts.writtenText.assign(trimmed);
+        return static_cast<unsigned char>(lineRoles & ~kComma);
+    }
+    unsigned char roles = 0;
+    parts.writtenText = JoinItems(parts.writtenItems, roles);
+    return roles;
+}
+
+/// The expanded items and their unescaped text, from the written forms whose
+/// bytes have the given roles.
+void FillExpandedForms(unsigned char roles, const ExpansionScope& scope, LineItems& parts) {
+    // Every reference, variable and run parameter holds '#' or '%': a line
+    // without them expands to itself.
+    const bool mayExpand = roles & kReference;
+    const std::string expanded = mayExpand ? ExpandParameter(parts.writtenText, scope) : std::string();
+    // Splitting the joined items again gives them back unchanged when nothing
+    // was expanded and no item needed quoting or trimming.
+    const bool unchanged = !mayExpand || expanded == parts.writtenText;
+    const bool plainItems = unchanged && !(roles & kNotPlain);
+    if (plainItems)
+        parts.expandedItems = parts.writtenItems;
+    else
+        SplitParameters(mayExpand ? std::string_view(expanded) : std::string_view(parts.writtenText), ',',
+                        parts.expandedItems);
+    // Items without the start of an escape are their own text.
+    if (plainItems && !(roles & kEscapeStart)) {
+        parts.items = parts.expandedItems;
+        return;
+    }
+    parts.items.reserve(parts.expandedItems.size());
+    for (const std::string& item : parts.expandedItems)
+        parts.items.push_back(DecodeParam(item));
+}
+
+}  // namespace
+
 LineItems BuildLineItems(std::string_view line, const ExpansionScope& scope) {
     LineItems result;
     BuildLineItems(line, scope, result);
     return result;
 }
 
-void BuildLineItems(std::string_view line, const ExpansionScope& scope, LineItems& result) {
-    result.ignored = true;
-    result.writtenItems.clear();
-    result.writtenText.clear();
-    result.expandedItems.clear();
-    result.items.clear();
+void BuildLineItems(std::string_view line, const ExpansionScope& scope, LineItems& parts) {
+    parts.ignored = true;
+    parts.writtenItems.clear();
+    parts.writtenText.clear();
+    parts.expandedItems.clear();
+    parts.items.clear();
     const std::string_view trimmed = TrimLeftView(line);
     if (trimmed.empty())
         return;
-    result.ignored = false;
-    // Most lines hold no blank, quote or control byte: their items are their
-    // pieces as written, and joined again they are the line itself.
-    const unsigned char lineRoles = RolesOf(trimmed);
-    const bool plainLine = !(lineRoles & (kControl | kBlank | kQuote));
-    if (plainLine)
-        SplitPlainText(trimmed, ',', result.writtenItems);
-    else
-        SplitParameters(trimmed, ',', result.writtenItems);
-    const bool substituted = SubstituteMacro(result.writtenItems, scope);
-    unsigned char roles = 0;
-    if (plainLine && !substituted) {
-        result.writtenText.assign(trimmed);
-        roles = static_cast<unsigned char>(lineRoles & ~kComma);
-    } else {
-        result.writtenText = JoinItems(result.writtenItems, roles);
-    }
-    // Every reference, variable and run parameter holds '#' or '%': a line
-    // without them expands to itself.
-    const bool mayExpand = roles & kReference;
-    std::string expanded = mayExpand ? ExpandParameter(result.writtenText, scope) : std::string();
-    // Splitting the joined items again gives them back unchanged when nothing
-    // was expanded and no item needed quoting or trimming.
-    const bool unchanged = !mayExpand || expanded == result.writtenText;
-    const bool plainItems = unchanged && !(roles & kNotPlain);
-    if (plainItems)
-        result.expandedItems = result.writtenItems;
-    else
-        SplitParameters(mayExpand ? std::string_view(expanded) : std::string_view(result.writtenText), ',',
-                        result.expandedItems);
-    // Items without the start of an escape are their own text.
-    if (plainItems && !(roles & kEscapeStart)) {
-        result.items = result.expandedItems;
-        return;
-    }
-    result.items.reserve(result.expandedItems.size());
-    for (const std::string& item : result.expandedItems)
-        result.items.push_back(DecodeParam(item));
+    parts.ignored = false;
+    FillExpandedForms(FillWrittenForms(trimmed, scope, parts), scope, parts);
 }
 
 }  // namespace qs
