@@ -81,7 +81,22 @@ const WordList& SystemCommandList() {
     return list;
 }
 
-std::optional<Cmd> FindCommand(std::string_view word) { return Find<Cmd>(CommandList(), word); }
+// Consecutive lines mostly run the same command: the last word looked up and
+// its answer are kept. The list never changes, so the answer cannot go stale.
+std::optional<Cmd> FindCommand(std::string_view word) {
+    struct LastLookup {
+        bool valid = false;
+        std::string word;
+        std::optional<Cmd> command;
+    };
+    thread_local LastLookup last;
+    if (last.valid && word == last.word)
+        return last.command;
+    last.command = Find<Cmd>(CommandList(), word);
+    last.word.assign(word);
+    last.valid = true;
+    return last.command;
+}
 std::optional<HiveOp> FindHiveOperation(std::string_view word) { return Find<HiveOp>(HiveOperationList(), word); }
 std::optional<IfCondition> FindIfCondition(std::string_view word) {
     return Find<IfCondition>(IfConditionList(), word);
