@@ -44,14 +44,14 @@ unsigned char RolesOf(std::string_view item) {
     return roles;
 }
 
-/// JoinLineItems, also giving the roles of all bytes of all items. Items
+/// JoinLineItems into `out`, also giving the roles of the items' bytes. Items
 /// holding a double quote are quoted too: a macro item such as x"y left bare
 /// would pair its quote with the quotes of a later item when the line is split
 /// again, swallowing the comma between them.
-std::string JoinItems(const std::vector<std::string>& items, unsigned char& allRoles) {
+void JoinItems(const std::vector<std::string>& items, std::string& out, unsigned char& allRoles) {
     size_t length = items.size();
     for (const std::string& item : items) length += item.size();
-    std::string out;
+    out.clear();
     out.reserve(length);
     allRoles = 0;
     for (size_t i = 0; i < items.size(); ++i) {
@@ -64,7 +64,6 @@ std::string JoinItems(const std::vector<std::string>& items, unsigned char& allR
         else
             out += items[i];
     }
-    return out;
 }
 
 // A macro value keeps its items apart with "#$c" and may not hold a blank
@@ -80,8 +79,10 @@ bool IsOutMarker(std::string_view item) { return SameTextAscii(item, "OUT:"); }
 }  // namespace
 
 std::string JoinLineItems(const std::vector<std::string>& items) {
+    std::string out;
     unsigned char roles = 0;
-    return JoinItems(items, roles);
+    JoinItems(items, out, roles);
+    return out;
 }
 
 bool SubstituteMacro(std::vector<std::string>& items, const ExpansionScope& scope) {
@@ -130,7 +131,7 @@ unsigned char FillWrittenForms(std::string_view trimmed, const ExpansionScope& s
         return static_cast<unsigned char>(lineRoles & ~kComma);
     }
     unsigned char roles = 0;
-    parts.writtenText = JoinItems(parts.writtenItems, roles);
+    JoinItems(parts.writtenItems, parts.writtenText, roles);
     return roles;
 }
 
@@ -155,6 +156,7 @@ void FillExpandedForms(unsigned char roles, const ExpansionScope& scope, LineIte
         parts.items = parts.expandedItems;
         return;
     }
+    parts.items.clear();
     parts.items.reserve(parts.expandedItems.size());
     for (const std::string& item : parts.expandedItems)
         parts.items.push_back(DecodeParam(item));
@@ -168,16 +170,18 @@ LineItems BuildLineItems(std::string_view line, const ExpansionScope& scope) {
     return result;
 }
 
+// Every field is set by the steps below; the strings the lists already hold
+// take the new items, so a line of the usual kind allocates nothing.
 void BuildLineItems(std::string_view line, const ExpansionScope& scope, LineItems& parts) {
-    parts.ignored = true;
-    parts.writtenItems.clear();
-    parts.writtenText.clear();
-    parts.expandedItems.clear();
-    parts.items.clear();
     const std::string_view trimmed = TrimLeftView(line);
-    if (trimmed.empty())
+    parts.ignored = trimmed.empty();
+    if (parts.ignored) {
+        parts.writtenItems.clear();
+        parts.writtenText.clear();
+        parts.expandedItems.clear();
+        parts.items.clear();
         return;
-    parts.ignored = false;
+    }
     FillExpandedForms(FillWrittenForms(trimmed, scope, parts), scope, parts);
 }
 

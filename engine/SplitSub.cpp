@@ -67,43 +67,48 @@ std::string EscapedPiece(std::string_view piece) {
 }
 
 // Most pieces hold neither blank nor quote and become their item as they stand.
-void AddCleanPiece(std::string_view rawPiece, std::vector<std::string>& list) {
+void AssignCleanPiece(std::string_view rawPiece, std::string& item) {
     const std::string_view piece = TrimView(rawPiece);
     if (HasBlankOrQuote(piece))
-        list.push_back(EscapedPiece(piece));
+        item = EscapedPiece(piece);
     else
-        list.emplace_back(piece);
+        item.assign(piece);
 }
 
-void CutPieces(std::string_view text, char delimiter, std::vector<std::string>& list) {
-    list.reserve(static_cast<size_t>(std::count(text.begin(), text.end(), delimiter)) + 1);
+// Cuts the text at the delimiter and lets `assignItem` turn each piece into
+// its item. The strings already in the list take the new items, which reuses
+// their storage when one list is filled line after line.
+template <class AssignItem>
+void CutText(std::string_view text, char delimiter, std::vector<std::string>& list, AssignItem assignItem) {
+    // Room for an item of every two bytes, up to a bound, instead of a pass
+    // that counts the cuts: the list grows as usual beyond that.
+    constexpr size_t kItemsAtOnce = 32;
+    list.reserve(std::min(text.size() / 2 + 1, kItemsAtOnce));
+    size_t count = 0;
+    auto put = [&](std::string_view piece) {
+        if (count == list.size())
+            list.emplace_back();
+        assignItem(piece, list[count++]);
+    };
     size_t start = 0;
     for (size_t cut; (cut = text.find(delimiter, start)) != std::string_view::npos; start = cut + 1)
-        AddCleanPiece(text.substr(start, cut - start), list);
-    AddCleanPiece(text.substr(start), list);
+        put(text.substr(start, cut - start));
+    put(text.substr(start));
+    list.resize(count);
 }
 
 }  // namespace
 
 void SplitParameters(std::string_view text, char delimiter, std::vector<std::string>& list) {
-    list.clear();
     // Without a quote there is no comma to guard: the text is cut as it stands.
     if (text.find(kQuote) == std::string_view::npos)
-        CutPieces(text, delimiter, list);
+        CutText(text, delimiter, list, AssignCleanPiece);
     else
-        CutPieces(GuardQuotedCommas(text), delimiter, list);
+        CutText(GuardQuotedCommas(text), delimiter, list, AssignCleanPiece);
 }
 
 void SplitPlainText(std::string_view text, char delimiter, std::vector<std::string>& list) {
-    list.clear();
-    // Room for an item of every two bytes, up to a bound, instead of a pass
-    // that counts the cuts: the list grows as usual beyond that.
-    constexpr size_t kItemsAtOnce = 32;
-    list.reserve(std::min(text.size() / 2 + 1, kItemsAtOnce));
-    size_t start = 0;
-    for (size_t cut; (cut = text.find(delimiter, start)) != std::string_view::npos; start = cut + 1)
-        list.emplace_back(text.substr(start, cut - start));
-    list.emplace_back(text.substr(start));
+    CutText(text, delimiter, list, [](std::string_view piece, std::string& item) { item.assign(piece); });
 }
 
 std::vector<std::string> SplitParameters(std::string_view text, char delimiter) {
