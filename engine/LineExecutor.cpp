@@ -25,11 +25,11 @@ bool RunsWhileStopped(std::optional<Cmd> command) {
 
 class LineExecution {
 public:
-    // The items live in the runner's spare storage while the line runs; a
-    // line run by a command of this one finds it taken and allocates its own.
+    // The items live in the runner's storage while the line runs; a line run
+    // by a command of this one finds it lent and uses storage of its own.
     LineExecution(TScriptRunner& run, std::string_view line)
-        : run_(run), line_(line), parts_(std::move(run.SpareLineItems)) {}
-    ~LineExecution() { KeepStorage(); }
+        : run_(run), line_(line), parts_(Borrow(run.LineStorage, ownParts_)) {}
+    ~LineExecution() { GiveBack(); }
     LineExecution(const LineExecution&) = delete;
     LineExecution& operator=(const LineExecution&) = delete;
 
@@ -41,11 +41,13 @@ private:
     void Dispatch();
     void Tail();
     void LowerIfCounter();
-    void KeepStorage();
+    static LineItems& Borrow(LineItemsStorage& storage, LineItems& own);
+    void GiveBack();
 
     TScriptRunner& run_;
     std::string_view line_;
-    LineItems parts_;
+    LineItems ownParts_;
+    LineItems& parts_;
     std::optional<Cmd> command_;
 };
 
@@ -105,14 +107,24 @@ void LineExecution::Tail() {
     }
 }
 
+LineItems& LineExecution::Borrow(LineItemsStorage& storage, LineItems& own) {
+    if (storage.lent)
+        return own;
+    storage.lent = true;
+    return storage.items;
+}
+
 // A line far longer than most would keep its large buffers for the rest of
 // the run; such storage goes instead.
-void LineExecution::KeepStorage() {
+void LineExecution::GiveBack() {
+    LineItemsStorage& storage = run_.LineStorage;
+    if (&parts_ != &storage.items)
+        return;
+    storage.lent = false;
     constexpr std::size_t kLargeText = 4096;
     constexpr std::size_t kManyItems = 256;
     if (parts_.writtenText.capacity() > kLargeText || parts_.items.capacity() > kManyItems)
-        return;
-    run_.SpareLineItems = std::move(parts_);
+        parts_ = LineItems();
 }
 
 void LineExecution::LowerIfCounter() {

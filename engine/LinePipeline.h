@@ -26,6 +26,13 @@ struct LineItems {
     std::vector<std::string> items;
 };
 
+/// Storage for the items of a line, lent to one line at a time: the next
+/// line fills it again, so that a line of the common kind allocates nothing.
+struct LineItemsStorage {
+    LineItems items;
+    bool lent = false;
+};
+
 /// Joins items with commas; an item holding a comma, a double quote or a
 /// control character is put in double quotes (inner quotes doubled), so that
 /// splitting the result gives the items back.

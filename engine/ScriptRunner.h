@@ -93,9 +93,8 @@ public:
     /// The variable stores of this run; also what its lines are expanded against.
     RunVariables Vars;
 
-    /// The storage of the last line's items, which the next line fills again,
-    /// so that a line of the common kind allocates nothing for them.
-    LineItems SpareLineItems;
+    /// Where the lines of this run keep their items.
+    LineItemsStorage LineStorage;
 
     /// The hive file the Hive command has loaded; closed when the run ends.
     std::unique_ptr<TRegistryHive> RegistryHive;
