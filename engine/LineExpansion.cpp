@@ -88,6 +88,42 @@ std::string ExpandLanguageReferences(std::string_view text, const ExpansionScope
     return out;
 }
 
+namespace {
+
+// Searched for its first byte, which is rare in lines.
+bool HasLanguageMarker(std::string_view text) {
+    for (size_t hit = text.find(kLanguageMarker[0]); hit != std::string_view::npos;
+         hit = text.find(kLanguageMarker[0], hit + 1))
+        if (text.substr(hit).starts_with(kLanguageMarker))
+            return true;
+    return false;
+}
+
+bool AnyNameOccurs(std::string_view text, const VariableRows& rows, const TVariablesManager* store) {
+    if (store)
+        return store->AnyNameOccurs(text);
+    for (const auto& row : rows)
+        if (FindTextAnsi(text, row.first) != std::string_view::npos)
+            return true;
+    return false;
+}
+
+}  // namespace
+
+// Each step of ExpandParameter changes the text only where a reference or a
+// name of its store occurs; with none in the text, no step finds any later.
+bool ExpandsToItself(std::string_view text, const ExpansionScope& scope) {
+    if (HasLanguageMarker(text))
+        return false;
+    if (text.find('#') != std::string_view::npos &&
+        AnyNameOccurs(text, scope.RunParameters(), scope.RunParameterStore()))
+        return false;
+    if (text.find('%') == std::string_view::npos)
+        return true;
+    return !AnyNameOccurs(text, scope.ScriptVariables(), scope.ScriptVariableStore()) &&
+           !AnyNameOccurs(text, scope.InterfaceValues(), scope.InterfaceValueStore());
+}
+
 std::string ExpandParameter(std::string_view text, const ExpansionScope& scope) {
     std::string result(text);
     if (result.find(kLanguageMarker) != std::string::npos)

@@ -20,6 +20,9 @@ std::string ExpandLanguageReferences(std::string_view text, const ExpansionScope
 /// one pass per store in row order, names matched ignoring case. Unknown
 /// references stay as written.
 std::string ExpandParameter(std::string_view text, const ExpansionScope& scope);
+/// True when ExpandParameter would give the text back unchanged, found
+/// without copying it.
+bool ExpandsToItself(std::string_view text, const ExpansionScope& scope);
 
 /// The macro value of the word (the global macro wins over the script's);
 /// empty when no macro has that name.

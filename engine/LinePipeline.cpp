@@ -139,8 +139,8 @@ unsigned char FillWrittenForms(std::string_view trimmed, const ExpansionScope& s
 /// bytes have the given roles.
 void FillExpandedForms(unsigned char roles, const ExpansionScope& scope, LineItems& parts) {
     // Every reference, variable and run parameter holds '#' or '%': a line
-    // without them expands to itself.
-    const bool mayExpand = roles & kReference;
+    // without them expands to itself, and so does one where none occurs.
+    const bool mayExpand = (roles & kReference) && !ExpandsToItself(parts.writtenText, scope);
     const std::string expanded = mayExpand ? ExpandParameter(parts.writtenText, scope) : std::string();
     // Splitting the joined items again gives them back unchanged when nothing
     // was expanded and no item needed quoting or trimming.

@@ -258,8 +258,9 @@ void TVariablesManager::ExpandByIndex(std::string& result, std::string_view mark
     }
 }
 
-void TVariablesManager::AddOccurringRows(std::string_view text, std::size_t firstStart, std::size_t endStart,
-                                         std::size_t lowestRow, std::set<std::size_t>& rows) const {
+template <class Visit>
+void TVariablesManager::VisitOccurringRows(std::string_view text, std::size_t firstStart, std::size_t endStart,
+                                           Visit visit) const {
     const std::size_t stop = std::min(endStart, text.size());
     for (std::size_t start = firstStart; start < stop; ++start) {
         if (!firstBytes_[Byte(text[start])])
@@ -270,10 +271,28 @@ void TVariablesManager::AddOccurringRows(std::string_view text, std::size_t firs
             if (!lastBytes_[Byte(text[start + length - 1])])
                 continue;
             auto found = index_.find(text.substr(start, length));
-            if (found != index_.end() && found->second >= lowestRow)
-                rows.insert(found->second);
+            if (found != index_.end() && !visit(found->second))
+                return;
         }
     }
+}
+
+void TVariablesManager::AddOccurringRows(std::string_view text, std::size_t firstStart, std::size_t endStart,
+                                         std::size_t lowestRow, std::set<std::size_t>& rows) const {
+    VisitOccurringRows(text, firstStart, endStart, [&](std::size_t row) {
+        if (row >= lowestRow)
+            rows.insert(row);
+        return true;
+    });
+}
+
+bool TVariablesManager::AnyNameOccurs(std::string_view text) const {
+    bool found = false;
+    VisitOccurringRows(text, 0, text.size(), [&found](std::size_t) {
+        found = true;
+        return false;
+    });
+    return found;
 }
 
 // ReplaceTextAnsi's rule (left to right, replacements never searched again),

@@ -95,6 +95,9 @@ public:
     std::string Expand(std::string_view text, std::string_view marker = {}) const;
     /// Expand on the text itself, which then needs no copy when nothing occurs.
     void ExpandInPlace(std::string& text, std::string_view marker = {}) const;
+    /// Whether the name of a row occurs in the text (ignoring case): Expand
+    /// leaves a text without one as it is.
+    bool AnyNameOccurs(std::string_view text) const;
 
     /// Set when the store was filled from its sources.
     bool built = false;
@@ -130,6 +133,10 @@ private:
     void ExpandByIndex(std::string& result, std::string_view marker) const;
     /// Adds the rows from `lowestRow` on whose names occur in the text
     /// starting at a position in [firstStart, endStart).
+    /// Calls `visit` with the row of each name occurring at a start in
+    /// [firstStart, endStart) until it returns false.
+    template <class Visit>
+    void VisitOccurringRows(std::string_view text, std::size_t firstStart, std::size_t endStart, Visit visit) const;
     void AddOccurringRows(std::string_view text, std::size_t firstStart, std::size_t endStart,
                           std::size_t lowestRow, std::set<std::size_t>& rows) const;
     /// Replaces every occurrence of the row's name; false when there is none.
