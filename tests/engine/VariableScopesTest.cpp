@@ -247,6 +247,9 @@ TEST_F(VariableScopesTest, RunParametersExpandInRowOrderUntilNoMarkerIsLeft) {
     for (const auto& c : cases) {
         EXPECT_EQ(ExpandParameter(c.text, run), c.expected) << c.text;
         EXPECT_EQ(ExpandParameter(c.text, rows), c.expected) << c.text;
+        // The stores tell the same as the rows whether a name occurs.
+        EXPECT_EQ(ExpandsToItself(c.text, run), ExpandsToItself(c.text, rows)) << c.text;
+        EXPECT_EQ(ExpandsToItself(c.text, run), std::string(c.text) == c.expected) << c.text;
     }
 }
 
