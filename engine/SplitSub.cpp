@@ -54,6 +54,8 @@ bool HasBlankOrQuote(std::string_view piece) {
 // The outer quote pair goes; blanks and remaining quotes become escapes. Each
 // rule is judged on the trimmed piece as written, before its quotes went.
 std::string EscapedPiece(std::string_view piece) {
+    if (piece.find(kQuote) == std::string_view::npos)
+        return ReplaceAll(piece, " ", kBlankEscape);
     std::string result(piece);
     if (piece.size() >= 2 && piece.front() == kQuote && piece.back() == kQuote)
         result = piece.substr(1, piece.size() - 2);

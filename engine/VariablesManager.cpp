@@ -9,6 +9,7 @@
 #include "services/ScriptIniFile.h"
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 #include <optional>
 
@@ -57,6 +58,7 @@ void TVariablesManager::Clear() {
     lengthSum_ = 0;
     firstBytes_.fill(false);
     lastBytes_.fill(false);
+    onlyFirstByte_ = kNoFirstByte;
     built = false;
 }
 
@@ -262,9 +264,8 @@ template <class Visit>
 void TVariablesManager::VisitOccurringRows(std::string_view text, std::size_t firstStart, std::size_t endStart,
                                            Visit visit) const {
     const std::size_t stop = std::min(endStart, text.size());
-    for (std::size_t start = firstStart; start < stop; ++start) {
-        if (!firstBytes_[Byte(text[start])])
-            continue;
+    for (std::size_t start = NextStart(text, firstStart, stop); start < stop;
+         start = NextStart(text, start + 1, stop)) {
         for (std::size_t length : lengths_) {
             if (length > text.size() - start)
                 break;
@@ -325,6 +326,7 @@ void TVariablesManager::RebuildIndex() {
     lengthSum_ = 0;
     firstBytes_.fill(false);
     lastBytes_.fill(false);
+    onlyFirstByte_ = kNoFirstByte;
     for (std::size_t position = 0; position < rows_.size(); ++position) {
         index_.emplace(rows_[position].first, position);
         AddLength(rows_[position].first.size());
@@ -337,6 +339,28 @@ void TVariablesManager::NoteNameBytes(std::string_view name) {
         return;
     MarkFoldVariants(firstBytes_, name.front());
     MarkFoldVariants(lastBytes_, name.back());
+    // A first byte without other cases ('%', '#') stands for itself alone.
+    const char first = name.front();
+    const bool caseless = FoldedUpper(first) == static_cast<unsigned char>(first) &&
+                          FoldedLower(first) == static_cast<unsigned char>(first);
+    const int byte = static_cast<unsigned char>(first);
+    if (onlyFirstByte_ == kNoFirstByte && caseless)
+        onlyFirstByte_ = byte;
+    else if (onlyFirstByte_ != byte || !caseless)
+        onlyFirstByte_ = kManyFirstBytes;
+}
+
+// Stores whose names all begin with one byte, such as '%' or '#', find the
+// places where a name can begin by a fast search for it.
+std::size_t TVariablesManager::NextStart(std::string_view text, std::size_t from, std::size_t stop) const {
+    if (onlyFirstByte_ >= 0) {
+        if (from >= stop)
+            return stop;
+        const void* hit = std::memchr(text.data() + from, onlyFirstByte_, stop - from);
+        return hit ? static_cast<std::size_t>(static_cast<const char*>(hit) - text.data()) : stop;
+    }
+    while (from < stop && !firstBytes_[Byte(text[from])]) ++from;
+    return from;
 }
 
 void TVariablesManager::AddLength(std::size_t length) {

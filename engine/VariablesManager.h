@@ -159,6 +159,13 @@ private:
     /// its bytes marked, which only costs a lookup now and then.
     ByteFlags firstBytes_{};
     ByteFlags lastBytes_{};
+    /// The one byte every name begins with, when that byte has no other
+    /// case; else one of the two marks below.
+    static constexpr int kNoFirstByte = -2;
+    static constexpr int kManyFirstBytes = -1;
+    int onlyFirstByte_ = kNoFirstByte;
+    /// The first position in [from, stop) where a name can begin; stop when none.
+    std::size_t NextStart(std::string_view text, std::size_t from, std::size_t stop) const;
     void NoteNameBytes(std::string_view name);
 };
 

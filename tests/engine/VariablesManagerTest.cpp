@@ -216,6 +216,33 @@ TEST(VariablesManagerTest, ExpandReplacesRowByRowInOrder) {
     EXPECT_EQ(empty.Expand("%a%", "%"), "%a%");
 }
 
+// Stores whose names all begin with one caseless byte search for that byte;
+// a name beginning otherwise, a cleared store and names of other bytes must
+// still be found.
+TEST(VariablesManagerTest, ExpandFindsNamesWhateverTheyBeginWith) {
+    TVariablesManager store("Test");
+    for (int i = 0; i < 40; ++i) store.SetVar("%v" + std::to_string(i) + "%", "<" + std::to_string(i) + ">");
+    EXPECT_EQ(store.Expand("a%V7%b%v39%%x%", "%"), "a<7>b<39>%x%");
+    EXPECT_TRUE(store.AnyNameOccurs("..%v1%"));
+    EXPECT_FALSE(store.AnyNameOccurs("%v%%x%v1"));
+    store.SetVar("Mac", "m");
+    EXPECT_EQ(store.Expand("%v1% mAC %x%", "%"), "<1> m %x%");
+    EXPECT_TRUE(store.AnyNameOccurs("xmac"));
+    store.Clear();
+    for (int i = 0; i < 40; ++i) store.SetVar("#" + std::to_string(i), "(" + std::to_string(i) + ")");
+    EXPECT_EQ(store.Expand("#3,#$s,%v1%", "#"), "(3),#$s,%v1%");
+    EXPECT_FALSE(store.AnyNameOccurs("%v1% #$s"));
+    store.Clear();
+    for (const char* name : {"\xE9t\xE9", "\xC9x"}) store.SetVar(name, "E");
+    EXPECT_TRUE(store.AnyNameOccurs("..\xC9T\xC9"));
+    EXPECT_TRUE(store.AnyNameOccurs("\xE9X"));
+    EXPECT_FALSE(store.AnyNameOccurs("\xE9\xE9"));
+    store.Clear();
+    for (const char* name : {"Mac", "Mbc"}) store.SetVar(name, "M");
+    EXPECT_TRUE(store.AnyNameOccurs("xmAC"));
+    EXPECT_EQ(store.Expand("mbc,MAC"), "M,M");
+}
+
 // Large stores look names up by the text's substrings and search again only
 // around inserted values; small ones search the text row by row. On random
 // rows whose values hold each other's names, overlapping and glued to their
