@@ -1,5 +1,6 @@
 #include "engine/CommandLists.h"
 
+#include "engine/FoldedByte.h"
 #include "platform/Text.h"
 
 #include <algorithm>
@@ -46,11 +47,11 @@ WordList::WordList(std::string_view commaText) {
 int WordList::IndexOf(std::string_view word) const {
     // The executor looks up every line's command word: fold into a small
     // buffer instead of allocating a lower-case copy.
-    std::array<char, 64> buffer{};
+    std::array<char, 64> buffer;
     if (word.empty() || word.size() > longest_ || word.size() > buffer.size())
         return -1;
     for (size_t i = 0; i < word.size(); ++i)
-        buffer[i] = AnsiLower(word[i]);
+        buffer[i] = static_cast<char>(FoldedLower(word[i]));
     auto found = positions_.find(std::string_view(buffer.data(), word.size()));
     return found == positions_.end() ? -1 : found->second;
 }
@@ -80,7 +81,22 @@ const WordList& SystemCommandList() {
     return list;
 }
 
-std::optional<Cmd> FindCommand(std::string_view word) { return Find<Cmd>(CommandList(), word); }
+// Consecutive lines mostly run the same command: the last word looked up and
+// its answer are kept. The list never changes, so the answer cannot go stale.
+std::optional<Cmd> FindCommand(std::string_view word) {
+    struct LastLookup {
+        bool valid = false;
+        std::string word;
+        std::optional<Cmd> command;
+    };
+    thread_local LastLookup last;
+    if (last.valid && word == last.word)
+        return last.command;
+    last.command = Find<Cmd>(CommandList(), word);
+    last.word.assign(word);
+    last.valid = true;
+    return last.command;
+}
 std::optional<HiveOp> FindHiveOperation(std::string_view word) { return Find<HiveOp>(HiveOperationList(), word); }
 std::optional<IfCondition> FindIfCondition(std::string_view word) {
     return Find<IfCondition>(IfConditionList(), word);

@@ -32,11 +32,12 @@ public:
     virtual std::string ScriptMacro(std::string_view name) const = 0;
     virtual std::string GlobalMacro(std::string_view name) const = 0;
 
-    /// The stores behind ScriptVariables and InterfaceValues, when the scope
-    /// keeps them in stores with a name index: a line is then expanded by
-    /// looking up the names it holds instead of trying every row, which keeps
-    /// the cost of a line independent of the number of variables. nullptr:
-    /// the rows are tried one by one.
+    /// The stores behind RunParameters, ScriptVariables and InterfaceValues,
+    /// when the scope keeps them in stores with a name index: a line is then
+    /// expanded by looking up the names it holds instead of trying every row,
+    /// which keeps the cost of a line independent of the number of variables.
+    /// nullptr: the rows are tried one by one.
+    virtual const TVariablesManager* RunParameterStore() const { return nullptr; }
     virtual const TVariablesManager* ScriptVariableStore() const { return nullptr; }
     virtual const TVariablesManager* InterfaceValueStore() const { return nullptr; }
 };

@@ -25,7 +25,13 @@ bool RunsWhileStopped(std::optional<Cmd> command) {
 
 class LineExecution {
 public:
-    LineExecution(TScriptRunner& run, std::string_view line) : run_(run), line_(line) {}
+    // The items live in the runner's storage while the line runs; a line run
+    // by a command of this one finds it lent and uses storage of its own.
+    LineExecution(TScriptRunner& run, std::string_view line)
+        : run_(run), line_(line), parts_(Borrow(run.LineStorage, ownParts_)) {}
+    ~LineExecution() { GiveBack(); }
+    LineExecution(const LineExecution&) = delete;
+    LineExecution& operator=(const LineExecution&) = delete;
 
     void Execute();
 
@@ -35,10 +41,13 @@ private:
     void Dispatch();
     void Tail();
     void LowerIfCounter();
+    static LineItems& Borrow(LineItemsStorage& storage, LineItems& own);
+    void GiveBack();
 
     TScriptRunner& run_;
     std::string_view line_;
-    LineItems parts_;
+    LineItems ownParts_;
+    LineItems& parts_;
     std::optional<Cmd> command_;
 };
 
@@ -55,7 +64,7 @@ void LineExecution::Execute() {
 bool LineExecution::Prepare() {
     ProgramState& state = run_.State();
     const Options& options = run_.Opts();
-    parts_ = BuildLineItems(line_, run_.Vars);
+    BuildLineItems(line_, run_.Vars, parts_);
     if (parts_.ignored)
         return false;
     const std::string& word = parts_.expandedItems[0];
@@ -98,6 +107,26 @@ void LineExecution::Tail() {
     }
 }
 
+LineItems& LineExecution::Borrow(LineItemsStorage& storage, LineItems& own) {
+    if (storage.lent)
+        return own;
+    storage.lent = true;
+    return storage.items;
+}
+
+// A line far longer than most would keep its large buffers for the rest of
+// the run; such storage goes instead.
+void LineExecution::GiveBack() {
+    LineItemsStorage& storage = run_.LineStorage;
+    if (&parts_ != &storage.items)
+        return;
+    storage.lent = false;
+    constexpr std::size_t kLargeText = 4096;
+    constexpr std::size_t kManyItems = 256;
+    if (parts_.writtenText.capacity() > kLargeText || parts_.items.capacity() > kManyItems)
+        parts_ = LineItems();
+}
+
 void LineExecution::LowerIfCounter() {
     int& counter = run_.State().Block.ifCounter;
     if (counter > 0)
@@ -112,7 +141,7 @@ void TScriptRunner::ExecuteLine(std::string_view line) {
     // A line is logged as written, except for the passwords of its addresses.
     if (Opts().LogOriginal)
         Log("[" + HideAddressPasswords(line) + "]", LogKind::Plain);
-    const std::string trimmed = TrimLeft(line);
+    const std::string_view trimmed = TrimLeftView(line);
     if (trimmed.empty())
         return;
     std::string message;

@@ -1,5 +1,6 @@
 #include "engine/LineExpansion.h"
 
+#include "engine/FoldedByte.h"
 #include "engine/VariablesManager.h"
 #include "platform/Text.h"
 
@@ -18,25 +19,16 @@ bool IsNumberReference(std::string_view afterMarker) {
     return afterMarker.empty() || static_cast<unsigned char>(afterMarker.front()) <= '9';
 }
 
-/// The byte as case-blind search compares it (ASCII folded here, the rest
-/// by the code page's table).
-unsigned char FoldedByte(char c) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte >= 0x80)
-        return static_cast<unsigned char>(AnsiUpper(c));
-    return byte >= 'a' && byte <= 'z' ? byte - ('a' - 'A') : byte;
-}
-
 std::bitset<256> FoldedBytes(std::string_view text) {
     std::bitset<256> bytes;
-    for (char c : text) bytes.set(FoldedByte(c));
+    for (char c : text) bytes.set(FoldedUpper(c));
     return bytes;
 }
 
 /// False when a byte of the name is nowhere in the text, so the name cannot occur.
 bool MayOccur(std::string_view name, const std::bitset<256>& textBytes) {
     for (char c : name)
-        if (!textBytes.test(FoldedByte(c)))
+        if (!textBytes.test(FoldedUpper(c)))
             return false;
     return true;
 }
@@ -62,10 +54,11 @@ std::string ExpandRows(std::string text, const VariableRows& rows, char marker) 
 
 // An indexed store gives the same result as the row-by-row pass (one pass in
 // row order, see TVariablesManager::Expand) at a cost that follows the text.
-std::string ExpandVariables(std::string text, const VariableRows& rows, const TVariablesManager* store) {
+void ExpandStore(std::string& text, const VariableRows& rows, const TVariablesManager* store, char marker) {
     if (store)
-        return store->Expand(text, "%");
-    return ExpandRows(std::move(text), rows, '%');
+        store->ExpandInPlace(text, std::string_view(&marker, 1));
+    else
+        text = ExpandRows(std::move(text), rows, marker);
 }
 
 }  // namespace
@@ -95,28 +88,66 @@ std::string ExpandLanguageReferences(std::string_view text, const ExpansionScope
     return out;
 }
 
+namespace {
+
+// Searched for its first byte, which is rare in lines.
+bool HasLanguageMarker(std::string_view text) {
+    for (size_t hit = text.find(kLanguageMarker[0]); hit != std::string_view::npos;
+         hit = text.find(kLanguageMarker[0], hit + 1))
+        if (text.substr(hit).starts_with(kLanguageMarker))
+            return true;
+    return false;
+}
+
+bool AnyNameOccurs(std::string_view text, const VariableRows& rows, const TVariablesManager* store) {
+    if (store)
+        return store->AnyNameOccurs(text);
+    for (const auto& row : rows)
+        if (FindTextAnsi(text, row.first) != std::string_view::npos)
+            return true;
+    return false;
+}
+
+}  // namespace
+
+// Each step of ExpandParameter changes the text only where a reference or a
+// name of its store occurs; with none in the text, no step finds any later.
+bool ExpandsToItself(std::string_view text, const ExpansionScope& scope) {
+    if (HasLanguageMarker(text))
+        return false;
+    if (text.find('#') != std::string_view::npos &&
+        AnyNameOccurs(text, scope.RunParameters(), scope.RunParameterStore()))
+        return false;
+    if (text.find('%') == std::string_view::npos)
+        return true;
+    return !AnyNameOccurs(text, scope.ScriptVariables(), scope.ScriptVariableStore()) &&
+           !AnyNameOccurs(text, scope.InterfaceValues(), scope.InterfaceValueStore());
+}
+
 std::string ExpandParameter(std::string_view text, const ExpansionScope& scope) {
     std::string result(text);
     if (result.find(kLanguageMarker) != std::string::npos)
         result = ExpandLanguageReferences(result, scope);
     if (result.find('#') != std::string::npos)
-        result = ExpandRows(std::move(result), scope.RunParameters(), '#');
+        ExpandStore(result, scope.RunParameters(), scope.RunParameterStore(), '#');
     if (result.find('%') != std::string::npos)
-        result = ExpandVariables(std::move(result), scope.ScriptVariables(), scope.ScriptVariableStore());
+        ExpandStore(result, scope.ScriptVariables(), scope.ScriptVariableStore(), '%');
     if (result.find('%') != std::string::npos)
-        result = ExpandVariables(std::move(result), scope.InterfaceValues(), scope.InterfaceValueStore());
+        ExpandStore(result, scope.InterfaceValues(), scope.InterfaceValueStore(), '%');
     return result;
 }
 
-std::string LookupMacro(std::string_view word, const ExpansionScope& scope) {
-    std::string result(word);
+std::string MacroValue(std::string_view word, const ExpansionScope& scope) {
     if (word.empty())
-        return result;
-    if (std::string value = scope.ScriptMacro(word); !value.empty())
-        result = std::move(value);
+        return {};
     if (std::string value = scope.GlobalMacro(word); !value.empty())
-        result = std::move(value);
-    return result;
+        return value;
+    return scope.ScriptMacro(word);
+}
+
+std::string LookupMacro(std::string_view word, const ExpansionScope& scope) {
+    std::string value = MacroValue(word, scope);
+    return value.empty() ? std::string(word) : value;
 }
 
 }  // namespace qs

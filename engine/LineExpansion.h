@@ -20,9 +20,14 @@ std::string ExpandLanguageReferences(std::string_view text, const ExpansionScope
 /// one pass per store in row order, names matched ignoring case. Unknown
 /// references stay as written.
 std::string ExpandParameter(std::string_view text, const ExpansionScope& scope);
+/// True when ExpandParameter would give the text back unchanged, found
+/// without copying it.
+bool ExpandsToItself(std::string_view text, const ExpansionScope& scope);
 
-/// The macro value of the word (the global macro wins over the script's), or
-/// the word itself when no macro has that name.
+/// The macro value of the word (the global macro wins over the script's);
+/// empty when no macro has that name.
+std::string MacroValue(std::string_view word, const ExpansionScope& scope);
+/// MacroValue, or the word itself when no macro has that name.
 std::string LookupMacro(std::string_view word, const ExpansionScope& scope);
 
 }  // namespace qs

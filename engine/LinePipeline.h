@@ -26,6 +26,13 @@ struct LineItems {
     std::vector<std::string> items;
 };
 
+/// Storage for the items of a line, lent to one line at a time: the next
+/// line fills it again, so that a line of the common kind allocates nothing.
+struct LineItemsStorage {
+    LineItems items;
+    bool lent = false;
+};
+
 /// Joins items with commas; an item holding a comma, a double quote or a
 /// control character is put in double quotes (inner quotes doubled), so that
 /// splitting the result gives the items back.
@@ -34,9 +41,11 @@ std::string JoinLineItems(const std::vector<std::string>& items);
 /// Replaces the command word (item 0) by its macro when there is one: the
 /// macro's first item becomes the command word and its other items, expanded,
 /// go before the line's own parameters. A macro item "OUT:" is joined with the
-/// item after it.
-void SubstituteMacro(std::vector<std::string>& items, const ExpansionScope& scope);
+/// item after it. True when the command word was a macro.
+bool SubstituteMacro(std::vector<std::string>& items, const ExpansionScope& scope);
 
+/// Sets every field of `parts` anew; the storage it holds is reused.
+void BuildLineItems(std::string_view line, const ExpansionScope& scope, LineItems& parts);
 LineItems BuildLineItems(std::string_view line, const ExpansionScope& scope);
 
 }  // namespace qs

@@ -103,6 +103,7 @@ public:
     const VariableRows& InterfaceValues() const override { return InterfaceVars.Rows(); }
     std::string ScriptMacro(std::string_view name) const override { return ScriptMacros.GetVar(name); }
     std::string GlobalMacro(std::string_view name) const override { return GlobalMacros.GetVar(name); }
+    const TVariablesManager* RunParameterStore() const override { return scriptParams_.get(); }
     const TVariablesManager* ScriptVariableStore() const override { return &ScriptVars; }
     const TVariablesManager* InterfaceValueStore() const override { return &InterfaceVars; }
 

@@ -276,8 +276,9 @@ bool TScriptRunner::RunSection(std::string_view file, std::string_view section) 
     ScriptDir = FolderOf(file);
     ScriptFile = file;
     LoadScriptVariables(file, *script);
+    // A copy: a Run of the prologue's own sets and clears PrologueLine.
     if (!PrologueLine.empty())
-        ExecuteLine(PrologueLine);
+        ExecuteLine(std::string(PrologueLine));
     Vars.ScriptVars.Clear();
     Vars.RebuildVariables();
     LoadInterfaceValues(file, state.InterfaceSection);
@@ -336,7 +337,8 @@ void TScriptRunner::RunLines(const std::vector<std::string>& lines) {
             break;
         Ui().SetProgress(ProgressBar::Script, static_cast<long long>(i + 1), static_cast<long long>(lines.size()));
         Ui().PumpMessages();
-        ExecuteLine(Trim(lines[i]));
+        // The lines are this section's own copy: nothing the line runs can change them.
+        ExecuteLine(TrimView(lines[i]));
         if (state.StopRequested && state.LoadedHiveCount == 0)
             break;
     }

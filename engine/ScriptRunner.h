@@ -10,6 +10,7 @@
 
 #include "engine/BlockContext.h"
 #include "engine/LanguageManager.h"
+#include "engine/LinePipeline.h"
 #include "engine/ProgramState.h"
 #include "engine/RunVariables.h"
 #include "engine/ScriptLogger.h"
@@ -91,6 +92,9 @@ public:
 
     /// The variable stores of this run; also what its lines are expanded against.
     RunVariables Vars;
+
+    /// Where the lines of this run keep their items.
+    LineItemsStorage LineStorage;
 
     /// The hive file the Hive command has loaded; closed when the run ends.
     std::unique_ptr<TRegistryHive> RegistryHive;

@@ -18,5 +18,8 @@ namespace qs {
 void SplitParameters(std::string_view text, char delimiter, std::vector<std::string>& list);
 /// The same, returning the list.
 std::vector<std::string> SplitParameters(std::string_view text, char delimiter = ',');
+/// SplitParameters for a text without blanks, control bytes and double
+/// quotes, which leave nothing to clean: each item is its piece as it stands.
+void SplitPlainText(std::string_view text, char delimiter, std::vector<std::string>& list);
 
 }  // namespace qs

@@ -1,5 +1,6 @@
 #include "engine/VariablesManager.h"
 
+#include "engine/FoldedByte.h"
 #include "services/ParamEscapes.h"
 #include "platform/Numbers.h"
 #include "platform/Text.h"
@@ -8,6 +9,7 @@
 #include "services/ScriptIniFile.h"
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 #include <optional>
 
@@ -15,7 +17,7 @@ namespace qs {
 
 namespace {
 
-std::size_t FoldedByte(char c) { return static_cast<unsigned char>(AnsiUpper(c)); }
+std::size_t Byte(char c) { return static_cast<unsigned char>(c); }
 
 bool IsMacroName(std::string_view name) { return !name.empty() && name.front() != '%'; }
 
@@ -34,7 +36,7 @@ std::size_t TVariablesManager::FoldHash::operator()(std::string_view s) const {
     // FNV-1a over the folded bytes, so names equal ignoring case hash alike.
     std::size_t hash = 14695981039346656037ull;
     for (char c : s) {
-        hash ^= static_cast<unsigned char>(AnsiUpper(c));
+        hash ^= FoldedUpper(c);
         hash *= 1099511628211ull;
     }
     return hash;
@@ -52,8 +54,11 @@ void TVariablesManager::Clear() {
     rows_.clear();
     index_.clear();
     nameLengths_.clear();
-    firstBytes_.reset();
-    lastBytes_.reset();
+    lengths_.clear();
+    lengthSum_ = 0;
+    firstBytes_.fill(false);
+    lastBytes_.fill(false);
+    onlyFirstByte_ = kNoFirstByte;
     built = false;
 }
 
@@ -82,8 +87,21 @@ void TVariablesManager::SetFromLine(std::string_view line) {
     SetVar(Trim(line.substr(0, equals)), Trim(line.substr(equals + 1)));
 }
 
+// Every line looks its command word up as a macro, and most words name none:
+// the name's length and end bytes answer that before the name is hashed.
+bool TVariablesManager::MayHold(std::string_view name) const {
+    if (name.empty())
+        return true;  // an empty name is kept outside the length and byte notes
+    return firstBytes_[Byte(name.front())] && lastBytes_[Byte(name.back())] &&
+           nameLengths_.contains(name.size());
+}
+
+TVariablesManager::Index::const_iterator TVariablesManager::Find(std::string_view name) const {
+    return MayHold(name) ? index_.find(name) : index_.end();
+}
+
 std::string TVariablesManager::GetVar(std::string_view name) const {
-    auto found = index_.find(name);
+    auto found = Find(name);
     return found == index_.end() ? std::string() : rows_[found->second].second;
 }
 
@@ -101,7 +119,7 @@ bool TVariablesManager::GetBool(std::string_view name, bool defaultValue) const 
     return TryStrToInt(value, number) ? number != 0 : defaultValue;
 }
 
-bool TVariablesManager::Exists(std::string_view name) const { return index_.find(name) != index_.end(); }
+bool TVariablesManager::Exists(std::string_view name) const { return Find(name) != index_.end(); }
 
 bool TVariablesManager::Delete(std::string_view name) {
     auto found = index_.find(name);
@@ -169,21 +187,27 @@ bool TVariablesManager::LoadSection(std::string_view file, std::string_view sect
 
 std::string TVariablesManager::Expand(std::string_view text, std::string_view marker) const {
     std::string result(text);
+    ExpandInPlace(result, marker);
+    return result;
+}
+
+void TVariablesManager::ExpandInPlace(std::string& result, std::string_view marker) const {
     if (rows_.empty())
-        return result;
+        return;
     auto markerGone = [&] { return !marker.empty() && result.find(marker) == std::string::npos; };
     std::vector<Span> spans;
     // Without the marker the expansion ends after the first row.
     if (markerGone()) {
         ReplaceRow(result, 0, spans);
-        return result;
+        return;
     }
-    if (IndexIsCheaper(result))
-        return ExpandByIndex(std::move(result), marker);
+    if (IndexIsCheaper(result)) {
+        ExpandByIndex(result, marker);
+        return;
+    }
     for (std::size_t row = 0; row < rows_.size(); ++row)
         if (ReplaceRow(result, row, spans) && markerGone())
             break;
-    return result;
 }
 
 // The row-by-row search reads the whole text once per row; the index is asked
@@ -191,19 +215,21 @@ std::string TVariablesManager::Expand(std::string_view text, std::string_view ma
 // a build is expanded, and its few '%' against a hundred rows favour the index
 // even for a store of short names.
 bool TVariablesManager::IndexIsCheaper(std::string_view text) const {
-    std::size_t lengthSum = 0;
-    for (const auto& entry : nameLengths_) lengthSum += entry.first;
-    if (rows_.size() > lengthSum)
+    if (rows_.size() > lengthSum_)
         return true;
     // A few rows are searched at once; so the two ways stay each other's check.
     constexpr std::size_t kFewRows = 16;
     if (rows_.size() < kFewRows)
         return false;
+    // Even with a name start at every position the lookups cost less (see
+    // below): the text need not be read to know.
+    if (4 * lengths_.size() <= rows_.size())
+        return true;
     // A name length at a start costs about as much as four bytes of a search
     // (most lengths end on a byte no name ends with); each row's search has a
     // fixed cost of about four bytes too.
     std::size_t starts = 0;
-    for (char c : text) starts += firstBytes_.test(FoldedByte(c));
+    for (char c : text) starts += firstBytes_[Byte(c)];
     return starts * nameLengths_.size() * 4 < rows_.size() * (text.size() + 4);
 }
 
@@ -213,9 +239,9 @@ bool TVariablesManager::IndexIsCheaper(std::string_view text) const {
 // name lengths, not the number of rows. After a row is replaced, a name can
 // newly occur only where it overlaps an inserted value, so only the text
 // around the inserted values is searched again.
-std::string TVariablesManager::ExpandByIndex(std::string result, std::string_view marker) const {
+void TVariablesManager::ExpandByIndex(std::string& result, std::string_view marker) const {
     if (nameLengths_.empty())
-        return result;  // only empty names, which match nothing
+        return;  // only empty names, which match nothing
     std::set<std::size_t> pending;
     AddOccurringRows(result, 0, result.size(), 0, pending);
     std::size_t longest = nameLengths_.rbegin()->first;
@@ -232,25 +258,42 @@ std::string TVariablesManager::ExpandByIndex(std::string result, std::string_vie
             AddOccurringRows(result, firstStart, std::max(span.end, span.begin), row + 1, pending);
         }
     }
-    return result;
+}
+
+template <class Visit>
+void TVariablesManager::VisitOccurringRows(std::string_view text, std::size_t firstStart, std::size_t endStart,
+                                           Visit visit) const {
+    const std::size_t stop = std::min(endStart, text.size());
+    for (std::size_t start = NextStart(text, firstStart, stop); start < stop;
+         start = NextStart(text, start + 1, stop)) {
+        for (std::size_t length : lengths_) {
+            if (length > text.size() - start)
+                break;
+            if (!lastBytes_[Byte(text[start + length - 1])])
+                continue;
+            auto found = index_.find(text.substr(start, length));
+            if (found != index_.end() && !visit(found->second))
+                return;
+        }
+    }
 }
 
 void TVariablesManager::AddOccurringRows(std::string_view text, std::size_t firstStart, std::size_t endStart,
                                          std::size_t lowestRow, std::set<std::size_t>& rows) const {
-    for (std::size_t start = firstStart; start < endStart && start < text.size(); ++start) {
-        if (!firstBytes_.test(FoldedByte(text[start])))
-            continue;
-        for (const auto& entry : nameLengths_) {
-            std::size_t length = entry.first;
-            if (length > text.size() - start)
-                break;
-            if (!lastBytes_.test(FoldedByte(text[start + length - 1])))
-                continue;
-            auto found = index_.find(text.substr(start, length));
-            if (found != index_.end() && found->second >= lowestRow)
-                rows.insert(found->second);
-        }
-    }
+    VisitOccurringRows(text, firstStart, endStart, [&](std::size_t row) {
+        if (row >= lowestRow)
+            rows.insert(row);
+        return true;
+    });
+}
+
+bool TVariablesManager::AnyNameOccurs(std::string_view text) const {
+    bool found = false;
+    VisitOccurringRows(text, 0, text.size(), [&found](std::size_t) {
+        found = true;
+        return false;
+    });
+    return found;
 }
 
 // ReplaceTextAnsi's rule (left to right, replacements never searched again),
@@ -279,8 +322,11 @@ bool TVariablesManager::ReplaceRow(std::string& text, std::size_t row, std::vect
 void TVariablesManager::RebuildIndex() {
     index_.clear();
     nameLengths_.clear();
-    firstBytes_.reset();
-    lastBytes_.reset();
+    lengths_.clear();
+    lengthSum_ = 0;
+    firstBytes_.fill(false);
+    lastBytes_.fill(false);
+    onlyFirstByte_ = kNoFirstByte;
     for (std::size_t position = 0; position < rows_.size(); ++position) {
         index_.emplace(rows_[position].first, position);
         AddLength(rows_[position].first.size());
@@ -291,19 +337,46 @@ void TVariablesManager::RebuildIndex() {
 void TVariablesManager::NoteNameBytes(std::string_view name) {
     if (name.empty())
         return;
-    firstBytes_.set(FoldedByte(name.front()));
-    lastBytes_.set(FoldedByte(name.back()));
+    MarkFoldVariants(firstBytes_, name.front());
+    MarkFoldVariants(lastBytes_, name.back());
+    // A first byte without other cases ('%', '#') stands for itself alone.
+    const char first = name.front();
+    const bool caseless = FoldedUpper(first) == static_cast<unsigned char>(first) &&
+                          FoldedLower(first) == static_cast<unsigned char>(first);
+    const int byte = static_cast<unsigned char>(first);
+    if (onlyFirstByte_ == kNoFirstByte && caseless)
+        onlyFirstByte_ = byte;
+    else if (onlyFirstByte_ != byte || !caseless)
+        onlyFirstByte_ = kManyFirstBytes;
+}
+
+// Stores whose names all begin with one byte, such as '%' or '#', find the
+// places where a name can begin by a fast search for it.
+std::size_t TVariablesManager::NextStart(std::string_view text, std::size_t from, std::size_t stop) const {
+    if (onlyFirstByte_ >= 0) {
+        if (from >= stop)
+            return stop;
+        const void* hit = std::memchr(text.data() + from, onlyFirstByte_, stop - from);
+        return hit ? static_cast<std::size_t>(static_cast<const char*>(hit) - text.data()) : stop;
+    }
+    while (from < stop && !firstBytes_[Byte(text[from])]) ++from;
+    return from;
 }
 
 void TVariablesManager::AddLength(std::size_t length) {
-    if (length > 0)
-        ++nameLengths_[length];
+    if (length > 0 && ++nameLengths_[length] == 1) {
+        lengthSum_ += length;
+        lengths_.insert(std::upper_bound(lengths_.begin(), lengths_.end(), length), length);
+    }
 }
 
 void TVariablesManager::RemoveLength(std::size_t length) {
     auto found = nameLengths_.find(length);
-    if (found != nameLengths_.end() && --found->second == 0)
+    if (found != nameLengths_.end() && --found->second == 0) {
+        lengthSum_ -= length;
         nameLengths_.erase(found);
+        lengths_.erase(std::find(lengths_.begin(), lengths_.end(), length));
+    }
 }
 
 }  // namespace qs

@@ -9,9 +9,9 @@
 #pragma once
 
 #include "engine/ExpansionScope.h"
+#include "engine/FoldedByte.h"
 #include "services/DeveloperLogger.h"
 
-#include <bitset>
 #include <cstddef>
 #include <cstdint>
 #include <map>
@@ -93,6 +93,11 @@ public:
     /// only by later rows. With a marker, expansion stops after the first row
     /// that leaves the text without the marker.
     std::string Expand(std::string_view text, std::string_view marker = {}) const;
+    /// Expand on the text itself, which then needs no copy when nothing occurs.
+    void ExpandInPlace(std::string& text, std::string_view marker = {}) const;
+    /// Whether the name of a row occurs in the text (ignoring case): Expand
+    /// leaves a text without one as it is.
+    bool AnyNameOccurs(std::string_view text) const;
 
     /// Set when the store was filled from its sources.
     bool built = false;
@@ -111,6 +116,10 @@ private:
     using Index = std::unordered_map<std::string, std::size_t, FoldHash, FoldEqual>;
 
     void Set(std::string_view name, std::string_view value, bool logged);
+    /// False when no row can have the name (its length or end bytes are no
+    /// name's); true says nothing.
+    bool MayHold(std::string_view name) const;
+    Index::const_iterator Find(std::string_view name) const;
     void RebuildIndex();
     void AddLength(std::size_t length);
     void RemoveLength(std::size_t length);
@@ -121,9 +130,13 @@ private:
     /// Whether looking the text's substrings up costs less than searching
     /// the text for every row (both give the same result).
     bool IndexIsCheaper(std::string_view text) const;
-    std::string ExpandByIndex(std::string result, std::string_view marker) const;
+    void ExpandByIndex(std::string& result, std::string_view marker) const;
     /// Adds the rows from `lowestRow` on whose names occur in the text
     /// starting at a position in [firstStart, endStart).
+    /// Calls `visit` with the row of each name occurring at a start in
+    /// [firstStart, endStart) until it returns false.
+    template <class Visit>
+    void VisitOccurringRows(std::string_view text, std::size_t firstStart, std::size_t endStart, Visit visit) const;
     void AddOccurringRows(std::string_view text, std::size_t firstStart, std::size_t endStart,
                           std::size_t lowestRow, std::set<std::size_t>& rows) const;
     /// Replaces every occurrence of the row's name; false when there is none.
@@ -137,11 +150,22 @@ private:
     /// How many names there are of each length, so Expand can look names up
     /// by the text's substrings instead of searching the text for every row.
     std::map<std::size_t, std::size_t> nameLengths_;
-    /// The first and last bytes of the names, folded: a text position where
-    /// no name can begin or end needs no lookup. Deleting a name leaves its
-    /// bytes marked, which only costs a lookup now and then.
-    std::bitset<256> firstBytes_;
-    std::bitset<256> lastBytes_;
+    /// The distinct lengths in nameLengths_, ascending, for the scans to walk.
+    std::vector<std::size_t> lengths_;
+    /// Their sum.
+    std::size_t lengthSum_ = 0;
+    /// The first and last bytes of the names in every case: a text position
+    /// where no name can begin or end needs no lookup. Deleting a name leaves
+    /// its bytes marked, which only costs a lookup now and then.
+    ByteFlags firstBytes_{};
+    ByteFlags lastBytes_{};
+    /// The one byte every name begins with, when that byte has no other
+    /// case; else one of the two marks below.
+    static constexpr int kNoFirstByte = -2;
+    static constexpr int kManyFirstBytes = -1;
+    int onlyFirstByte_ = kNoFirstByte;
+    /// The first position in [from, stop) where a name can begin; stop when none.
+    std::size_t NextStart(std::string_view text, std::size_t from, std::size_t stop) const;
     void NoteNameBytes(std::string_view name);
 };
 

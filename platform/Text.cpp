@@ -211,11 +211,20 @@ std::string ReplaceAll(std::string_view text, std::string_view pattern, std::str
     return out;
 }
 
-std::string TrimLeft(std::string_view s) {
+std::string_view TrimLeftView(std::string_view s) {
     size_t b = 0;
     while (b < s.size() && U(s[b]) <= ' ') ++b;
-    return std::string(s.substr(b));
+    return s.substr(b);
 }
+
+std::string_view TrimView(std::string_view s) {
+    size_t b = 0, e = s.size();
+    while (b < e && U(s[b]) <= ' ') ++b;
+    while (e > b && U(s[e - 1]) <= ' ') --e;
+    return s.substr(b, e - b);
+}
+
+std::string TrimLeft(std::string_view s) { return std::string(TrimLeftView(s)); }
 
 std::string TrimRight(std::string_view s) {
     size_t e = s.size();
@@ -223,12 +232,7 @@ std::string TrimRight(std::string_view s) {
     return std::string(s.substr(0, e));
 }
 
-std::string Trim(std::string_view s) {
-    size_t b = 0, e = s.size();
-    while (b < e && U(s[b]) <= ' ') ++b;
-    while (e > b && U(s[e - 1]) <= ' ') --e;
-    return std::string(s.substr(b, e - b));
-}
+std::string Trim(std::string_view s) { return std::string(TrimView(s)); }
 
 std::vector<std::string> SplitString(std::string_view s, char separator) {
     std::vector<std::string> parts;

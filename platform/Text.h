@@ -49,6 +49,9 @@ std::string ReplaceAll(std::string_view text, std::string_view pattern, std::str
 std::string Trim(std::string_view s);
 std::string TrimLeft(std::string_view s);
 std::string TrimRight(std::string_view s);
+/// The same trimming as a view into the text, for callers that need no copy.
+std::string_view TrimView(std::string_view s);
+std::string_view TrimLeftView(std::string_view s);
 
 /// Splits at every occurrence of the separator (an empty text gives one empty piece).
 std::vector<std::string> SplitString(std::string_view s, char separator);

@@ -73,13 +73,20 @@ std::string EncodeItemSeparators(std::string_view text) {
 // stand-in byte while the others are replaced, so every other byte of the
 // input (NUL, 0x01, ...) comes through untouched.
 std::string DecodeParam(std::string_view text) {
+    // Every escape starts with '#' or '@': the text up to the next one is copied as it stands.
+    auto nextEscapeStart = [text](size_t from) {
+        while (from < text.size() && text[from] != '#' && text[from] != '@') ++from;
+        return from;
+    };
+    size_t i = nextEscapeStart(0);
+    // Most items hold no escape at all and are their own text.
+    if (i == text.size())
+        return std::string(text);
     std::string out;
     out.reserve(text.size());
-    size_t i = 0;
+    out.append(text.substr(0, i));
     while (i < text.size()) {
-        // Every escape starts with '#' or '@': the text up to the next one is copied as it stands.
-        size_t next = i;
-        while (next < text.size() && text[next] != '#' && text[next] != '@') ++next;
+        const size_t next = nextEscapeStart(i);
         out.append(text.substr(i, next - i));
         i = next;
         if (i == text.size())

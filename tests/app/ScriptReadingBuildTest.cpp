@@ -144,5 +144,38 @@ TEST_F(ScriptReadingBuildTest, ValuesWrittenIntoASectionBeforeAHeaderWithoutBrac
     EXPECT_NE(readFile(project).find("[Retired variables\r\n%Stale%=x\r\n"), std::string::npos);
 }
 
+// Each line reaches its command as the items it was written as: quotes,
+// blanks, escapes, variables whose values hold commas or quotes, unknown
+// variables, empty Run parameters and macros (one with an OUT: item), in
+// lines of every shape a fast path could take.
+TEST_F(ScriptReadingBuildTest, LinesReachTheirCommandsAsWritten) {
+    const struct {
+        const char* line;
+        const char* printed;
+    } cases[] = {
+        {"Echo,plain", "plain"},
+        {"Echo,text 0", "text 0"},
+        {"Echo,   padded\t ", "padded"},
+        {"Echo,\"a, b\"", "a, b"},
+        {"Echo,\"say \"\"hi\"\"\"", "say \"hi\""},
+        {"Echo,a#$cb", "a,b"},
+        {"Echo,q#$Qq", "q\"q"},
+        {"Echo,##$c", "#$c"},
+        {"Echo,a@$$$@b", "a,b"},
+        {"Echo,%x%4", "%x%4"},
+        {"Echo,[#1]", "[]"},
+        {"Echo,%Said%", "he said \"hi\""},
+        {"Echo,%Comma%!", "a,b!"},
+        {"Say", "hello world"},
+        {"Shout,loud", "OUT:loud"},
+    };
+    std::string text = "[Main]\r\nTitle=Items\r\n[Variables]\r\n%Said%=he said #$qhi#$q\r\n%Comma%=a#$cb\r\n"
+                       "Say=Echo#$chello world\r\nShout=Echo#$cOUT:\r\n[process]\r\n";
+    for (const auto& c : cases) text += std::string(c.line) + "\r\n";
+    const ProgramRun run = Run(Write("Projects/P/items.script", text));
+    EXPECT_EQ(run.status, 0) << run.out << run.err;
+    for (const auto& c : cases) EXPECT_TRUE(run.Printed(c.printed)) << c.line << "\n" << run.out;
+}
+
 }  // namespace
 }  // namespace qs::test

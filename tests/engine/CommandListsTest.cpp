@@ -98,6 +98,16 @@ TEST(CommandListsTest, LookupIgnoresCase) {
     EXPECT_EQ(FindSystemCommand("SplitParameters"), SystemCmd::SplitParameters);
 }
 
+// The same word looked up again, in any order with others, gets the same answer.
+TEST(CommandListsTest, RepeatedLookupsAgree) {
+    const std::pair<const char*, std::optional<Cmd>> lookups[] = {
+        {"FileCopy", Cmd::FileCopy}, {"FileCopy", Cmd::FileCopy}, {"filecopy", Cmd::FileCopy},
+        {"Echo", Cmd::Echo},         {"echox", std::nullopt},     {"echox", std::nullopt},
+        {"", std::nullopt},          {"", std::nullopt},          {"FILECOPY", Cmd::FileCopy},
+    };
+    for (const auto& [word, command] : lookups) EXPECT_EQ(FindCommand(word), command) << word;
+}
+
 TEST(CommandListsTest, UnknownWordsHaveNoPosition) {
     const std::vector<std::string> unknown = {
         "", "file", "filecopyx", " filecopy", "filecopy ", "file copy", "file,copy", std::string("echo\0", 5),

@@ -99,6 +99,25 @@ TEST_F(ExpandParameterTest, LeavesEscapesAloneWhenSettingAsideReferences) {
     ExpectAll({{"$#cdef a#$cdef", "$#cdef a#$cdef"}, {"#$s$#2045", "#$sHello World"}});
 }
 
+// A text said to expand to itself must do so; one with a reference that
+// changes it must not be said to.
+TEST_F(ExpandParameterTest, TellsTextsThatExpandToThemselves) {
+    MemoryExpansionScope::Set(scope.runParameters, "#5", "fifth");
+    const std::pair<const char*, bool> cases[] = {
+        {"Echo,plain", true},       {"Echo,%zz%,#$s,##$q,@$$$@", true}, {"Echo,#$c##$", true},
+        {"Echo,%A%", false},        {"Echo,%choice%", false},           {"Echo,#5", false},
+        {"Echo,$#2045", false},     {"Echo,%\xE4RA%", false},          {"Echo,#$c%b%", false},
+        {"Echo,%a%%zz%", false},    {"", true},
+    };
+    for (const auto& [text, itself] : cases) {
+        EXPECT_EQ(ExpandsToItself(text, scope), itself) << text;
+        if (ExpandsToItself(text, scope))
+            EXPECT_EQ(ExpandParameter(text, scope), text) << text;
+        else
+            EXPECT_NE(ExpandParameter(text, scope), text) << text;
+    }
+}
+
 TEST(LookupMacroTest, GlobalMacroWinsOverTheScriptOne) {
     MemoryExpansionScope scope;
     EXPECT_EQ(LookupMacro("MyCopy", scope), "MyCopy");

@@ -78,6 +78,39 @@ TEST_F(LinePipelineTest, KeepsTheLineAsWrittenBeforeExpansion) {
     EXPECT_EQ(result.items, (Items{"If", "x", "y", "Equal", "a, b", "Echo", "fifth"}));
 }
 
+// Every form of a line, for lines that take the short ways (no quote, no
+// blank, nothing to expand, nothing to unescape) and lines that do not.
+TEST_F(LinePipelineTest, GivesEachFormOfTheLine) {
+    struct Case {
+        std::string line;
+        Items written;
+        std::string writtenText;
+        Items expanded;
+        Items items;
+    };
+    const std::vector<Case> cases = {
+        {"Echo,a,,b", {"Echo", "a", "", "b"}, "Echo,a,,b", {"Echo", "a", "", "b"}, {"Echo", "a", "", "b"}},
+        {"Echo , a\t,  b c ", {"Echo", "a", "b#$sc"}, "Echo,a,b#$sc", {"Echo", "a", "b#$sc"}, {"Echo", "a", "b c"}},
+        {"Echo,a\tb", {"Echo", "a\tb"}, "Echo,\"a\tb\"", {"Echo", "a\tb"}, {"Echo", "a\tb"}},
+        {"Echo,#$c,#$Q,##$q,@,a@$$$@b", {"Echo", "#$c", "#$Q", "##$q", "@", "a@$$$@b"},
+         "Echo,#$c,#$Q,##$q,@,a@$$$@b", {"Echo", "#$c", "#$Q", "##$q", "@", "a@$$$@b"},
+         {"Echo", ",", "\"", "#$q", "@", "a,b"}},
+        {"Echo,\"x\"y\",z", {"Echo", "x#$qy", "z"}, "Echo,x#$qy,z", {"Echo", "x#$qy", "z"}, {"Echo", "x\"y", "z"}},
+        {"Echo,%Unknown%,#7", {"Echo", "%Unknown%", "#7"}, "Echo,%Unknown%,#7", {"Echo", "%Unknown%", ""},
+         {"Echo", "%Unknown%", ""}},
+        {"Echo,%List%", {"Echo", "%List%"}, "Echo,%List%", {"Echo", "x", "y"}, {"Echo", "x", "y"}},
+        {"Echo,%Said%", {"Echo", "%Said%"}, "Echo,%Said%", {"Echo", "he#$ssaid#$s#$qhi#$q"},
+         {"Echo", "he said \"hi\""}},
+    };
+    for (const Case& c : cases) {
+        const LineItems parts = BuildLineItems(c.line, scope);
+        EXPECT_EQ(parts.writtenItems, c.written) << c.line;
+        EXPECT_EQ(parts.writtenText, c.writtenText) << c.line;
+        EXPECT_EQ(parts.expandedItems, c.expanded) << c.line;
+        EXPECT_EQ(parts.items, c.items) << c.line;
+    }
+}
+
 TEST_F(LinePipelineTest, SubstitutesMacrosBeforeTheLinesOwnParameters) {
     scope.scriptMacros = {{"MyCopy", "FileCopy,%SourceDir%\\x,%TargetDir%"}};
     const LineItems result = BuildLineItems("MyCopy,NOWARN", scope);

@@ -1,6 +1,7 @@
 #include "engine/RunVariables.h"
 
 #include "engine/LineExpansion.h"
+#include "MemoryExpansionScope.h"
 #include "platform/Path.h"
 #include "platform/QSException.h"
 #include "support/TestSupport.h"
@@ -14,6 +15,7 @@
 namespace qs {
 namespace {
 
+using test::MemoryExpansionScope;
 using test::ScopedTempDir;
 using test::writeFile;
 
@@ -220,6 +222,35 @@ TEST_F(VariableScopesTest, RunIsTheExpansionScopeOfItsLines) {
     EXPECT_EQ(LookupMacro("Glob", run), "global");
     RunVariables silent(globals, state);
     EXPECT_EQ(ExpandParameter("$#2045", silent), "");
+}
+
+// Run parameters are one pass in row order that ends once no "#" is left,
+// whether the line is expanded by the parameter store or row by row.
+TEST_F(VariableScopesTest, RunParametersExpandInRowOrderUntilNoMarkerIsLeft) {
+    const struct {
+        const char* text;
+        const char* expected;
+    } cases[] = {
+        {"#1#2", "a-bb"},  // a later row expands an earlier value
+        {"#3", "#1"},      // an earlier row does not
+        {"#4#4", "xx"},
+        {"#10,#$s,##$", "a-b0,#$s,##$"},
+        {"text#$s0,%x%4", "text#$s0,%x%4"},
+    };
+    run.ScriptParams().SetVar("#1", "a-#2");
+    run.ScriptParams().SetVar("#2", "b");
+    run.ScriptParams().SetVar("#3", "#1");
+    run.ScriptParams().SetVar("#4", "x");
+    run.ScriptParams().SetVar("#5", "unused");
+    MemoryExpansionScope rows;
+    rows.runParameters = run.ScriptParams().Rows();
+    for (const auto& c : cases) {
+        EXPECT_EQ(ExpandParameter(c.text, run), c.expected) << c.text;
+        EXPECT_EQ(ExpandParameter(c.text, rows), c.expected) << c.text;
+        // The stores tell the same as the rows whether a name occurs.
+        EXPECT_EQ(ExpandsToItself(c.text, run), ExpandsToItself(c.text, rows)) << c.text;
+        EXPECT_EQ(ExpandsToItself(c.text, run), std::string(c.text) == c.expected) << c.text;
+    }
 }
 
 TEST_F(VariableScopesTest, LoadSectionVariablesMergesUnescaped) {

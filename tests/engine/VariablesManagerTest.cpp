@@ -57,6 +57,34 @@ TEST(VariablesManagerTest, DeleteKeepsTheOtherRowsReachable) {
     EXPECT_EQ(RowsOf(store), (VariableRows{{"%c%", "%c%"}, {"%d%", "D"}}));
 }
 
+// Lookups rule most names out by their length and end bytes before hashing;
+// that must never hide a row, whatever was set, deleted or cleared before.
+TEST(VariablesManagerTest, LookupsFindEveryRowAndOnlyThem) {
+    TVariablesManager store("Test");
+    for (const char* name : {"Mac", "%\xE9t\xE9%", "\x8A", "", "RegWriteX"}) store.SetVar(name, name);
+    for (const char* name : {"mac", "MAC", "%\xC9T\xC9%", "\x9A", "", "regwritex"})
+        EXPECT_TRUE(store.Exists(name)) << name;
+    for (const char* name : {"Ma", "Macs", "Mab", "Nac", "RegWrite", "%\xE9t\xE9", "x"})
+        EXPECT_FALSE(store.Exists(name)) << name;
+    EXPECT_EQ(store.GetVar("\x9A"), "\x8A");
+
+    // The only name of its length and ends goes; another of other ends comes.
+    EXPECT_TRUE(store.Delete("MAC"));
+    EXPECT_FALSE(store.Exists("Mac"));
+    store.SetVar("Zip", "z");
+    EXPECT_EQ(store.GetVar("zIP"), "z");
+    TVariablesManager target("Target");
+    store.MoveMacrosTo(target);
+    EXPECT_EQ(target.GetVar("ZIP"), "z");
+    EXPECT_EQ(target.GetVar("regWRITEx"), "RegWriteX");
+    EXPECT_TRUE(store.Exists("%\xE9T\xE9%"));
+    EXPECT_FALSE(store.Exists("zip"));
+    store.Clear();
+    EXPECT_FALSE(store.Exists("%\xE9t\xE9%"));
+    store.SetVar("%\xE9t\xE9%", "again");
+    EXPECT_EQ(store.GetVar("%\xC9t\xE9%"), "again");
+}
+
 TEST(VariablesManagerTest, NumbersAndBooleans) {
     TVariablesManager store("Test");
     struct Case {
@@ -186,6 +214,33 @@ TEST(VariablesManagerTest, ExpandReplacesRowByRowInOrder) {
     }
     TVariablesManager empty("Empty");
     EXPECT_EQ(empty.Expand("%a%", "%"), "%a%");
+}
+
+// Stores whose names all begin with one caseless byte search for that byte;
+// a name beginning otherwise, a cleared store and names of other bytes must
+// still be found.
+TEST(VariablesManagerTest, ExpandFindsNamesWhateverTheyBeginWith) {
+    TVariablesManager store("Test");
+    for (int i = 0; i < 40; ++i) store.SetVar("%v" + std::to_string(i) + "%", "<" + std::to_string(i) + ">");
+    EXPECT_EQ(store.Expand("a%V7%b%v39%%x%", "%"), "a<7>b<39>%x%");
+    EXPECT_TRUE(store.AnyNameOccurs("..%v1%"));
+    EXPECT_FALSE(store.AnyNameOccurs("%v%%x%v1"));
+    store.SetVar("Mac", "m");
+    EXPECT_EQ(store.Expand("%v1% mAC %x%", "%"), "<1> m %x%");
+    EXPECT_TRUE(store.AnyNameOccurs("xmac"));
+    store.Clear();
+    for (int i = 0; i < 40; ++i) store.SetVar("#" + std::to_string(i), "(" + std::to_string(i) + ")");
+    EXPECT_EQ(store.Expand("#3,#$s,%v1%", "#"), "(3),#$s,%v1%");
+    EXPECT_FALSE(store.AnyNameOccurs("%v1% #$s"));
+    store.Clear();
+    for (const char* name : {"\xE9t\xE9", "\xC9x"}) store.SetVar(name, "E");
+    EXPECT_TRUE(store.AnyNameOccurs("..\xC9T\xC9"));
+    EXPECT_TRUE(store.AnyNameOccurs("\xE9X"));
+    EXPECT_FALSE(store.AnyNameOccurs("\xE9\xE9"));
+    store.Clear();
+    for (const char* name : {"Mac", "Mbc"}) store.SetVar(name, "M");
+    EXPECT_TRUE(store.AnyNameOccurs("xmAC"));
+    EXPECT_EQ(store.Expand("mbc,MAC"), "M,M");
 }
 
 // Large stores look names up by the text's substrings and search again only

@@ -26,7 +26,10 @@ TEST(DecodeParamTest, UndoesEscapesIgnoringCase) {
         // Not escapes: unknown letter, cut short, lone markers.
         {"#$z #$ # $", "#$z #$ # $"},
         {"#", "#"},
+        {"@", "@"},
         {"", ""},
+        // No escape at all: the text as it stands.
+        {"plain text\x01\xFF", "plain text\x01\xFF"},
     };
     for (const auto& [escaped, plain] : cases)
         EXPECT_EQ(DecodeParam(escaped), plain) << "escaped: " << escaped;
