@@ -8,11 +8,6 @@
 
 namespace qs {
 
-const std::string& ItemAt(std::span<const std::string> items, std::size_t index) {
-    static const std::string empty;
-    return index < items.size() ? items[index] : empty;
-}
-
 int WarningKind(bool noWarn) { return noWarn ? LogKind::Success : LogKind::Warning; }
 
 TrailingFlags ParseTrailingFlags(TScriptRunner& run, std::span<const std::string> items, std::size_t& count) {

@@ -61,6 +61,9 @@ void LogFileResult(TScriptRunner& run, std::string_view source, std::string_view
 int WarningKind(bool noWarn);
 
 /// The item at the index, or an empty text past the end.
-const std::string& ItemAt(std::span<const std::string> items, std::size_t index);
+inline const std::string& ItemAt(std::span<const std::string> items, std::size_t index) {
+    static const std::string empty;
+    return index < items.size() ? items[index] : empty;
+}
 
 }  // namespace qs

@@ -287,8 +287,11 @@ bool TScriptRunner::RunSection(std::string_view file, std::string_view section) 
     // The prologue line may have written into the script: its lines are
     // taken as the file holds them now.
     script = LoadScriptFile(file);
-    const std::vector<std::string> lines =
-        script ? *script->JoinedSection(section) : std::vector<std::string>{};
+    // Held, not copied: the parsed copy's lines stay as they are while they
+    // run, even when the file is read again meanwhile.
+    static const std::vector<std::string> kNoLines;
+    const std::shared_ptr<const std::vector<std::string>> joined = script ? script->JoinedSection(section) : nullptr;
+    const std::vector<std::string>& lines = joined ? *joined : kNoLines;
     Ui().SetStatus("Processing commands..");
     Ui().SetProgress(ProgressBar::Script, 0, static_cast<long long>(lines.size()));
     if (lines.empty())

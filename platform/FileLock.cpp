@@ -84,6 +84,18 @@ bool MoveToFreeName(const std::string& from, const std::string& to) {
     return true;
 }
 
+bool WriteWhole(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t written = ::write(fd, bytes.data(), bytes.size());
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            return false;
+        bytes.remove_prefix(static_cast<std::size_t>(written));
+    }
+    return true;
+}
+
 }  // namespace
 
 FileLock::~FileLock() { Release(); }
@@ -149,6 +161,10 @@ bool FileLock::ReplaceWith(std::string_view replacement) {
     const int next = LockFreshFile(from);
     if (next < 0)
         return false;
+    return PutInPlace(from, next);
+}
+
+bool FileLock::PutInPlace(const std::string& from, int next) {
     struct stat current {};
     if (fd_ >= 0 && ::fstat(fd_, &current) == 0 && ::fchown(next, current.st_uid, current.st_gid) != 0) {
         // Only root may give a file away; anyone else already owns what they replace.
@@ -170,7 +186,19 @@ bool FileLock::ReplaceContents(std::string_view bytes) {
     const TemporaryFileBeside temp(path_);
     if (temp.path().empty())
         return false;
-    return WriteFileAtomic(temp.path(), bytes) && ReplaceWith(temp.path());
+    // The new file is ours alone until it is moved into place, so it is
+    // written where it is: writing it beside itself and moving it over
+    // itself would only add a move over an existing file, which ext4 answers
+    // by sending the file to the disk at once.
+    const int next = LockFreshFile(temp.path());
+    if (next < 0)
+        return false;
+    if (!WriteWhole(next, bytes)) {
+        SetLastErrorFromErrno(errno);
+        ::close(next);
+        return false;
+    }
+    return PutInPlace(temp.path(), next);
 }
 
 }  // namespace qs

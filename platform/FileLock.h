@@ -55,6 +55,9 @@ public:
     bool ReplaceContents(std::string_view bytes);
 
 private:
+    /// Moves the locked new file `from` (open as `next`) to the claimed name.
+    bool PutInPlace(const std::string& from, int next);
+
     int fd_ = -1;
     std::string path_;
 };
