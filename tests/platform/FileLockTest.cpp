@@ -1,5 +1,6 @@
 #include "platform/FileLock.h"
 #include "platform/LastError.h"
+#include "support/SmallFileSystem.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -8,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -101,6 +103,30 @@ TEST(FileLockTest, AFreeNameIsNeverWrittenOverAFileAnotherWriterMadeThere) {
     EXPECT_EQ(readFile(file), "ours");
     EXPECT_TRUE(lock.Locked());
     EXPECT_EQ(LockFromAnotherProcess(file), static_cast<int>(ERROR_SHARING_VIOLATION));
+}
+
+// The new file is written where it is made: on a full disk the write fails,
+// the old file stays whole and locked, and the partial file is gone.
+TEST(FileLockTest, AReplacementThatDoesNotFitLeavesTheOldFileAndNothingBeside) {
+    ScopedTempDir dir;
+    test::SmallFileSystem small(dir.file("small"), 64 * 1024);
+    if (!small.mounted())
+        GTEST_SKIP() << small.reason();
+    const std::string file = small.folder() + "/hive";
+    writeFile(file, "old content");
+    FileLock lock;
+    ASSERT_TRUE(lock.Acquire(file));
+    small.Fill(4096);
+
+    EXPECT_FALSE(lock.ReplaceContents(std::string(256 * 1024, 'n')));
+    EXPECT_EQ(GetLastError(), static_cast<unsigned>(ERROR_DISK_FULL));
+    EXPECT_EQ(readFile(file), "old content");
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(small.folder()))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{".filler", "hive"}));
+    EXPECT_EQ(LockFromAnotherProcess(file), static_cast<int>(ERROR_SHARING_VIOLATION)) << "the old file is still held";
 }
 
 }  // namespace
