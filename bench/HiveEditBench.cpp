@@ -203,6 +203,6 @@ void BM_HiveEdit_WholeRun(benchmark::State& state) {
     state.counters["hivexsh_ms"] = 1000 * qs::bench::Median(theirTimes);
     state.counters["ratio"] = qs::bench::Median(ratios);
 }
-BENCHMARK(BM_HiveEdit_WholeRun)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(11);
+BENCHMARK(BM_HiveEdit_WholeRun)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(21);
 
 }  // namespace
