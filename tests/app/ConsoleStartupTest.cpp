@@ -71,6 +71,8 @@ TEST_F(ConsoleStartupTest, LinesShowWhileTheBuildWaitsAndNoWindowCodeIsLoaded) {
     ASSERT_FALSE(maps.empty());
     EXPECT_EQ(maps.find("libQt6"), std::string::npos) << "a console build loads no window libraries";
     EXPECT_EQ(maps.find("quillstack-windows"), std::string::npos);
+    EXPECT_EQ(maps.find("libcrypto"), std::string::npos) << "the digest library waits for the first digest";
+    EXPECT_EQ(maps.find("libcurl"), std::string::npos) << "the network library waits for the first request";
 }
 
 TEST_F(ConsoleStartupTest, EveryLineOfALongBuildArrivesInOrderWhenItEnds) {
