@@ -86,6 +86,20 @@ std::string MakeBaseHive(const std::string& folder) {
     return registry.RegUnLoadKey(HKEY_LOCAL_MACHINE, "Base") == 0 ? file : std::string();
 }
 
+/// The base hive made in the folder; empty, and the benchmark skipped, when it cannot be.
+std::string BaseHiveIn(const std::string& folder, benchmark::State& state) {
+    ForceDirectories(folder);
+    const std::string base = MakeBaseHive(folder);
+    if (base.empty())
+        state.SkipWithError("the base hive could not be made");
+    return base;
+}
+
+/// The script line that writes one value into the mounted hive "Work".
+std::string RegWriteLine(const Write& w) {
+    return "RegWrite,HKLM," + w.type + ",Work\\" + KeyName(w.key) + "," + w.name + "," + w.scriptData;
+}
+
 double Seconds(Clock::time_point from, Clock::time_point to) {
     return std::chrono::duration<double>(to - from).count();
 }
@@ -104,16 +118,13 @@ std::string HivexshScript(const std::vector<Write>& writes) {
 
 void BM_HiveEdit_RegWriteAgainstHivexsh(benchmark::State& state) {
     const std::string folder = ProgramTempFolder() + "hivebench";
-    ForceDirectories(folder);
-    const std::string base = MakeBaseHive(folder);
-    if (base.empty()) {
-        state.SkipWithError("the base hive could not be made");
+    const std::string base = BaseHiveIn(folder, state);
+    if (base.empty())
         return;
-    }
     const std::vector<Write> writes = MixedWrites();
     std::vector<std::string> lines;
     for (const Write& w : writes)
-        lines.push_back("RegWrite,HKLM," + w.type + ",Work\\" + KeyName(w.key) + "," + w.name + "," + w.scriptData);
+        lines.push_back(RegWriteLine(w));
     const std::string scriptFile = folder + "/setval.txt";
     WriteFileAtomic(scriptFile, HivexshScript(writes));
     const std::string oursFile = folder + "/ours.hiv", theirsFile = folder + "/theirs.hiv";
@@ -159,17 +170,14 @@ BENCHMARK(BM_HiveEdit_RegWriteAgainstHivexsh)->UseManualTime()->Unit(benchmark::
 
 void BM_HiveEdit_WholeRun(benchmark::State& state) {
     const std::string folder = ProgramTempFolder() + "hivewhole";
-    ForceDirectories(folder);
-    const std::string base = MakeBaseHive(folder);
-    if (base.empty()) {
-        state.SkipWithError("the base hive could not be made");
+    const std::string base = BaseHiveIn(folder, state);
+    if (base.empty())
         return;
-    }
     const std::vector<Write> writes = MixedWrites();
     const std::string oursFile = folder + "/ours.hiv", theirsFile = folder + "/theirs.hiv";
     std::vector<std::string> lines{"RegHiveLoad,Work," + oursFile};
     for (const Write& w : writes)
-        lines.push_back("RegWrite,HKLM," + w.type + ",Work\\" + KeyName(w.key) + "," + w.name + "," + w.scriptData);
+        lines.push_back(RegWriteLine(w));
     lines.push_back("RegHiveUnload,Work");
     const qs::bench::ConsoleProject project(folder + "/home");
     const std::vector<std::string> ours = project.Command(lines);

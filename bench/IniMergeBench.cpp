@@ -1,6 +1,7 @@
 // In-process micro benchmark of IniMerge as the keys grow: twice the
 // sections of twice the keys each is 4x the keys, and should take about 4x
 // the time. Whole runs of the command are in TextIniWholeRunBench.cpp.
+#include "MergeIniText.h"
 #include "engine/IniCommands.h"
 #include "platform/FileSystem.h"
 #include "platform/TempFolder.h"
@@ -11,24 +12,13 @@
 
 namespace {
 
-std::string MergeIni(int sections, int keys, bool half, const std::string& value) {
-    std::string text;
-    for (int s = 0; s < sections; ++s) {
-        text += "[Section" + std::to_string(s) + "]\r\n";
-        for (int k = half ? 1 : 0; k < keys; k += half ? 2 : 1)
-            text += "Key" + std::to_string(k) + "=" + value + std::to_string(s * keys + k) + "\r\n";
-        text += "\r\n";
-    }
-    return text;
-}
-
 void BM_IniMerge_InProcess(benchmark::State& state) {
     const int sections = static_cast<int>(state.range(0));
     const std::string folder = qs::ProgramTempFolder();
     const std::string source = folder + "merge-source.ini";
     const std::string target = folder + "merge-target.ini";
-    const std::string targetBytes = MergeIni(sections, sections, true, "old");
-    qs::WriteFileAtomic(source, MergeIni(sections, sections, false, "new"));
+    const std::string targetBytes = qs::bench::MergeIni(sections, sections, true, "old");
+    qs::WriteFileAtomic(source, qs::bench::MergeIni(sections, sections, false, "new"));
     for (auto _ : state) {
         state.PauseTiming();
         qs::WriteFileAtomic(target, targetBytes);

@@ -11,6 +11,7 @@
 // script (what a run costs before any work). For memory figures run these
 // alone (--benchmark_filter=WholeRun): see ConsoleRunTiming.h.
 #include "ConsoleRunTiming.h"
+#include "MergeIniText.h"
 
 #include <benchmark/benchmark.h>
 
@@ -140,19 +141,6 @@ void BM_TxtAddLine_Append_WholeRun(benchmark::State& state) {
 void BM_TxtReplace_WholeRun(benchmark::State& state) {
     TextEditAgainstSed(state, {"TXTReplace,{f},alpha,omega", "TXTReplace,{f},omega,alpha"},
                        {{"sed", "-i", "s/alpha/omega/gI"}, {"sed", "-i", "s/omega/alpha/gI"}});
-}
-
-/// An ini of the sections with the keys; `half` keeps every other key, so a
-/// merge into it both replaces and adds.
-std::string MergeIni(int sections, int keys, bool half, const std::string& value) {
-    std::string text;
-    for (int s = 0; s < sections; ++s) {
-        text += "[Section" + std::to_string(s) + "]\r\n";
-        for (int k = half ? 1 : 0; k < keys; k += half ? 2 : 1)
-            text += "Key" + std::to_string(k) + "=" + value + std::to_string(s * keys + k) + "\r\n";
-        text += "\r\n";
-    }
-    return text;
 }
 
 /// IniMerge at two sizes, 4x the keys apart (twice the sections of twice the

@@ -84,18 +84,6 @@ bool MoveToFreeName(const std::string& from, const std::string& to) {
     return true;
 }
 
-bool WriteWhole(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        const ssize_t written = ::write(fd, bytes.data(), bytes.size());
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0)
-            return false;
-        bytes.remove_prefix(static_cast<std::size_t>(written));
-    }
-    return true;
-}
-
 }  // namespace
 
 FileLock::~FileLock() { Release(); }
@@ -193,7 +181,7 @@ bool FileLock::ReplaceContents(std::string_view bytes) {
     const int next = LockFreshFile(temp.path());
     if (next < 0)
         return false;
-    if (!WriteWhole(next, bytes)) {
+    if (!WriteAll(next, bytes)) {
         SetLastErrorFromErrno(errno);
         ::close(next);
         return false;

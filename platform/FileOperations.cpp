@@ -112,14 +112,8 @@ bool CopyBytes(int in, int out, off_t size) {
         } else {
             buffer.resize(1 << 20);
             n = ::read(in, buffer.data(), buffer.size());
-            for (ssize_t done = 0; n > 0 && done < n;) {
-                ssize_t w = ::write(out, buffer.data() + done, static_cast<size_t>(n - done));
-                if (w < 0 && errno == EINTR)
-                    continue;
-                if (w < 0)
-                    return false;
-                done += w;
-            }
+            if (n > 0 && !WriteAll(out, std::string_view(buffer.data(), static_cast<size_t>(n))))
+                return false;
         }
         if (n < 0 && errno == EINTR)
             continue;

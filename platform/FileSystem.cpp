@@ -40,19 +40,6 @@ bool Fail(int err, const std::string& host) {
     return false;
 }
 
-bool WriteAll(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        ssize_t n = ::write(fd, bytes.data(), bytes.size());
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        bytes.remove_prefix(static_cast<size_t>(n));
-    }
-    return true;
-}
-
 // The process umask, read without changing it (changing it, even briefly,
 // would race with files created meanwhile).
 mode_t ProcessUmask() {
@@ -289,6 +276,19 @@ bool FileReplacement::Commit() {
         return Failed(SetLastErrorForPath(err, target_));
     }
     temp_.clear();
+    return true;
+}
+
+bool WriteAll(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        ssize_t n = ::write(fd, bytes.data(), bytes.size());
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        bytes.remove_prefix(static_cast<size_t>(n));
+    }
     return true;
 }
 

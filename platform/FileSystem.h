@@ -100,6 +100,10 @@ private:
     unsigned error_ = 0;
 };
 
+/// Writes all the bytes to an open descriptor, going on after interruptions;
+/// false (errno set) when a write fails.
+bool WriteAll(int fd, std::string_view bytes);
+
 /// Replaces the file's contents with `bytes` (see FileReplacement).
 bool WriteFileAtomic(std::string_view path, std::string_view bytes);
 

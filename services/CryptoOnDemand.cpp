@@ -3,11 +3,14 @@
 // and mapping and relocating the library cost every start of the program
 // about a millisecond. These definitions stand in for the entry points the
 // program calls and hand each call on to the loaded library.
+#include "services/LibraryOnDemand.h"
+
 #include <openssl/evp.h>
 
-#include <dlfcn.h>
-
 namespace {
+
+using qs::FindEntry;
+using qs::LoadLibraryForGood;
 
 struct CryptoLibrary {
     decltype(&EVP_MD_CTX_new) contextNew = nullptr;
@@ -20,26 +23,18 @@ struct CryptoLibrary {
     bool Loaded() const { return contextNew && contextFree && md5 && digestInit && digestUpdate && digestFinal; }
 };
 
-template <typename Function>
-void Find(void* library, const char* name, Function& function) {
-    function = reinterpret_cast<Function>(dlsym(library, name));
-}
-
 /// The library's entry points; all null when it cannot be loaded, so every
 /// digest fails as one the library could not compute.
 const CryptoLibrary& Crypto() {
     static const CryptoLibrary crypto = [] {
         CryptoLibrary found;
-        // Loaded for good: a digest context may live as long as the program.
-        void* library = dlopen("libcrypto.so.3", RTLD_NOW | RTLD_LOCAL);
-        if (!library)
-            return found;
-        Find(library, "EVP_MD_CTX_new", found.contextNew);
-        Find(library, "EVP_MD_CTX_free", found.contextFree);
-        Find(library, "EVP_md5", found.md5);
-        Find(library, "EVP_DigestInit_ex", found.digestInit);
-        Find(library, "EVP_DigestUpdate", found.digestUpdate);
-        Find(library, "EVP_DigestFinal_ex", found.digestFinal);
+        void* library = LoadLibraryForGood("libcrypto.so.3");
+        FindEntry(library, "EVP_MD_CTX_new", found.contextNew);
+        FindEntry(library, "EVP_MD_CTX_free", found.contextFree);
+        FindEntry(library, "EVP_md5", found.md5);
+        FindEntry(library, "EVP_DigestInit_ex", found.digestInit);
+        FindEntry(library, "EVP_DigestUpdate", found.digestUpdate);
+        FindEntry(library, "EVP_DigestFinal_ex", found.digestFinal);
         return found.Loaded() ? found : CryptoLibrary{};
     }();
     return crypto;

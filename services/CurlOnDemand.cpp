@@ -3,13 +3,16 @@
 // milliseconds at every start of the program, and most runs never go on the
 // network. The program does not link libcurl: these definitions stand in for
 // the entry points it calls and hand each call on to the loaded library.
-#include <curl/curl.h>
+#include "services/LibraryOnDemand.h"
 
-#include <dlfcn.h>
+#include <curl/curl.h>
 
 #include <cstdarg>
 
 namespace {
+
+using qs::FindEntry;
+using qs::LoadLibraryForGood;
 
 struct CurlLibrary {
     decltype(&curl_global_init) globalInit = nullptr;
@@ -25,27 +28,19 @@ struct CurlLibrary {
     }
 };
 
-template <typename Function>
-void Find(void* library, const char* name, Function& function) {
-    function = reinterpret_cast<Function>(dlsym(library, name));
-}
-
 /// The library's entry points; all null when it cannot be loaded, so every
 /// request fails as one that libcurl could not start.
 const CurlLibrary& Curl() {
     static const CurlLibrary curl = [] {
         CurlLibrary found;
-        // Loaded for good: a handle may live as long as the program.
-        void* library = dlopen("libcurl.so.4", RTLD_NOW | RTLD_LOCAL);
-        if (!library)
-            return found;
-        Find(library, "curl_global_init", found.globalInit);
-        Find(library, "curl_easy_init", found.easyInit);
-        Find(library, "curl_easy_setopt", found.easySetopt);
-        Find(library, "curl_easy_perform", found.easyPerform);
-        Find(library, "curl_easy_getinfo", found.easyGetinfo);
-        Find(library, "curl_easy_cleanup", found.easyCleanup);
-        Find(library, "curl_easy_strerror", found.easyStrerror);
+        void* library = LoadLibraryForGood("libcurl.so.4");
+        FindEntry(library, "curl_global_init", found.globalInit);
+        FindEntry(library, "curl_easy_init", found.easyInit);
+        FindEntry(library, "curl_easy_setopt", found.easySetopt);
+        FindEntry(library, "curl_easy_perform", found.easyPerform);
+        FindEntry(library, "curl_easy_getinfo", found.easyGetinfo);
+        FindEntry(library, "curl_easy_cleanup", found.easyCleanup);
+        FindEntry(library, "curl_easy_strerror", found.easyStrerror);
         return found.Loaded() ? found : CurlLibrary{};
     }();
     return curl;

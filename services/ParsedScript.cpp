@@ -13,15 +13,6 @@ namespace {
 constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
 constexpr std::string_view kContinuation = ",\\";
 
-std::string_view Trimmed(std::string_view line) {
-    const auto blank = [](char c) { return static_cast<unsigned char>(c) <= ' '; };
-    while (!line.empty() && blank(line.front()))
-        line.remove_prefix(1);
-    while (!line.empty() && blank(line.back()))
-        line.remove_suffix(1);
-    return line;
-}
-
 }  // namespace
 
 ParsedScript::ParsedScript(std::string bytes) : bytes_(std::move(bytes)) {
@@ -34,7 +25,7 @@ ParsedScript::ParsedScript(std::string bytes) : bytes_(std::move(bytes)) {
         if (length > 0 && bytes_[end - 1] == '\r')
             --length;
         const std::string_view line(bytes_.data() + pos, length);
-        if (Trimmed(line).starts_with('[')) {
+        if (TrimView(line).starts_with('[')) {
             headers_.push_back(lines_.size());
             if (const std::optional<std::string_view> name = SectionHeaderName(line))
                 bodies_[AnsiUpperCase(*name)].push_back(lines_.size() + 1);
@@ -73,7 +64,7 @@ std::vector<std::string> ParsedScript::UnreadableHeaders() const {
     std::vector<std::string> found;
     for (const std::size_t header : headers_)
         if (!SectionHeaderName(Line(header)))
-            found.emplace_back(Trimmed(Line(header)));
+            found.emplace_back(TrimView(Line(header)));
     return found;
 }
 

@@ -48,13 +48,7 @@ std::optional<KeyLine> SplitKeyLine(std::string_view trimmed) {
     std::size_t eq = trimmed.find('=');
     if (eq == std::string_view::npos)
         return std::nullopt;
-    std::string_view key = trimmed.substr(0, eq);
-    std::string_view value = trimmed.substr(eq + 1);
-    while (!key.empty() && static_cast<unsigned char>(key.back()) <= ' ')
-        key.remove_suffix(1);
-    while (!value.empty() && static_cast<unsigned char>(value.front()) <= ' ')
-        value.remove_prefix(1);
-    return KeyLine{key, value};
+    return KeyLine{TrimView(trimmed.substr(0, eq)), TrimView(trimmed.substr(eq + 1))};
 }
 
 enum class ScanResult { NoFile, NoSection, Found };

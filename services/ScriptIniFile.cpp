@@ -18,16 +18,6 @@ namespace qs {
 
 namespace {
 
-// Blanks and control characters, as the script language trims.
-std::string_view TrimmedView(std::string_view line) {
-    const auto blank = [](char c) { return static_cast<unsigned char>(c) <= ' '; };
-    while (!line.empty() && blank(line.front()))
-        line.remove_prefix(1);
-    while (!line.empty() && blank(line.back()))
-        line.remove_suffix(1);
-    return line;
-}
-
 constexpr std::string_view kLineEnd = "\r\n";
 constexpr std::string_view kLineBreakEscape = "#$X";
 
@@ -108,13 +98,13 @@ std::string EncodeLineBreaks(std::string_view text) {
 }
 
 std::optional<std::string_view> SectionHeaderName(std::string_view line) {
-    const std::string_view trimmed = TrimmedView(line);
+    const std::string_view trimmed = TrimView(line);
     if (!trimmed.starts_with('['))
         return std::nullopt;
     const std::size_t close = trimmed.find(']');
     if (close == std::string_view::npos)
         return std::nullopt;
-    return TrimmedView(trimmed.substr(1, close - 1));
+    return TrimView(trimmed.substr(1, close - 1));
 }
 
 std::string IniRead(std::string_view file, std::string_view section, std::string_view key,
@@ -266,7 +256,7 @@ bool NamesKey(std::string_view line, std::string_view key) {
 template <typename Lines>
 auto KeyLinesEnd(Lines& lines, std::string_view key) {
     return std::find_if(lines.begin(), lines.end(), [&](std::string_view line) {
-        return TrimmedView(line).starts_with('[') && !NamesKey(line, key);
+        return TrimView(line).starts_with('[') && !NamesKey(line, key);
     });
 }
 

@@ -286,14 +286,6 @@ bool IsMultiStringType(std::string_view lowerType) { return lowerType == "0x7"; 
 
 }  // namespace
 
-std::string RegValueTextFromParams(const std::vector<std::string>& params) {
-    if (params.size() < 3)
-        return {};
-    const std::string type = AsciiLowerCase(params[2]);
-    const std::vector<std::string> items = DecodedDataItems(params);
-    return ValueTextFromItems(type, items, IsMultiStringType(type) ? MultiStrings(items) : items);
-}
-
 RegWritePlan PlanRegWrite(std::string_view type, std::string_view textType, std::span<const std::string> items) {
     RegWritePlan plan;
     const std::string dataType = AsciiLowerCase(type);

@@ -65,26 +65,23 @@ std::string GetProgramFilesDir64(const DetectedSystem& system);
 
 // ---- Registry ----------------------------------------------------------
 
-/// The text the RegWrite command logs for its parameters (the command word
-/// first, then root, type, key, value name and the data items):
-///  - "0x1", "0x2": the first data item, unescaped;
-///  - "0x3": the data items unescaped, double quotes removed, joined by ",";
+/// What RegWriteValue stores for a type and the unescaped data items, and
+/// the text the RegWrite command logs for them, worked out together. The
+/// text follows `textType` (a line's type item as expanded), lower-cased:
+///  - "0x1", "0x2": the first data item;
+///  - "0x3": the data items, double quotes removed, joined by ",";
 ///  - "0x4": with four data items, the number they make (first item the
 ///    lowest byte) in decimal; otherwise the first data item read as a 64-bit
 ///    number; empty when it is not one;
-///  - "0x7": each data item unescaped in "[" and "]", joined by ",".
-/// Other types give an empty text. The type is compared in lower case.
-std::string RegValueTextFromParams(const std::vector<std::string>& params);
-
-/// What RegWriteValue stores for a type and the unescaped data items, and
-/// the text the RegWrite command logs for them (with `textType` as the type;
-/// a line's type item as expanded), worked out together.
+///  - "0x7": the strings the value stores (see RegWriteValue), each in "["
+///    and "]", joined by ",".
+/// Other types give an empty text.
 struct RegWritePlan {
     bool fits = true;   ///< false: the data items do not fit the type (nothing may be written)
     bool write = true;  ///< false: the type stores nothing (only the key is made)
     unsigned type = REG_NONE;
     std::string data;
-    std::string text;  ///< as RegValueTextFromParams gives it
+    std::string text;
 };
 RegWritePlan PlanRegWrite(std::string_view type, std::string_view textType, std::span<const std::string> items);
 

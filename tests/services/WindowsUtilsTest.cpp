@@ -2,6 +2,7 @@
 
 #include "platform/LastError.h"
 #include "platform/Process.h"
+#include "services/ParamEscapes.h"
 
 #include <gtest/gtest.h>
 
@@ -124,7 +125,16 @@ TEST_F(WindowsUtilsRegistryTest, RootNamesChooseTheRootAndOthersMeanTheCurrentUs
     }
 }
 
-TEST(RegValueTextFromParamsTest, GivesTheLoggedTextOfEachType) {
+/// The text RegWrite logs for a line's parameters (command word, root, type,
+/// key, value name, data items), its data items unescaped as a line's are.
+std::string LoggedText(const std::vector<std::string>& params) {
+    std::vector<std::string> items;
+    for (std::size_t i = 5; i < params.size(); ++i) items.push_back(DecodeParam(params[i]));
+    const std::string type = params.size() > 2 ? params[2] : std::string();
+    return PlanRegWrite(type, type, items).text;
+}
+
+TEST(RegWritePlanTest, GivesTheLoggedTextOfEachType) {
     struct Case {
         const char* type;
         std::vector<std::string> data;
@@ -144,9 +154,9 @@ TEST(RegValueTextFromParamsTest, GivesTheLoggedTextOfEachType) {
         {"0x7", {"a#$cb#$c#$qc,d#$q"}, "[a],[b],[c,d]"},
         {"0x0", {"x"}, ""},
     };
-    for (const auto& c : cases) EXPECT_EQ(RegValueTextFromParams(Line(c.type, c.data)), c.text) << c.type;
-    EXPECT_EQ(RegValueTextFromParams({"RegWrite", "HKLM", "0x1", "Key", "Name"}), "");
-    EXPECT_EQ(RegValueTextFromParams({"RegWrite"}), "");
+    for (const auto& c : cases) EXPECT_EQ(LoggedText(Line(c.type, c.data)), c.text) << c.type;
+    EXPECT_EQ(LoggedText({"RegWrite", "HKLM", "0x1", "Key", "Name"}), "");
+    EXPECT_EQ(LoggedText({"RegWrite"}), "");
 }
 
 TEST_F(WindowsUtilsRegistryTest, DeletesValuesAndKeyTrees) {
