@@ -24,6 +24,9 @@
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace {
 
 using namespace qs;
@@ -100,6 +103,20 @@ std::string RegWriteLine(const Write& w) {
     return "RegWrite,HKLM," + w.type + ",Work\\" + KeyName(w.key) + "," + w.name + "," + w.scriptData;
 }
 
+/// Fresh copies of the base hive for both sides, already on the disk: the
+/// copies are the benchmark's own writes, and left in flight they would make
+/// whichever run waits on the disk (a discard, a replaced file) pay for them.
+void FreshCopies(const std::string& base, const std::vector<std::string>& copies) {
+    for (const std::string& copy : copies) {
+        CopyFile(base, copy, false);
+        const int fd = ::open(copy.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd >= 0) {
+            ::fsync(fd);
+            ::close(fd);
+        }
+    }
+}
+
 double Seconds(Clock::time_point from, Clock::time_point to) {
     return std::chrono::duration<double>(to - from).count();
 }
@@ -133,8 +150,7 @@ void BM_HiveEdit_RegWriteAgainstHivexsh(benchmark::State& state) {
     // phase reports its median over the iterations.
     std::vector<double> ours, load, edit, unload, hivex, ratio;
     for (auto _ : state) {
-        CopyFile(base, oursFile, false);
-        CopyFile(base, theirsFile, false);
+        FreshCopies(base, {oursFile, theirsFile});
         Engine engine(folder);
         const auto start = Clock::now();
         engine.runner->ExecuteLine("RegHiveLoad,Work," + oursFile);
@@ -187,8 +203,7 @@ void BM_HiveEdit_WholeRun(benchmark::State& state) {
     std::vector<double> ourTimes, theirTimes, ratios;
     bool oursFirst = true;
     for (auto _ : state) {
-        CopyFile(base, oursFile, false);
-        CopyFile(base, theirsFile, false);
+        FreshCopies(base, {oursFile, theirsFile});
         double mine = 0, theirs = 0;
         for (int turn = 0; turn < 2; ++turn) {
             if ((turn == 0) == oursFirst)
