@@ -11,6 +11,7 @@
 #include "platform/LastError.h"
 #include "platform/QSException.h"
 #include "platform/Text.h"
+#include "services/AddressText.h"
 
 #include <algorithm>
 #include <cctype>
@@ -583,6 +584,8 @@ std::vector<std::string> FillVariablesTable(const TVariablesManager& store, cons
         return rows;
     for (const auto& [name, stored] : store.Rows()) {
         std::string value = SameTextAnsi(name, "%BaseDir%") ? stored : ShortenBaseDir(stored, state.BaseDir);
+        if (value.find("://") != std::string::npos)
+            value = HideAddressPasswords(value);
         std::string shown = value.empty() ? "&nbsp;" : EscapeHtml(value);
         rows.push_back("<tr><td>" + EscapeHtml(name) + "</td><td>" + shown + "</td></tr>");
     }

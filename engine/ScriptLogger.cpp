@@ -3,6 +3,7 @@
 #include "engine/ProgramState.h"
 #include "engine/UiHost.h"
 #include "platform/Text.h"
+#include "services/AddressText.h"
 
 #include <algorithm>
 #include <cctype>
@@ -268,6 +269,10 @@ void LogProcessLine(const LogTarget& target, std::string_view text, int kind) {
     static thread_local std::string spare;
     std::string line = std::move(spare);
     ShortenBaseDirInto(line, text, state.BaseDir);
+    // Whatever a line quotes (a variable's value, an echoed text, a called
+    // section's parameters), a password written into an address never shows.
+    if (line.find("://") != std::string::npos)
+        line = HideAddressPasswords(line);
     Append(target, line, shownKind);
     if (line.capacity() <= kKeptBuffer)
         spare = std::move(line);

@@ -4,6 +4,7 @@
 #include "platform/LastError.h"
 #include "platform/QSException.h"
 #include "platform/Text.h"
+#include "services/AddressText.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -87,7 +88,11 @@ void TRootLogger::Log(std::string_view category, std::uint8_t level, std::string
     line += "] {";
     line += category;
     line += "} ";
-    line += message;
+    // A password written into an address never reaches the log file.
+    if (message.find("://") != std::string_view::npos)
+        line += HideAddressPasswords(message);
+    else
+        line += message;
     for (TLogAppender* appender : appenders_) appender->Append(line);
 }
 

@@ -8,6 +8,8 @@
 // ever writes a password to a log or an error text.
 #pragma once
 
+#include "services/AddressText.h"
+
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -66,30 +68,6 @@ void ApplyProxyServer(std::string_view proxyServer, TLoginData& data);
 /// Settings key when its "ProxyEnable" is 1, first of HKEY_LOCAL_MACHINE,
 /// then of HKEY_CURRENT_USER, which wins.
 void ApplyBrowserProxy(Registry& registry, TLoginData& data);
-
-/// The host part of an address: the text after "://" (all of it when there
-/// is none) and after a "user:password@", up to the first "/", "?" or "#".
-/// A port stays on it ("host:8080").
-std::string HostOfAddress(std::string_view address);
-
-/// The address as it may be shown in a log line, a developer log or a window:
-/// a password written into it ("http://user:secret@host/") becomes "***", so
-/// the user name still tells which account was used.
-std::string ShownAddress(std::string_view address);
-/// A line that may quote addresses (a script line logged as written) with
-/// the password of each hidden as ShownAddress hides it; an address ends at
-/// a blank, a comma or a double quote there.
-std::string HideAddressPasswords(std::string_view text);
-
-/// The address as it is requested. Blanks become "%20" and a "#" becomes
-/// "%23": a download names a file, and a name may hold a "#" (a fragment
-/// would only cut the name short and fetch another file).
-std::string RequestAddress(std::string_view address);
-
-/// A relative path as part of an address: every byte other than letters,
-/// digits, "-._~" and the "/" separators is percent-encoded, so "#", "?",
-/// "%" and blanks in names still lead to the file.
-std::string PercentEncodedPath(std::string_view path);
 
 /// Receives the bytes of a download in order; false stops the transfer (the
 /// last error tells why).

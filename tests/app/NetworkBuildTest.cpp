@@ -132,16 +132,24 @@ TEST_F(NetworkBuildTest, OnlyTheProgramsOwnProxySettingsApply) {
 }
 
 // Neither the console, the HTML log nor the developer log shows a password
-// written into an address, whether the download succeeds or fails, and
-// with the lines logged as written too.
+// written into an address, whether the download succeeds or fails, with the
+// lines logged as written too, and wherever a line quotes the address: a
+// variable's value, an echoed text, a called section's parameters, the
+// page's table of variables.
 TEST_F(NetworkBuildTest, APasswordInAnAddressNeverShows) {
     LoopbackHttpServer server(std::map<std::string, std::string>{{"/data.txt", "secret data"}});
-    writeFile(SettingsFile(), "[Main]\r\nDebugLogEnabled=true\r\nLogOriginal=True\r\n");
+    writeFile(SettingsFile(), "[Main]\r\nDebugLogEnabled=true\r\nLogOriginal=True\r\nShowVariables=1\r\n");
     const std::string port = std::to_string(server.port());
     const std::string logFile = temp.file("log.html");
     const ProgramRun run = Build({"WebGet,http://user:Pa55word@127.0.0.1:" + port + "/data.txt," + Target(),
+                                  "WebGet,http://user:Pa55 w0rd@127.0.0.1:" + port + "/data.txt," + Target("b.txt"),
+                                  "Set,%mirror%,http://user:Pa55word@127.0.0.1:" + port + "/data.txt",
+                                  "Echo,Mirror: %mirror%",
+                                  "Exec,%ScriptFile%,Mirror,%mirror%",
                                   "WebGet,http://user:Pa55word@127.0.0.1:" + port + "/missing," + Target("m.txt"),
-                                  "WebGet,ftp://ftpuser:Pa55word@127.0.0.1:1/x.bin," + Target("x.bin")},
+                                  "WebGet,ftp://ftpuser:Pa55word@127.0.0.1:1/x.bin," + Target("x.bin"),
+                                  "[Mirror]",
+                                  "Echo,Called with #1"},
                                  {}, {"/log=" + logFile});
 
     EXPECT_EQ(readFile(Target()), "secret data") << run.out;
@@ -154,6 +162,14 @@ TEST_F(NetworkBuildTest, APasswordInAnAddressNeverShows) {
     const std::string developerLog = readFile(temp.file("Quillstack.log"));
     EXPECT_NE(developerLog.find("Download of http://user:***@127.0.0.1"), std::string::npos) << developerLog;
     EXPECT_EQ(developerLog.find("Pa55word"), std::string::npos) << developerLog;
+    EXPECT_FALSE(LineStarting(run, "Mirror: http://user:***@127.0.0.1:" + port).empty()) << run.out;
+    EXPECT_FALSE(LineStarting(run, "Called with http://user:***@127.0.0.1:" + port).empty()) << run.out;
+    EXPECT_NE(page.find("<td>http://user:***@127.0.0.1:" + port + "/data.txt</td>"), std::string::npos) << page;
+    EXPECT_NE(developerLog.find("with params=http://user:***@"), std::string::npos) << developerLog;
+    // A password holding a blank is hidden whole.
+    EXPECT_EQ(readFile(Target("b.txt")), "secret data") << run.out;
+    for (const std::string* shown : {&run.out, &run.err, &page, &developerLog})
+        EXPECT_EQ(shown->find("w0rd"), std::string::npos) << *shown;
 }
 
 // A "#" is part of the name, as blanks are: both are sent encoded.

@@ -111,6 +111,17 @@ TEST(AddressTextTest, PasswordsAreHiddenAndNamesEncoded) {
         EXPECT_EQ(ShownAddress(c.written), c.shown) << c.written;
     EXPECT_EQ(HideAddressPasswords("WebGet,http://a:b@h/x,\"ftp://c:d@h/y\",http://h:80/z"),
               "WebGet,http://a:***@h/x,\"ftp://c:***@h/y\",http://h:80/z");
+    // Lines and messages: an address keeps its item's blanks, so a password
+    // holding one is hidden whole; text after an address stays as it is.
+    const Case lines[] = {
+        {"WebGet,http://u:pa ss@h/x,%t%", "WebGet,http://u:***@h/x,%t%"},
+        {"Echo,\"ftp://u:a b c@h/x\" done", "Echo,\"ftp://u:***@h/x\" done"},
+        {"Get http://h:8080/file to x@y failed", "Get http://h:8080/file to x@y failed"},
+        {"Get http://h/a.txt, then http://u:p w@h/b", "Get http://h/a.txt, then http://u:***@h/b"},
+        {"WebGet,http://u:p@h/x\tftp://v:q r@h/y", "WebGet,http://u:***@h/x\tftp://v:***@h/y"},
+    };
+    for (const Case& c : lines)
+        EXPECT_EQ(HideAddressPasswords(c.written), c.shown) << c.written;
 
     // The online test goes to the host alone, never to the user's name.
     const Case hosts[] = {
