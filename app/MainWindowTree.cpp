@@ -278,14 +278,14 @@ void TForm1::FollowEditedScript(const std::string& scriptFile) {
     tree_.ForEachNode([&](TTreeNode& node) {
         if (!node.Data.IsItem() || node.Data.FileName != scriptFile)
             return true;
-        TNodeData& data = node.Data;
-        data.Title = header.Title;
-        data.Description = header.Description;
-        data.Version = header.Version;
-        data.Author = header.Author;
-        data.Contact = header.Contact;
-        data.Credits = header.Credits;
-        data.Date = header.Date;
+        TNodeData& item = node.Data;
+        item.Title = header.Title;
+        item.Description = header.Description;
+        item.Version = header.Version;
+        item.Author = header.Author;
+        item.Contact = header.Contact;
+        item.Credits = header.Credits;
+        item.Date = header.Date;
         node.Text = header.Title;
         treeView_->ShowNodeText(node);
         return true;
