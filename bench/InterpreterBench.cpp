@@ -36,8 +36,8 @@ void StandInIf(CommandCall& call) {
     if (!same)
         return;
     std::string embedded = call.U[4];
-    for (std::size_t i = 5; i < call.parts.expandedItems.size(); ++i)
-        embedded += "," + call.parts.expandedItems[i];
+    for (std::size_t i = 5; i < call.parts.ExpandedItems().size(); ++i)
+        embedded += "," + call.parts.ExpandedItems()[i];
     call.run.ExecuteLine(embedded);
 }
 

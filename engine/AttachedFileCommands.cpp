@@ -147,7 +147,7 @@ bool NamesArePlain(TScriptRunner& run, std::string_view command, std::initialize
 void CmdEncode(CommandCall& call) {
     TScriptRunner& run = call.run;
     const std::vector<std::string>& U = call.U;
-    const std::string codec = U.size() == 5 ? ItemAt(call.parts.expandedItems, 4) : std::string(kBuiltInCodecName);
+    const std::string codec = U.size() == 5 ? ItemAt(call.parts.ExpandedItems(), 4) : std::string(kBuiltInCodecName);
     const std::string operands = Op(ItemAt(U, 1)) + " " + run.LangLog("!#2078") + " " + Op(ItemAt(U, 2)) + " " +
                                  run.LangLog("!#2199") + " " + Op(ItemAt(U, 3));
     if (!NamesArePlain(run, "Encode", {ItemAt(U, 2)}))

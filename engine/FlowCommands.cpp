@@ -123,7 +123,7 @@ struct OutParameter {
 /// current value of its variable (the "OUT:" dropped from the expanded item).
 std::vector<OutParameter> TakeOutParameters(const LineItems& parts, std::vector<std::string>& passed) {
     std::vector<OutParameter> outs;
-    if (JoinLineItems(parts.expandedItems).find(std::string(",") + std::string(kOutPrefix)) == std::string::npos)
+    if (JoinLineItems(parts.ExpandedItems()).find(std::string(",") + std::string(kOutPrefix)) == std::string::npos)
         return outs;
     for (std::size_t i = kRunParametersFrom; i < parts.writtenItems.size(); ++i) {
         const std::string& written = parts.writtenItems[i];
@@ -145,7 +145,7 @@ void CmdRun(CommandCall& call) {
         return RefuseNestedCall(run, "Run", section, file);
 
     ParameterLevel parameters(run.Vars);
-    std::vector<std::string> passed = ItemsFrom(call.parts.expandedItems, kRunParametersFrom);
+    std::vector<std::string> passed = ItemsFrom(call.parts.ExpandedItems(), kRunParametersFrom);
     const std::vector<OutParameter> outs = TakeOutParameters(call.parts, passed);
     SetRunParams(run, JoinCommaText(passed), 0);
     BlockLevel block(run);
@@ -244,7 +244,7 @@ void CmdLoop(CommandCall& call) {
     {
         LoopRunningFlag running(state);
         ParameterLevel parameters(run.Vars);
-        SetRunParams(run, JoinCommaText(ItemsFrom(call.parts.expandedItems, kLoopParametersFrom)), 0);
+        SetRunParams(run, JoinCommaText(ItemsFrom(call.parts.ExpandedItems(), kLoopParametersFrom)), 0);
         RunLoopPasses(run, range, file, section);
     }
     run.Log("Loop - " + run.LangLog("!#2130") + " [" + section + "] " + run.LangLog("!#2029") + " [" + file + "]",
@@ -338,7 +338,7 @@ bool RunCalledScript(TScriptRunner& run, std::string_view file, std::string_view
 void CmdExec(CommandCall& call) {
     const std::string& file = Item(call.U, 1);
     const std::string section = call.U.size() > 2 ? call.U[2] : std::string(kDefaultExecSection);
-    Exec(call.run, file, section, JoinCommaText(ItemsFrom(call.parts.expandedItems, kRunParametersFrom)));
+    Exec(call.run, file, section, JoinCommaText(ItemsFrom(call.parts.ExpandedItems(), kRunParametersFrom)));
 }
 
 // ---- Exit, Halt -----------------------------------------------------------------

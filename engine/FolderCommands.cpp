@@ -87,7 +87,7 @@ void CmdDirDelete(CommandCall& call) {
 void CmdDirMake(CommandCall& call) {
     TScriptRunner& run = call.run;
     // The item is expanded once more: a variable may name another variable.
-    const std::string folder = DecodeParam(ExpandParameter(ItemAt(call.parts.expandedItems, 1), run.Vars));
+    const std::string folder = DecodeParam(ExpandParameter(ItemAt(call.parts.ExpandedItems(), 1), run.Vars));
     const std::string head = "DirMake - ";
     if (DirectoryExists(folder))
         run.Log(head + run.LangLog("!#2073") + " [" + folder + "]", LogKind::Ignored);

@@ -28,9 +28,9 @@ struct HiveLine {
     CommandCall& call;
 
     TScriptRunner& Run() const { return call.run; }
-    std::size_t Count() const { return call.parts.expandedItems.size(); }
+    std::size_t Count() const { return call.parts.ExpandedItems().size(); }
     std::string Param(std::size_t index) const {
-        return DecodeParam(ExpandParameter(ItemAt(call.parts.expandedItems, index), call.run.Vars));
+        return DecodeParam(ExpandParameter(ItemAt(call.parts.ExpandedItems(), index), call.run.Vars));
     }
     std::string Lang(const char* id) const { return call.run.LangLog(id); }
     std::string Operand(const char* id, const std::string& value) const {
@@ -64,7 +64,7 @@ void Unload(const HiveLine& line) {
 /// a line break, then expanded and unescaped as one text.
 std::string JoinedData(const HiveLine& line) {
     std::string joined;
-    const std::vector<std::string>& items = line.call.parts.expandedItems;
+    const std::vector<std::string>& items = line.call.parts.ExpandedItems();
     for (std::size_t i = kFirstWriteData; i < items.size(); ++i)
         joined += items[i] + kLineBreak;
     return DecodeParam(ExpandParameter(joined, line.Run().Vars));

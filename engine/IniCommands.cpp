@@ -29,7 +29,7 @@ std::string Op(std::string_view text) {
     return operand;
 }
 
-const std::vector<std::string>& Raw(const CommandCall& call) { return call.parts.expandedItems; }
+const std::vector<std::string>& Raw(const CommandCall& call) { return call.parts.ExpandedItems(); }
 
 /// "<head> - <text> [<file as written>]: <last error>", an error line.
 void LogFileFailure(CommandCall& call, std::string_view head, std::string_view textId) {

@@ -67,13 +67,13 @@ bool LineExecution::Prepare() {
     BuildLineItems(line_, run_.Vars, parts_);
     if (parts_.ignored)
         return false;
-    const std::string& word = parts_.expandedItems[0];
+    const std::string& word = parts_.ExpandedItems()[0];
     command_ = FindCommand(word);
 
     if ((options.ParameterCount || options.ForceWarning) && !CheckSyntax(word, parts_.writtenItems))
         run_.Log(run_.LangLog("!#2146") + " [" + std::string(line_) + "]", LogKind::Warning);
 
-    state.Block.lineOpensBlock = SameTextAnsi(parts_.expandedItems.back(), kBeginWord);
+    state.Block.lineOpensBlock = SameTextAnsi(parts_.ExpandedItems().back(), kBeginWord);
 
     if (state.StopRequested && !RunsWhileStopped(command_))
         return false;
@@ -90,10 +90,10 @@ bool LineExecution::Prepare() {
 void LineExecution::Dispatch() {
     CommandWorker worker = run_.Commands->Find(*command_);
     if (!worker) {
-        run_.Log(parts_.items[0] + " - command not available in this version", LogKind::Error);
+        run_.Log(parts_.Items()[0] + " - command not available in this version", LogKind::Error);
         return;
     }
-    CommandCall call{run_, line_, parts_, parts_.items};
+    CommandCall call{run_, line_, parts_, parts_.Items()};
     worker(call);
 }
 
@@ -123,7 +123,8 @@ void LineExecution::GiveBack() {
     storage.lent = false;
     constexpr std::size_t kLargeText = 4096;
     constexpr std::size_t kManyItems = 256;
-    if (parts_.writtenText.capacity() > kLargeText || parts_.items.capacity() > kManyItems)
+    if (parts_.writtenText.capacity() > kLargeText || parts_.writtenItems.capacity() > kManyItems ||
+        parts_.expanded.capacity() > kManyItems || parts_.unescaped.capacity() > kManyItems)
         parts_ = LineItems();
 }
 

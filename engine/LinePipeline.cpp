@@ -146,20 +146,19 @@ void FillExpandedForms(unsigned char roles, const ExpansionScope& scope, LineIte
     // was expanded and no item needed quoting or trimming.
     const bool unchanged = !mayExpand || expanded == parts.writtenText;
     const bool plainItems = unchanged && !(roles & kNotPlain);
-    if (plainItems)
-        parts.expandedItems = parts.writtenItems;
-    else
+    parts.expandedAsWritten = plainItems;
+    if (!plainItems)
         SplitParameters(mayExpand ? std::string_view(expanded) : std::string_view(parts.writtenText), ',',
-                        parts.expandedItems);
+                        parts.expanded);
     // Items without the start of an escape are their own text.
-    if (plainItems && !(roles & kEscapeStart)) {
-        parts.items = parts.expandedItems;
+    parts.itemsAsExpanded = plainItems && !(roles & kEscapeStart);
+    if (parts.itemsAsExpanded)
         return;
-    }
-    parts.items.clear();
-    parts.items.reserve(parts.expandedItems.size());
-    for (const std::string& item : parts.expandedItems)
-        parts.items.push_back(DecodeParam(item));
+    const std::vector<std::string>& escaped = parts.ExpandedItems();
+    parts.unescaped.clear();
+    parts.unescaped.reserve(escaped.size());
+    for (const std::string& item : escaped)
+        parts.unescaped.push_back(DecodeParam(item));
 }
 
 }  // namespace
@@ -178,8 +177,8 @@ void BuildLineItems(std::string_view line, const ExpansionScope& scope, LineItem
     if (parts.ignored) {
         parts.writtenItems.clear();
         parts.writtenText.clear();
-        parts.expandedItems.clear();
-        parts.items.clear();
+        parts.expandedAsWritten = true;
+        parts.itemsAsExpanded = true;
         return;
     }
     FillExpandedForms(FillWrittenForms(trimmed, scope, parts), scope, parts);

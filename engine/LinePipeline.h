@@ -21,9 +21,16 @@ struct LineItems {
     /// that read their operands from it.
     std::string writtenText;
     /// The items of the expanded line, still escaped (item 0 is the command word).
-    std::vector<std::string> expandedItems;
+    const std::vector<std::string>& ExpandedItems() const { return expandedAsWritten ? writtenItems : expanded; }
     /// The expanded items unescaped: what the command works with.
-    std::vector<std::string> items;
+    const std::vector<std::string>& Items() const { return itemsAsExpanded ? ExpandedItems() : unescaped; }
+
+    // Most lines expand to themselves and hold no escape: their three lists
+    // are one, kept once instead of copied twice.
+    bool expandedAsWritten = false;
+    bool itemsAsExpanded = false;
+    std::vector<std::string> expanded;   ///< when the expanded items differ from the written ones
+    std::vector<std::string> unescaped;  ///< when the unescaped items differ from the expanded ones
 };
 
 /// Storage for the items of a line, lent to one line at a time: the next

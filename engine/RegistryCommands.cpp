@@ -63,7 +63,7 @@ struct RegItems {
 RegItems ItemsWithoutFlags(const CommandCall& call) {
     std::size_t count = 0;
     const TrailingFlags flags = ParseTrailingFlags(call.run, std::span<const std::string>(call.U), count);
-    const std::span<const std::string> expanded(call.parts.expandedItems);
+    const std::span<const std::string> expanded(call.parts.ExpandedItems());
     return RegItems{std::span<const std::string>(call.U).first(count), expanded.first(std::min(count, expanded.size())),
                     flags};
 }
@@ -298,7 +298,7 @@ void CmdRegWriteNext(CommandCall& call) {
     }
     const std::string next = NextNumberedName(names);
     // The line becomes a RegWrite line with the new name after the key.
-    std::vector<std::string> params = call.parts.expandedItems;
+    std::vector<std::string> params = call.parts.ExpandedItems();
     params.insert(params.begin() + static_cast<std::ptrdiff_t>(std::min<std::size_t>(4, params.size())), next);
     if (!RegWriteValue(root, key, type, next, params, registry)) {
         LogLine(run, "RegWriteNext - Failed " + operand + ": " + LastErrorText(), LogKind::Error);

@@ -252,7 +252,7 @@ void LogEdit(CommandCall& call, std::string_view command, bool ok, const std::st
 void CmdTxtAddLine(CommandCall& call) {
     TScriptRunner& run = call.run;
     const std::string& file = ItemAt(call.U, 1);
-    const std::string& rawLine = ItemAt(call.parts.expandedItems, 2);
+    const std::string& rawLine = ItemAt(call.parts.ExpandedItems(), 2);
     const std::string& action = ItemAt(call.U, 3);
     const std::string& place = ItemAt(call.U, 4);
     const bool unicode = SameTextAnsi(ItemAt(call.U, 5), "unicode") || SameTextAnsi(place, "unicode");

@@ -47,7 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const FuzzScope scope;
     const std::string_view line(reinterpret_cast<const char*>(data), size);
     const qs::LineItems result = qs::BuildLineItems(line, scope);
-    if (!result.ignored && result.items.size() != result.expandedItems.size())
+    if (!result.ignored && result.Items().size() != result.ExpandedItems().size())
         __builtin_trap();
     return 0;
 }

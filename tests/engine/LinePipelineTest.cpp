@@ -29,7 +29,7 @@ protected:
         MemoryExpansionScope::Set(scope.runParameters, "#5", "fifth");
     }
 
-    Items ItemsOf(const std::string& line) { return BuildLineItems(line, scope).items; }
+    Items ItemsOf(const std::string& line) { return BuildLineItems(line, scope).Items(); }
 
     MemoryExpansionScope scope;
 };
@@ -65,7 +65,7 @@ TEST_F(LinePipelineTest, IgnoresEmptyAndBlankLines) {
     for (const std::string line : {"", "   ", "\t \r\n"}) {
         const LineItems result = BuildLineItems(line, scope);
         EXPECT_TRUE(result.ignored);
-        EXPECT_TRUE(result.items.empty());
+        EXPECT_TRUE(result.Items().empty());
     }
     EXPECT_FALSE(BuildLineItems(",", scope).ignored);
 }
@@ -74,8 +74,8 @@ TEST_F(LinePipelineTest, KeepsTheLineAsWrittenBeforeExpansion) {
     const LineItems result = BuildLineItems("If,%List%,Equal,\"a, b\",Echo,#5", scope);
     EXPECT_EQ(result.writtenItems, (Items{"If", "%List%", "Equal", "a@$$$@#$sb", "Echo", "#5"}));
     EXPECT_EQ(result.writtenText, "If,%List%,Equal,a@$$$@#$sb,Echo,#5");
-    EXPECT_EQ(result.expandedItems, (Items{"If", "x", "y", "Equal", "a@$$$@#$sb", "Echo", "fifth"}));
-    EXPECT_EQ(result.items, (Items{"If", "x", "y", "Equal", "a, b", "Echo", "fifth"}));
+    EXPECT_EQ(result.ExpandedItems(), (Items{"If", "x", "y", "Equal", "a@$$$@#$sb", "Echo", "fifth"}));
+    EXPECT_EQ(result.Items(), (Items{"If", "x", "y", "Equal", "a, b", "Echo", "fifth"}));
 }
 
 // Every form of a line, for lines that take the short ways (no quote, no
@@ -106,15 +106,15 @@ TEST_F(LinePipelineTest, GivesEachFormOfTheLine) {
         const LineItems parts = BuildLineItems(c.line, scope);
         EXPECT_EQ(parts.writtenItems, c.written) << c.line;
         EXPECT_EQ(parts.writtenText, c.writtenText) << c.line;
-        EXPECT_EQ(parts.expandedItems, c.expanded) << c.line;
-        EXPECT_EQ(parts.items, c.items) << c.line;
+        EXPECT_EQ(parts.ExpandedItems(), c.expanded) << c.line;
+        EXPECT_EQ(parts.Items(), c.items) << c.line;
     }
 }
 
 TEST_F(LinePipelineTest, SubstitutesMacrosBeforeTheLinesOwnParameters) {
     scope.scriptMacros = {{"MyCopy", "FileCopy,%SourceDir%\\x,%TargetDir%"}};
     const LineItems result = BuildLineItems("MyCopy,NOWARN", scope);
-    EXPECT_EQ(result.items, (Items{"FileCopy", "/src\\x", "/media/target", "NOWARN"}));
+    EXPECT_EQ(result.Items(), (Items{"FileCopy", "/src\\x", "/media/target", "NOWARN"}));
     // Macro items are expanded as they are inserted; the syntax check sees them so.
     EXPECT_EQ(result.writtenItems, (Items{"FileCopy", "/src\\x", "/media/target", "NOWARN"}));
 
@@ -169,12 +169,12 @@ TEST_F(LinePipelineTest, HandlesMegabyteLines) {
     for (int i = 0; i < 100'000; ++i)
         value += "%a% #$c$#2046";
     const LineItems result = BuildLineItems("Echo," + value + ",end", scope);
-    ASSERT_EQ(result.items.size(), 3u);
+    ASSERT_EQ(result.Items().size(), 3u);
     // "$#2046" is "x $#2046": inserted once, never searched again; its "#2"
     // is then read as an empty Run parameter.
-    EXPECT_EQ(result.items[1].size(), 100'000u * 9);
-    EXPECT_EQ(result.items[1].substr(0, 11), "x ,x $046x ");
-    EXPECT_EQ(result.items[2], "end");
+    EXPECT_EQ(result.Items()[1].size(), 100'000u * 9);
+    EXPECT_EQ(result.Items()[1].substr(0, 11), "x ,x $046x ");
+    EXPECT_EQ(result.Items()[2], "end");
 }
 
 // A line whose expansion changes nothing is split once: its expanded items
@@ -201,7 +201,7 @@ TEST_F(LinePipelineTest, ALineSplitOnceGivesWhatSplittingItAgainWould) {
             continue;
         Items expanded;
         SplitParameters(ExpandParameter(parts.writtenText, scope), ',', expanded);
-        EXPECT_EQ(parts.expandedItems, expanded) << line;
+        EXPECT_EQ(parts.ExpandedItems(), expanded) << line;
     }
 }
 
