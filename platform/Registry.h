@@ -34,10 +34,10 @@
 
 #include <cstdint>
 #include <functional>
-#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace qs {
@@ -236,7 +236,7 @@ private:
 
     std::unique_ptr<RegistryBackend> store_;
     std::vector<Mount> mounts_;
-    std::map<std::uint32_t, OpenKeyState> handles_;
+    std::unordered_map<std::uint32_t, OpenKeyState> handles_;  ///< most registry lines open and close one
     std::uint32_t nextHandle_ = 0x100;
     std::uint64_t generation_ = 0;  ///< bumped by every change, so cached enumerations know they are stale
     std::uint64_t mountGeneration_ = 0;  ///< bumped when a hive is loaded or unloaded

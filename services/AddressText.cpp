@@ -100,6 +100,11 @@ std::string HideAddressPasswords(std::string_view text) {
     return out;
 }
 
+bool MayHoldAddressPassword(std::string_view text) {
+    // "@" first: memchr finds it, or its absence, fastest.
+    return text.find('@') != std::string_view::npos && text.find("://") != std::string_view::npos;
+}
+
 std::string RequestAddress(std::string_view address) {
     std::string out;
     out.reserve(address.size());

@@ -89,7 +89,7 @@ void TRootLogger::Log(std::string_view category, std::uint8_t level, std::string
     line += category;
     line += "} ";
     // A password written into an address never reaches the log file.
-    if (message.find("://") != std::string_view::npos)
+    if (MayHoldAddressPassword(message))
         line += HideAddressPasswords(message);
     else
         line += message;
