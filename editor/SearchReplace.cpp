@@ -559,6 +559,13 @@ void TConfirmReplaceDialog::PrepareShow(const ScreenRect& editor, int matchX, in
     MoveWithinScreen(*this, QPoint(place.X, place.Y));
 }
 
+// The frame around the question is known once it shows: the place near the
+// match is checked once more with it.
+void TConfirmReplaceDialog::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    MoveWithinScreen(*this, pos());
+}
+
 ReplaceAction TConfirmReplaceDialog::Ask() {
     answer_ = ReplaceAction::Cancel;
     return exec() == QDialog::Accepted ? answer_ : ReplaceAction::Cancel;

@@ -1,9 +1,9 @@
 // Every window and dialog the program opens, on a small screen: it opens
 // inside the screen, its minimum size fits, and its buttons can be reached
 // (they lie on the screen, or inside a scroll area that reaches them).
-// The suite runs once on the offscreen platform's own 800x600 screen and
-// once more on a 1024x768 one; a window too large by design for 800x600 is
-// checked on the larger screen only.
+// The suite runs on the offscreen platform's own screen and again on an
+// 800x600 and a 1024x768 one (tests/CMakeLists.txt); a window too large by
+// design for 800x600 is checked on the larger screens only.
 #include "app/DefaultAnswers.h"
 #include "app/LogViewer.h"
 #include "app/ScriptWindow.h"
@@ -206,6 +206,16 @@ TEST_F(WindowsFitScreenTest, WindowsOpenInsideTheScreenWithTheirButtonsReachable
         {"confirm replace", {800, 600},
          [&] {
              TConfirmReplaceDialog dialog(lang);
+             Show(dialog);
+             return OutOfReach(&dialog);
+         }},
+        {"replace question at the screen's corner, long match", {800, 600},
+         [&] {
+             // An editor in the screen's lower right corner, its match at its bottom edge.
+             const QSize screen = Screen();
+             TConfirmReplaceDialog dialog(lang);
+             dialog.PrepareShow({screen.width() - 200, screen.height() - 150, screen.width(), screen.height()},
+                                screen.width() - 20, 10, 30, QString::fromStdString(Lines("matched", 80)));
              Show(dialog);
              return OutOfReach(&dialog);
          }},
