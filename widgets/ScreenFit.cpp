@@ -27,7 +27,9 @@ void ResizeWithinScreen(QWidget& window, QSize wanted) {
 }
 
 void MoveWithinScreen(QWidget& window, QPoint place) {
-    const QRect area = AvailableScreenArea(window);
+    // A place on another screen keeps to that screen.
+    const QScreen* screen = QGuiApplication::screenAt(place);
+    const QRect area = screen ? screen->availableGeometry() : AvailableScreenArea(window);
     const QSize frame = window.frameGeometry().size();
     window.move(std::clamp(place.x(), area.left(), std::max(area.left(), area.right() + 1 - frame.width())),
                 std::clamp(place.y(), area.top(), std::max(area.top(), area.bottom() + 1 - frame.height())));

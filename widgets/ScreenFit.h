@@ -21,7 +21,8 @@ QRect AvailableScreenArea(const QWidget& window);
 void ResizeWithinScreen(QWidget& window, QSize wanted);
 
 /// Moves a top-level window to `place`, moved back just as far as it takes
-/// for the whole frame to lie inside the free area of its screen.
+/// for the whole frame to lie inside the free area of the screen at that
+/// place (else of the window's screen).
 void MoveWithinScreen(QWidget& window, QPoint place);
 
 /// Puts a dialog's text label into a frameless scroll area once its text

@@ -95,8 +95,9 @@ TEST_F(WindowsOnSmallScreenTest, TheProgramsWindowsOpenWhollyOnTheScreen) {
     } cases[] = {
         {"stand-alone editor", {"/edit=" + large}, R"(big\.script")", 1},
         {"script window", {"/open=" + large}, R"(big\.script")", 1},
-        // The build's own window and its message box bear the program's name.
-        {"message box of an unattended build", {"/run=" + message}, "Quillstack", 2},
+        // The build's own window, asked for a place off the screen, and its
+        // message box bear the program's name.
+        {"message box of an unattended build", {"/run=" + message, "/x=5000", "/y=-4000"}, "Quillstack", 2},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

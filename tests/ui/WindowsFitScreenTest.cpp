@@ -149,7 +149,7 @@ TEST_F(WindowsFitScreenTest, WindowsOpenInsideTheScreenWithTheirButtonsReachable
         QSize smallestScreen;  // the screen it is made for
         std::function<std::vector<std::string>()> check;
     } windows[] = {
-        {"editor", {1024, 768},
+        {"editor", {800, 600},
          [&] {
              TPluginEdit editor(state, lang, settings, headless);
              editor.OpenScript(large, "");
@@ -170,20 +170,18 @@ TEST_F(WindowsFitScreenTest, WindowsOpenInsideTheScreenWithTheirButtonsReachable
              Show(window);
              return OutOfReach(&window);
          }},
-        {"unattended window", {800, 600},
+        {"unattended window and its log window", {800, 600},
          [&] {
              // With nothing to build the window says so in a box; the box is answered.
              DefaultDialogAnswers answers;
              UnattendedWindow window(program, ui);
              Show(window);
-             return OutOfReach(&window);
-         }},
-        {"log viewer window", {800, 600},
-         [&] {
-             LogViewer viewer(program.log, program.state, program.lang, program.settings, ui);
-             viewer.setWindowFlag(Qt::Window);
-             Show(viewer);
-             return OutOfReach(&viewer);
+             std::vector<std::string> faults = OutOfReach(&window);
+             window.findChild<QAbstractButton*>("btnShowLog")->click();
+             auto* log = window.findChild<LogViewer*>();
+             ProcessEventsUntil([log] { return log->isVisible(); }, 1000);
+             for (const std::string& fault : OutOfReach(log)) faults.push_back("log window: " + fault);
+             return faults;
          }},
         {"file encoder", {800, 600},
          [&] {
@@ -225,6 +223,8 @@ TEST_F(WindowsFitScreenTest, WindowsOpenInsideTheScreenWithTheirButtonsReachable
              Show(dialog);
              return OutOfReach(&dialog);
          }},
+        {"file picker", {800, 600}, [&] { return CheckDialog([&] { ui.PickFile("Open", "Scripts|*.script", temp.path().string() + "/", false); }); }},
+        {"folder picker", {800, 600}, [&] { return CheckDialog([&] { ui.PickFolder("Find Directory", temp.path().string()); }); }},
         {"long message", {800, 600}, [&] { return CheckDialog([&] { ui.ShowInfo(Lines("A line of the message", 120)); }); }},
         {"long error", {800, 600}, [&] { return CheckDialog([&] { ui.ShowError(Lines(longLine, 40)); }); }},
         {"long question", {800, 600}, [&] { return CheckDialog([&] { ui.AskYesNo(Lines("Go on?", 120)); }); }},
