@@ -16,7 +16,6 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QProgressBar>
-#include <QScreen>
 #include <QPushButton>
 #include <QThread>
 
@@ -81,9 +80,13 @@ QMessageBox::StandardButton AskWithBox(QWidget* owner, QMessageBox::Icon icon, c
 
 }  // namespace
 
-void QtUiHost::ShowInfo(const std::string& text) { AskWithBox(Owner(), QMessageBox::Information, text, QMessageBox::Ok); }
+void QtUiHost::ShowInfo(const std::string& text) {
+    AskWithBox(Owner(), QMessageBox::Information, text, QMessageBox::Ok);
+}
 
-void QtUiHost::ShowWarning(const std::string& text) { AskWithBox(Owner(), QMessageBox::Warning, text, QMessageBox::Ok); }
+void QtUiHost::ShowWarning(const std::string& text) {
+    AskWithBox(Owner(), QMessageBox::Warning, text, QMessageBox::Ok);
+}
 
 void QtUiHost::ShowError(const std::string& text) { AskWithBox(Owner(), QMessageBox::Critical, text, QMessageBox::Ok); }
 
@@ -191,7 +194,7 @@ std::optional<std::string> QtUiHost::InputBox(const std::string& caption, const 
         label->setWordWrap(true);
     // The box is as wide as the text it offers (a log line, a path), up to
     // most of the screen; the dialog's own width would cut it to a few words.
-    const QRect screen = dialog.screen() ? dialog.screen()->availableGeometry() : QRect(0, 0, 1024, 768);
+    const QRect screen = AvailableScreenArea(dialog);
     const int textWidth = dialog.fontMetrics().horizontalAdvance(dialog.textValue()) + 60;
     dialog.resize(std::clamp(textWidth, 400, std::max(400, screen.width() * 4 / 5)), dialog.sizeHint().height());
     if (dialog.exec() != QDialog::Accepted)

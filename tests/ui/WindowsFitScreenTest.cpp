@@ -2,8 +2,7 @@
 // inside the screen, its minimum size fits, and its buttons can be reached
 // (they lie on the screen, or inside a scroll area that reaches them).
 // The suite runs on the offscreen platform's own screen and again on an
-// 800x600 and a 1024x768 one (tests/CMakeLists.txt); a window too large by
-// design for 800x600 is checked on the larger screens only.
+// 800x600 and a 1024x768 one (tests/CMakeLists.txt).
 #include "app/DefaultAnswers.h"
 #include "app/LogViewer.h"
 #include "app/ScriptWindow.h"
@@ -146,10 +145,9 @@ TEST_F(WindowsFitScreenTest, WindowsOpenInsideTheScreenWithTheirButtonsReachable
     const std::string longLine = "The file " + std::string(300, 'a') + " could not be read";
     const struct {
         const char* name;
-        QSize smallestScreen;  // the screen it is made for
         std::function<std::vector<std::string>()> check;
     } windows[] = {
-        {"editor", {800, 600},
+        {"editor",
          [&] {
              TPluginEdit editor(state, lang, settings, headless);
              editor.OpenScript(large, "");
@@ -163,14 +161,14 @@ TEST_F(WindowsFitScreenTest, WindowsOpenInsideTheScreenWithTheirButtonsReachable
              }
              return faults;
          }},
-        {"script window", {800, 600},
+        {"script window",
          [&] {
              ScriptWindow window(program);
              window.OpenScript(large);
              Show(window);
              return OutOfReach(&window);
          }},
-        {"unattended window and its log window", {800, 600},
+        {"unattended window and its log window",
          [&] {
              // With nothing to build the window says so in a box; the box is answered.
              DefaultDialogAnswers answers;
@@ -183,31 +181,31 @@ TEST_F(WindowsFitScreenTest, WindowsOpenInsideTheScreenWithTheirButtonsReachable
              for (const std::string& fault : OutOfReach(log)) faults.push_back("log window: " + fault);
              return faults;
          }},
-        {"file encoder", {800, 600},
+        {"file encoder",
          [&] {
              FileEncoderWizard wizard(large, "", temp.path().string(), headless);
              Show(wizard);
              return OutOfReach(&wizard);
          }},
-        {"search", {800, 600},
+        {"search",
          [&] {
              TTextSearchDialog dialog(lang);
              Show(dialog);
              return OutOfReach(&dialog);
          }},
-        {"replace", {800, 600},
+        {"replace",
          [&] {
              TTextReplaceDialog dialog(lang);
              Show(dialog);
              return OutOfReach(&dialog);
          }},
-        {"confirm replace", {800, 600},
+        {"confirm replace",
          [&] {
              TConfirmReplaceDialog dialog(lang);
              Show(dialog);
              return OutOfReach(&dialog);
          }},
-        {"replace question at the screen's corner, long match", {800, 600},
+        {"replace question at the screen's corner, long match",
          [&] {
              // An editor in the screen's lower right corner, its match at its bottom edge.
              const QSize screen = Screen();
@@ -217,35 +215,36 @@ TEST_F(WindowsFitScreenTest, WindowsOpenInsideTheScreenWithTheirButtonsReachable
              Show(dialog);
              return OutOfReach(&dialog);
          }},
-        {"new control", {800, 600},
+        {"new control",
          [&] {
              TNewObjectDialog dialog;
              Show(dialog);
              return OutOfReach(&dialog);
          }},
-        {"file picker", {800, 600}, [&] { return CheckDialog([&] { ui.PickFile("Open", "Scripts|*.script", temp.path().string() + "/", false); }); }},
-        {"folder picker", {800, 600}, [&] { return CheckDialog([&] { ui.PickFolder("Find Directory", temp.path().string()); }); }},
-        {"long message", {800, 600}, [&] { return CheckDialog([&] { ui.ShowInfo(Lines("A line of the message", 120)); }); }},
-        {"long error", {800, 600}, [&] { return CheckDialog([&] { ui.ShowError(Lines(longLine, 40)); }); }},
-        {"long question", {800, 600}, [&] { return CheckDialog([&] { ui.AskYesNo(Lines("Go on?", 120)); }); }},
-        {"download", {800, 600},
+        {"file picker",
+         [&] { return CheckDialog([&] { ui.PickFile("Open", "Scripts|*.script", temp.file("x.script"), false); }); }},
+        {"folder picker",
+         [&] { return CheckDialog([&] { ui.PickFolder("Find Directory", temp.path().string()); }); }},
+        {"long message",
+         [&] { return CheckDialog([&] { ui.ShowInfo(Lines("A line of the message", 120)); }); }},
+        {"long error", [&] { return CheckDialog([&] { ui.ShowError(Lines(longLine, 40)); }); }},
+        {"long question", [&] { return CheckDialog([&] { ui.AskYesNo(Lines("Go on?", 120)); }); }},
+        {"download",
          [&] {
              return CheckDialog([&] {
                  ui.ConfirmDownload("http://example.invalid/" + std::string(400, 'd'), "/tmp/" + std::string(300, 'f'));
              });
          }},
-        {"count-down message", {800, 600},
+        {"count-down message",
          [&] {
              return CheckDialog([&] {
                  ui.TimedMessageDialog(DialogType::Information, true, Lines("Counting", 120), 30, true);
              });
          }},
-        {"input box", {800, 600},
+        {"input box",
          [&] { return CheckDialog([&] { ui.InputBox("Retrieve", Lines(longLine, 60), longLine); }); }},
     };
     for (const auto& window : windows) {
-        if (Screen().width() < window.smallestScreen.width() || Screen().height() < window.smallestScreen.height())
-            continue;
         const std::vector<std::string> faults = window.check();
         std::string all;
         for (const std::string& fault : faults) all += "\n  " + fault;
