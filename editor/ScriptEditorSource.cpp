@@ -159,7 +159,7 @@ QWidget* TPluginEdit::BuildSourcePage() {
     tools->addStretch();
     auto* toolRow = new QHBoxLayout;
     toolRow->addWidget(new ScrollingRow(QStringLiteral("SourceTools"), tools, page), 1);
-    toolRow->addWidget(LeaveButton(5));
+    toolRow->addWidget(LeaveButton(5), 0, Qt::AlignTop);
 
     auto* layout = new QVBoxLayout(page);
     layout->addLayout(toolRow);
