@@ -7,6 +7,7 @@
 #include "app/MainWindowRules.h"
 #include "app/ProjectTreeView.h"
 #include "widgets/QtText.h"
+#include "widgets/ScreenFit.h"
 #include "widgets/ScriptLogo.h"
 #include "widgets/WebLabel.h"
 #include "editor/ScriptEditor.h"
@@ -28,7 +29,6 @@
 #include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QScreen>
 #include <QScrollArea>
 #include <QSplitter>
 #include <QStackedWidget>
@@ -379,17 +379,15 @@ void TForm1::Initial_Settings() {
     ShowBannerLogo(program_.window.CustomLogo);
 
     const WindowSettings& window = program_.window;
-    const QScreen* screen = QGuiApplication::primaryScreen();
-    const QRect area = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 700);
+    const QRect area = AvailableScreenArea(*this);
     // The stored size comes back; one stored on a larger screen, or none at
     // all, is fitted to this screen (never below the window's minimum).
     const QSize wanted = window.XX > 0 && window.YY > 0 ? QSize(window.XX, window.YY) : sizeHint();
-    resize(wanted.boundedTo(area.size()));
+    ResizeWithinScreen(*this, wanted);
     const auto left = UsableWindowPosition(window.X, area.width(), width());
     const auto top = UsableWindowPosition(window.Y, area.height(), height());
     if (left || top)
-        move(std::clamp(left.value_or(x()), area.left(), std::max(area.left(), area.right() + 1 - width())),
-             std::clamp(top.value_or(y()), area.top(), std::max(area.top(), area.bottom() + 1 - height())));
+        MoveWithinScreen(*this, QPoint(left.value_or(x()), top.value_or(y())));
     if (window.SP > 0)
         splitter_->setSizes({window.SP, std::max(width() - window.SP, 100)});
     ShowToolButton(toolButton19_, program_.state.options.EnableRefreshButton);

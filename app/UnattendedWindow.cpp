@@ -12,6 +12,7 @@
 #include "services/ScriptIniFile.h"
 #include "widgets/QtText.h"
 #include "widgets/QtUiHost.h"
+#include "widgets/ScreenFit.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -92,7 +93,7 @@ UnattendedWindow::UnattendedWindow(ProgramContext& program, QtUiHost& ui, QWidge
 
     logViewer_ = new LogViewer(program.log, program.state, program.lang, program.settings, ui, this);
     logViewer_->setWindowFlag(Qt::Window);
-    logViewer_->resize(760, 520);
+    ResizeWithinScreen(*logViewer_, QSize(760, 520));
     connect(logViewer_, &LogViewer::closed, this, [this] {
         // The log window is the last thing the user looks at once the build is over.
         if (!BuildRunning())
@@ -314,8 +315,9 @@ void UnattendedWindow::ShowScript(const std::string& caption, const std::string&
 
 void UnattendedWindow::ApplyPlacement(const UnattendedSwitches& run) {
     const WindowPlacement placement = ReadWindowPlacement(run);
+    // A place off the screen would leave the window, and its Stop button, out of reach.
     if (placement.left || placement.top)
-        move(placement.left.value_or(x()), placement.top.value_or(y()));
+        MoveWithinScreen(*this, QPoint(placement.left.value_or(x()), placement.top.value_or(y())));
     if (placement.alpha)
         setWindowOpacity(*placement.alpha / 255.0);
 }

@@ -16,6 +16,7 @@
 #include "platform/Text.h"
 #include "widgets/QtText.h"
 #include "widgets/QtUiHost.h"
+#include "widgets/ScreenFit.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -381,7 +382,7 @@ int RunScriptEditor(ProgramContext& program, const std::string& file, AppMode mo
         if (auto* button = editor.findChild<QPushButton*>(name))
             button->hide();
     editor.setWindowTitle(QString::fromStdString(ExtractFileName(file)));
-    editor.resize(900, 650);
+    ResizeWithinScreen(editor, QSize(900, 650));
     editor.show();
 
     // A file that does not exist leaves the window empty, without a message.

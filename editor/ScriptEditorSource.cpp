@@ -11,6 +11,7 @@
 #include "platform/FileSystem.h"
 #include "platform/LastError.h"
 #include "widgets/QtText.h"
+#include "widgets/ScrollingRow.h"
 
 #include <QCoreApplication>
 #include <QCursor>
@@ -156,10 +157,12 @@ QWidget* TPluginEdit::BuildSourcePage() {
         tools->addWidget(button);
     }
     tools->addStretch();
-    tools->addWidget(LeaveButton(5));
+    auto* toolRow = new QHBoxLayout;
+    toolRow->addWidget(new ScrollingRow(QStringLiteral("SourceTools"), tools, page), 1);
+    toolRow->addWidget(LeaveButton(5), 0, Qt::AlignTop);
 
     auto* layout = new QVBoxLayout(page);
-    layout->addLayout(tools);
+    layout->addLayout(toolRow);
     layout->addWidget(synEdit_, 1);
     return page;
 }

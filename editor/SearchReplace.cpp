@@ -3,6 +3,7 @@
 #include "engine/LanguageManager.h"
 #include "engine/UiHost.h"
 #include "widgets/QtText.h"
+#include "widgets/ScreenFit.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -550,9 +551,19 @@ void TConfirmReplaceDialog::PrepareShow(const ScreenRect& editor, int matchX, in
     QString text = LangText(lang_, "!#1411");
     text.replace(QLatin1String("%s"), found);
     lblConfirmation->setText(text);
+    // A long match (a pattern can take many lines) scrolls in the question.
+    ScrollTextWhenLarge(*lblConfirmation);
     adjustSize();
     const ScreenPoint place = PlaceNearMatch(editor, matchX, matchTop, matchBottom, width(), height());
-    move(place.X, place.Y);
+    // Near the screen's edge the question would lie partly off it.
+    MoveWithinScreen(*this, QPoint(place.X, place.Y));
+}
+
+// The frame around the question is known once it shows: the place near the
+// match is checked once more with it.
+void TConfirmReplaceDialog::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    MoveWithinScreen(*this, pos());
 }
 
 ReplaceAction TConfirmReplaceDialog::Ask() {

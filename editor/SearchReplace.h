@@ -189,6 +189,9 @@ public:
     /// Shows the question modally; closing it any other way than by a button cancels.
     ReplaceAction Ask();
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     const TLangMan& lang_;
     QLabel* lblConfirmation = nullptr;

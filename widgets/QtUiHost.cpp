@@ -3,6 +3,7 @@
 #include "platform/CommaText.h"
 #include "platform/Text.h"
 #include "widgets/QtText.h"
+#include "widgets/ScreenFit.h"
 
 #include <QApplication>
 #include <QDialogButtonBox>
@@ -15,7 +16,6 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QProgressBar>
-#include <QScreen>
 #include <QPushButton>
 #include <QThread>
 
@@ -65,21 +65,33 @@ void QtUiHost::SetOwner(QWidget* owner) { owner_ = owner; }
 
 QWidget* QtUiHost::Owner() const { return owner_ ? owner_ : QApplication::activeWindow(); }
 
+namespace {
+
+/// A message box whose text scrolls when it is too long for the screen.
+QMessageBox::StandardButton AskWithBox(QWidget* owner, QMessageBox::Icon icon, const std::string& text,
+                                       QMessageBox::StandardButtons buttons) {
+    QMessageBox box(icon, QApplication::applicationName(), ToQString(text), buttons, owner);
+    if (auto* label = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_label")))
+        ScrollTextWhenLarge(*label);
+    if (box.exec() == -1)
+        return QMessageBox::Cancel;
+    return box.standardButton(box.clickedButton());
+}
+
+}  // namespace
+
 void QtUiHost::ShowInfo(const std::string& text) {
-    QMessageBox::information(Owner(), QApplication::applicationName(), ToQString(text));
+    AskWithBox(Owner(), QMessageBox::Information, text, QMessageBox::Ok);
 }
 
 void QtUiHost::ShowWarning(const std::string& text) {
-    QMessageBox::warning(Owner(), QApplication::applicationName(), ToQString(text));
+    AskWithBox(Owner(), QMessageBox::Warning, text, QMessageBox::Ok);
 }
 
-void QtUiHost::ShowError(const std::string& text) {
-    QMessageBox::critical(Owner(), QApplication::applicationName(), ToQString(text));
-}
+void QtUiHost::ShowError(const std::string& text) { AskWithBox(Owner(), QMessageBox::Critical, text, QMessageBox::Ok); }
 
 bool QtUiHost::AskYesNo(const std::string& text) {
-    return QMessageBox::question(Owner(), QApplication::applicationName(), ToQString(text),
-                                 QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+    return AskWithBox(Owner(), QMessageBox::Question, text, QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
 }
 
 namespace {
@@ -118,6 +130,8 @@ bool QtUiHost::TimedMessageDialog(DialogType type, bool yesNoButtons, const std:
                                                 Owner());
     box->setAttribute(Qt::WA_DeleteOnClose, false);
     box->setWindowFlag(Qt::WindowStaysOnTopHint);
+    if (auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label")))
+        ScrollTextWhenLarge(*label);
     if (yesNoButtons && !defaultAnswer)
         box->setDefaultButton(QMessageBox::No);
     QProgressBar* bar = nullptr;
@@ -173,9 +187,14 @@ std::optional<std::string> QtUiHost::InputBox(const std::string& caption, const 
     dialog.setWindowTitle(ToQString(caption));
     dialog.setLabelText(ToQString(prompt));
     dialog.setTextValue(ToQString(initial));
+    // A prompt longer than a line wraps, and one taller than the screen
+    // scrolls; the dialog lays itself out when first asked for its size.
+    dialog.minimumSizeHint();
+    if (auto* label = dialog.findChild<QLabel*>(); label && ScrollTextWhenLarge(*label))
+        label->setWordWrap(true);
     // The box is as wide as the text it offers (a log line, a path), up to
     // most of the screen; the dialog's own width would cut it to a few words.
-    const QRect screen = dialog.screen() ? dialog.screen()->availableGeometry() : QRect(0, 0, 1024, 768);
+    const QRect screen = AvailableScreenArea(dialog);
     const int textWidth = dialog.fontMetrics().horizontalAdvance(dialog.textValue()) + 60;
     dialog.resize(std::clamp(textWidth, 400, std::max(400, screen.width() * 4 / 5)), dialog.sizeHint().height());
     if (dialog.exec() != QDialog::Accepted)

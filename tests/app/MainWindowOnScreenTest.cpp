@@ -13,9 +13,7 @@
 #include <sys/wait.h>
 
 #include <chrono>
-#include <cstdio>
 #include <filesystem>
-#include <regex>
 #include <string>
 #include <thread>
 
@@ -25,9 +23,7 @@ namespace {
 constexpr int kScreenWidth = 1366;
 constexpr int kScreenHeight = 768;
 
-struct Geometry {
-    int x = -1, y = -1, width = 0, height = 0;
-};
+using Geometry = XWindowGeometry;
 
 class MainWindowOnScreenTest : public ProgramRunFixture {
 protected:
@@ -57,37 +53,11 @@ protected:
         return Home() + "/" + program.substr(program.find_last_of('/') + 1) + ".ini";
     }
 
-    /// Runs an X client against the test's server and returns what it printed.
-    std::string X(const std::string& command) const {
-        std::string out;
-        const std::string line = "DISPLAY=" + *display + " " + command + " 2>/dev/null";
-        if (FILE* pipe = popen(line.c_str(), "r")) {
-            char buffer[4096];
-            while (size_t n = fread(buffer, 1, sizeof buffer, pipe))
-                out.append(buffer, n);
-            pclose(pipe);
-        }
-        return out;
-    }
+    std::string X(const std::string& command) const { return RunXClient(*display, command); }
 
-    /// The main window's geometry as the X server has it, once it is mapped.
-    std::optional<Geometry> MainWindow() const {
-        // The top-level windows with their names: the main window's caption is the program's.
-        const std::string tree = X("xwininfo -root -children");
-        const std::regex entry(R"re((0x[0-9a-f]+) "Quillstack \[)re");
-        std::smatch found;
-        if (!std::regex_search(tree, found, entry))
-            return std::nullopt;
-        const std::string info = X("xwininfo -id " + found[1].str());
-        if (info.find("Map State: IsViewable") == std::string::npos)
-            return std::nullopt;
-        auto number = [&info](const std::string& label) {
-            std::smatch value;
-            return std::regex_search(info, value, std::regex(label + R"(:\s+(-?\d+))")) ? std::stoi(value[1]) : -1;
-        };
-        return Geometry{number("Absolute upper-left X"), number("Absolute upper-left Y"), number("Width"),
-                        number("Height")};
-    }
+    /// The main window's geometry as the X server has it, once it is mapped
+    /// (its caption is the program's).
+    std::optional<Geometry> MainWindow() const { return MappedWindowGeometry(*display, "Quillstack \\["); }
 
     bool Await(const std::function<bool()>& done, std::chrono::seconds limit = std::chrono::seconds(30)) const {
         const auto deadline = std::chrono::steady_clock::now() + limit;

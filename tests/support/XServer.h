@@ -8,9 +8,57 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
+#include <optional>
+#include <regex>
 #include <string>
+#include <vector>
 
 namespace qs::test {
+
+/// Runs an X client (xwininfo, xdotool) against `display` and returns what
+/// it printed.
+inline std::string RunXClient(const std::string& display, const std::string& command) {
+    std::string out;
+    const std::string line = "DISPLAY=" + display + " " + command + " 2>/dev/null";
+    if (FILE* pipe = popen(line.c_str(), "r")) {
+        char buffer[4096];
+        while (size_t n = fread(buffer, 1, sizeof buffer, pipe))
+            out.append(buffer, n);
+        pclose(pipe);
+    }
+    return out;
+}
+
+struct XWindowGeometry {
+    int x = -1, y = -1, width = 0, height = 0;
+};
+
+/// The geometries the X server has for the mapped top-level windows whose
+/// names begin with `namePrefix` (a regular expression), oldest first.
+inline std::vector<XWindowGeometry> MappedWindows(const std::string& display, const std::string& namePrefix) {
+    std::vector<XWindowGeometry> windows;
+    const std::string tree = RunXClient(display, "xwininfo -root -children");
+    const std::regex entry("(0x[0-9a-f]+) \"" + namePrefix);
+    for (std::sregex_iterator found(tree.begin(), tree.end(), entry), end; found != end; ++found) {
+        const std::string info = RunXClient(display, "xwininfo -id " + (*found)[1].str());
+        if (info.find("Map State: IsViewable") == std::string::npos)
+            continue;
+        auto number = [&info](const std::string& label) {
+            std::smatch value;
+            return std::regex_search(info, value, std::regex(label + R"(:\s+(-?\d+))")) ? std::stoi(value[1]) : -1;
+        };
+        windows.push_back(XWindowGeometry{number("Absolute upper-left X"), number("Absolute upper-left Y"),
+                                          number("Width"), number("Height")});
+    }
+    return windows;
+}
+
+/// The first of those windows, or nothing while none is shown.
+inline std::optional<XWindowGeometry> MappedWindowGeometry(const std::string& display, const std::string& namePrefix) {
+    const std::vector<XWindowGeometry> windows = MappedWindows(display, namePrefix);
+    return windows.empty() ? std::nullopt : std::optional<XWindowGeometry>(windows.front());
+}
 
 /// An Xvfb server of its own, on a display number it picks itself; the
 /// screen is "WIDTHxHEIGHTxDEPTH".
