@@ -26,8 +26,8 @@ protected:
 
     /// Builds go on after a failed line, so what follows it shows.
     void KeepGoingAfterErrors() {
-        const std::string program = QS_TEST_PROGRAM;
-        Write(program.substr(program.find_last_of('/') + 1) + ".ini", "[Main]\r\nErrorStop=False\r\n");
+        const std::string executable = QS_TEST_PROGRAM;
+        Write(executable.substr(executable.find_last_of('/') + 1) + ".ini", "[Main]\r\nErrorStop=False\r\n");
     }
 
     static std::size_t CountLinesWith(const ProgramRun& run, const std::string& text) {

@@ -49,8 +49,8 @@ protected:
     }
 
     std::string SettingsFile() const {
-        const std::string program = QS_TEST_PROGRAM;
-        return Home() + "/" + program.substr(program.find_last_of('/') + 1) + ".ini";
+        const std::string executable = QS_TEST_PROGRAM;
+        return Home() + "/" + executable.substr(executable.find_last_of('/') + 1) + ".ini";
     }
 
     std::string X(const std::string& command) const { return RunXClient(*display, command); }

@@ -82,8 +82,8 @@ protected:
             dup2(err, 2);
             dup2(in, 0);
             if (addressSpaceLimit > 0) {
-                const rlimit limit{addressSpaceLimit, addressSpaceLimit};
-                setrlimit(RLIMIT_AS, &limit);
+                const rlimit space{addressSpaceLimit, addressSpaceLimit};
+                setrlimit(RLIMIT_AS, &space);
             }
             std::vector<char*> argv{program.data()};
             for (const std::string& arg : args)

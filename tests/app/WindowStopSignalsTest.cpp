@@ -47,8 +47,8 @@ protected:
     std::string Registry() const { return readFile(temp.file("Quillstack.registry")); }
     /// The settings file is named after the executable.
     std::string SettingsFile() const {
-        const std::string program = QS_TEST_PROGRAM;
-        return Home() + "/" + program.substr(program.find_last_of('/') + 1) + ".ini";
+        const std::string executable = QS_TEST_PROGRAM;
+        return Home() + "/" + executable.substr(executable.find_last_of('/') + 1) + ".ini";
     }
     std::string Settings() const { return readFile(SettingsFile()); }
 
@@ -175,9 +175,10 @@ TEST_F(WindowStopSignalsTest, IdleWindowModesCloseInOrder) {
         ASSERT_FALSE(run.timedOut) << run.err;
         EXPECT_EQ(run.status, 0) << run.err;
         EXPECT_NE(Registry().find("QuillstackRegistry"), std::string::npos) << "the registry is written at exit";
-        if (c.writesWindowPlace)
+        if (c.writesWindowPlace) {
             EXPECT_NE(Settings().find("XX="), std::string::npos) << "the settings written at closing:\n"
                                                                  << Settings();
+        }
         EXPECT_EQ(PrivateTempFolders(), 0);
     }
 }

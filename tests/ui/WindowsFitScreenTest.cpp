@@ -46,10 +46,6 @@ bool Scrolls(const QWidget* widget) {
     return false;
 }
 
-std::string Name(const QWidget* widget) {
-    return std::string(widget->metaObject()->className()) + " " + widget->objectName().toStdString();
-}
-
 std::string Rect(const QRect& r) {
     return std::to_string(r.width()) + "x" + std::to_string(r.height()) + "+" + std::to_string(r.x()) + "+" +
            std::to_string(r.y());
