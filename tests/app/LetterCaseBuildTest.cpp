@@ -2,12 +2,16 @@
 // exactly is that file; only a name that does not is looked up ignoring case;
 // and a command that names one file never takes its name as a pattern.
 #include "ProgramRunFixture.h"
+#include "platform/Text.h"
 #include "services/ScriptAttachments.h"
+#include "support/ArchiveTools.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -63,6 +67,80 @@ TEST_F(LetterCaseBuildTest, FileByteExtractSearchesTheFileItNames) {
         Build({"FileByteExtract," + Home() + "/src/a.bin," + Home() + "/out.bin,41414845,14"});
     EXPECT_EQ(run.status, 0) << run.out << run.err;
     EXPECT_EQ(readFile(temp.file("out.bin")), "AAHEADlower-pa");
+}
+
+// Every file below a folder as "relative/path=contents", sorted.
+std::vector<std::string> FilesBelow(const std::string& root) {
+    std::vector<std::string> files;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(root))
+        if (entry.is_regular_file())
+            files.push_back(std::filesystem::relative(entry.path(), root).string() + "=" +
+                            readFile(entry.path().string()));
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+// A folder copied or moved onto one that holds the same names in another case
+// puts each entry onto the one its name stands for: the existing entry that
+// differs in case only (of two such, the first in byte order), and of two
+// source names that differ in case only, the one copied first; never a
+// second entry beside it.
+TEST_F(LetterCaseBuildTest, FolderCopiesAndMovesLandOnTheEntriesTheirNamesStandFor) {
+    const std::string src = Home() + "/src";
+    const std::string dst = Home() + "/dst";
+    const std::vector<std::string> lines = {"DirCopy," + src + "," + dst, "DirCopy," + src + "\\*," + dst + "\\SRC",
+                                            "DirMove," + src + "," + dst, "DirMove," + src + "\\*," + dst + "\\SRC"};
+    for (const std::string& line : lines) {
+        SCOPED_TRACE(line);
+        std::filesystem::remove_all(src);
+        std::filesystem::remove_all(dst);
+        Write("dst/SRC/A.TXT", "old a");
+        Write("dst/SRC/B.txt", "old B");
+        Write("dst/SRC/b.TXT", "old b");
+        Write("dst/SRC/Sub/keep.txt", "K");
+        Write("src/a.txt", "new a");
+        Write("src/b.txt", "new b");
+        Write("src/sub/c.txt", "C");
+        Write("src/twice.txt", "T");
+        Write("src/TWICE.TXT", "T");
+
+        const ProgramRun run = Build({line});
+
+        EXPECT_EQ(run.status, 0) << run.out << run.err;
+        std::vector<std::string> files = FilesBelow(dst);
+        // Which of the two names came first depends on the source folder's order.
+        for (std::string& file : files)
+            if (SameTextAnsi(file, "SRC/twice.txt=T"))
+                file = "SRC/twice.txt=T";
+        EXPECT_EQ(files, (std::vector<std::string>{"SRC/A.TXT=new a", "SRC/B.txt=new b", "SRC/Sub/c.txt=C",
+                                                   "SRC/Sub/keep.txt=K", "SRC/b.TXT=old b", "SRC/twice.txt=T"}));
+    }
+}
+
+// The members of a cabinet land on the files and folders their names stand
+// for, those the cabinet itself made included: a member that differs in case
+// only from one before it replaces it, a folder is one folder in any case, and
+// a file member named like a folder is refused while the others are written.
+TEST_F(LetterCaseBuildTest, CabinetMembersLandOnTheEntriesTheirNamesStandFor) {
+    if (!ToolAvailable("gcab"))
+        GTEST_SKIP() << "gcab is not installed; install it to run this test";
+    Write("in/Doc.txt", "first doc");
+    Write("in/sub/m3.txt", "third");
+    Write("in/DOC.TXT", "second doc");
+    Write("in/SUB/m4.txt", "fourth");
+    Write("in/Sub", "a file named like the folder");
+    Write("in/README.txt", "new readme");
+    const std::string cab = temp.file("pack.cab");
+    ASSERT_TRUE(MakeCabinet(cab, temp.file("in"),
+                            {"Doc.txt", "sub/m3.txt", "DOC.TXT", "SUB/m4.txt", "Sub", "README.txt"}));
+    Write("out/readme.TXT", "old readme");
+
+    const ProgramRun run = Build({"Expand," + cab + "," + Home() + "/out"});
+
+    EXPECT_TRUE(run.Printed("Expand - Failed to copy [%BaseDir%/pack.cab] to: [%BaseDir%/out/*]: Access is denied."))
+        << run.out;
+    EXPECT_EQ(FilesBelow(temp.file("out")), (std::vector<std::string>{"Doc.txt=second doc", "readme.TXT=new readme",
+                                                                      "sub/m3.txt=third", "sub/m4.txt=fourth"}));
 }
 
 }  // namespace
