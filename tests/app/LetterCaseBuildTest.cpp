@@ -13,6 +13,7 @@
 #include <chrono>
 #include <filesystem>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -141,6 +142,49 @@ TEST_F(LetterCaseBuildTest, CabinetMembersLandOnTheEntriesTheirNamesStandFor) {
         << run.out;
     EXPECT_EQ(FilesBelow(temp.file("out")), (std::vector<std::string>{"Doc.txt=second doc", "readme.TXT=new readme",
                                                                       "sub/m3.txt=third", "sub/m4.txt=fourth"}));
+}
+
+// The script text with the attached data left out: each "<number>=" line of
+// an attachment's section becomes "<data>".
+std::string WithoutAttachedData(const std::string& text) {
+    std::istringstream in(text);
+    std::string out;
+    for (std::string line; std::getline(in, line);) {
+        const size_t digits = line.find_first_not_of("0123456789");
+        out += (digits > 0 && digits != std::string::npos && line[digits] == '=') ? "<data>\r" : line;
+        out += "\n";
+    }
+    return out;
+}
+
+// Encode of a folder's files gives the script what attaching them one at a
+// time gives: a file whose name differs in case only from an attachment
+// replaces it and goes to the end, keys already listed keep their place, the
+// folder is listed before a line the reader takes for a header, and every
+// file comes out again as it went in.
+TEST_F(LetterCaseBuildTest, EncodeOfManyFilesGivesTheScriptThatOneFileAtATimeGives) {
+    const std::string carrier = Write("carrier.script",
+                                      "; comment before\r\njunk before\r\n[Main]\r\nTitle=C\r\n  Indented = value  \r\n"
+                                      "[process]\r\nEcho,hi\r\n\r\n; comment\r\n[Folder]\r\nb.txt=1,2\r\nother line\r\n"
+                                      "[EncodedFolders]\r\nOther\r\n[Broken\r\n[EncodedFile-Folder-A.TXT]\r\nlines=0\r\n"
+                                      "0=abc\r\n[EncodedFile-Folder-keep.txt]\r\nlines=0\r\n0=xyz\r\n[Main]\r\nDup=1\r\n");
+    Write("src/a.txt", std::string(250, 'a'));
+    Write("src/b.txt", "beta");
+    Write("src/c.txt", "");
+    std::filesystem::create_directories(temp.file("out"));
+
+    const ProgramRun run = Build({"Encode," + carrier + ",Folder," + Home() + "/src/*.txt",
+                                  "ExtractAllFiles," + carrier + ",Folder," + Home() + "/out"});
+
+    EXPECT_EQ(run.status, 0) << run.out << run.err;
+    EXPECT_EQ(WithoutAttachedData(readFile(carrier)),
+              "[Main]\r\nTitle=C\r\nIndented=value\r\n\r\n[process]\r\nEcho,hi\r\n\r\n[Folder]\r\nb.txt=69,92\r\n"
+              "other line\r\na.txt=79,106\r\nc.txt=58,78\r\n\r\n[EncodedFolders]\r\nOther\r\nFolder\r\n[Broken\r\n\r\n"
+              "[EncodedFile-Folder-keep.txt]\r\nlines=0\r\n<data>\r\n\r\n[Main]\r\nDup=1\r\n\r\n"
+              "[EncodedFile-Folder-a.txt]\r\nlines=0\r\n<data>\r\n\r\n[EncodedFile-Folder-b.txt]\r\nlines=0\r\n<data>\r\n"
+              "\r\n[EncodedFile-Folder-c.txt]\r\nlines=0\r\n<data>\r\n\r\n");
+    EXPECT_EQ(FilesBelow(temp.file("out")),
+              (std::vector<std::string>{"a.txt=" + std::string(250, 'a'), "b.txt=beta", "c.txt="}));
 }
 
 }  // namespace
