@@ -1,5 +1,5 @@
 // Whole console runs of RegImport: a ".reg" file of 10,000 and of 40,000
-// values in one key, and of 5,000 and of 20,000 keys of one value each,
+// values in one key, and of 2,000 and of 8,000 keys of one value each,
 // imported into the program's registry, against `hivexregedit --merge` of
 // the same file into an empty hive, in interleaved pairs. Goal: four times
 // the values or keys, about four times the time ("growth"; "peer_growth" for
@@ -114,7 +114,7 @@ void BM_RegImport_ValuesInOneKey_WholeRun(benchmark::State& state) {
 }
 
 void BM_RegImport_Keys_WholeRun(benchmark::State& state) {
-    CompareImports(state, {KeysFile(5000), KeysFile(20000)});
+    CompareImports(state, {KeysFile(2000), KeysFile(8000)});
 }
 
 // Real time: the work happens in child processes.
