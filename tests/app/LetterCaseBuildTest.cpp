@@ -187,5 +187,24 @@ TEST_F(LetterCaseBuildTest, EncodeOfManyFilesGivesTheScriptThatOneFileAtATimeGiv
               (std::vector<std::string>{"a.txt=" + std::string(250, 'a'), "b.txt=beta", "c.txt="}));
 }
 
+// Two files whose names differ in case only are one attachment: the one
+// encoded last, under its own name, in the place of the first.
+TEST_F(LetterCaseBuildTest, EncodeOfNamesThatDifferInCaseOnlyKeepsTheLastFile) {
+    const std::string carrier = Write("carrier.script", "[Main]\r\nTitle=C\r\n");
+    Write("src/X.txt", "upper");
+    Write("src/x.txt", "lower");
+    Write("src/y.txt", std::string(10000, 'y'));
+
+    const ProgramRun run = Build({"Encode," + carrier + ",Folder," + Home() + "/src/*.txt",
+                                  "ExtractFile," + carrier + ",Folder,X.TXT," + Home() + "/out"});
+
+    EXPECT_EQ(run.status, 0) << run.out << run.err;
+    EXPECT_EQ(WithoutAttachedData(readFile(carrier)),
+              "[Main]\r\nTitle=C\r\n\r\n[EncodedFolders]\r\nFolder\r\n\r\n[Folder]\r\nx.txt=70,94\r\ny.txt=101,135\r\n\r\n"
+              "[EncodedFile-Folder-x.txt]\r\nlines=0\r\n<data>\r\n\r\n[EncodedFile-Folder-y.txt]\r\nlines=0\r\n<data>\r\n"
+              "\r\n");
+    EXPECT_EQ(FilesBelow(temp.file("out")), std::vector<std::string>{"x.txt=lower"});
+}
+
 }  // namespace
 }  // namespace qs::test
