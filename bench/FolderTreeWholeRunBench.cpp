@@ -3,7 +3,9 @@
 // two sizes four times apart:
 //  - DirCopy of a folder of 5,000 and of 20,000 small files against `cp -r`;
 //  - Expand of a cabinet of 5,000 and of 20,000 small files against
-//    `gcab -x`.
+//    `gcab -x`;
+//  - Encode of a folder of 1,000 and of 4,000 small files into a script
+//    against python3 packing each with zlib and writing it as Base64 lines.
 // Goal: four times the files, about four times the time ("growth", the
 // program's median at the large size over the small; "peer_growth" the
 // same for the peer), and the same ratio to the peer at both sizes
@@ -14,6 +16,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -43,21 +46,29 @@ std::string WriteFolder(const std::string& name, int count) {
 }
 
 /// One size of a comparison: the script our program runs, the peer's
-/// command line and the folder both write into, emptied before each run.
+/// command line, and what puts both targets back before each run.
 struct Size {
-    int files;
     std::string script;
     std::vector<std::string> peer;
-    std::string ourTarget, peerTarget;
-    bool targetsExist;
+    std::function<void()> reset;
 };
 
-void ClearTargets(const Size& size) {
-    for (const std::string& target : {size.ourTarget, size.peerTarget}) {
-        std::filesystem::remove_all(target);
-        if (size.targetsExist)
-            std::filesystem::create_directories(target);
-    }
+/// Removes the folders, and makes them anew empty when `make` is set.
+std::function<void()> EmptyFolders(const std::vector<std::string>& folders, bool make) {
+    return [folders, make] {
+        for (const std::string& folder : folders) {
+            std::filesystem::remove_all(folder);
+            if (make)
+                std::filesystem::create_directories(folder);
+        }
+    };
+}
+
+/// A one-line script of our side for the size.
+std::string OneLineScript(const std::string& name, const std::string& line) {
+    Home().Write("Projects/Bench/" + name + ".script", "[Main]\r\nTitle=Run\r\n[process]\r\n" + line + "\r\n");
+    Home().Write("Projects/Bench/script.project", "[Main]\r\nTitle=Bench\r\n");
+    return Home().File("Projects/Bench/" + name + ".script");
 }
 
 /// Runs both sizes, ours and the peer's in turn, and reports the medians,
@@ -67,7 +78,7 @@ void CompareSizes(benchmark::State& state, const std::string& peerName, const st
     for (auto _ : state) {
         for (size_t i = 0; i < sizes.size(); ++i) {
             state.PauseTiming();
-            ClearTargets(sizes[i]);
+            sizes[i].reset();
             state.ResumeTiming();
             const ProcessRun mine = RunProgram(Home(), sizes[i].script);
             const ProcessRun peer = RunPeer(sizes[i].peer);
@@ -94,14 +105,11 @@ void BM_DirCopy_ManyFiles_WholeRun(benchmark::State& state) {
     for (const int files : {kSmall, kLarge}) {
         const std::string tag = std::to_string(files);
         const std::string source = WriteFolder("Data/tree" + tag, files);
-        Size size{files, {}, {}, Home().File("Data/ours" + tag), Home().File("Data/cp" + tag), false};
-        size.script = Home().File("Projects/Bench/dircopy" + tag + ".script");
-        Home().Write("Projects/Bench/dircopy" + tag + ".script",
-                     "[Main]\r\nTitle=DirCopy\r\n[process]\r\nDirCopy," + source + "," + size.ourTarget + "\r\n");
-        size.peer = {"cp", "-r", source, size.peerTarget};
-        sizes.push_back(size);
+        const std::string ours = Home().File("Data/ours" + tag), cp = Home().File("Data/cp" + tag);
+        sizes.push_back({OneLineScript("dircopy" + tag, "DirCopy," + source + "," + ours),
+                         {"cp", "-r", source, cp},
+                         EmptyFolders({ours, cp}, false)});
     }
-    Home().Write("Projects/Bench/script.project", "[Main]\r\nTitle=Bench\r\n");
     CompareSizes(state, "cp", sizes);
 }
 
@@ -117,19 +125,48 @@ void BM_ExpandCabinet_ManyFiles_WholeRun(benchmark::State& state) {
             state.SkipWithError("gcab could not make the cabinet");
             return;
         }
-        Size size{files, {}, {}, Home().File("Data/out" + tag), Home().File("Data/gcab" + tag), true};
-        size.script = Home().File("Projects/Bench/expand" + tag + ".script");
-        Home().Write("Projects/Bench/expand" + tag + ".script",
-                     "[Main]\r\nTitle=Expand\r\n[process]\r\nExpand," + cabinet + "," + size.ourTarget + "\r\n");
-        size.peer = {"gcab", "-x", "-C", size.peerTarget, cabinet};
-        sizes.push_back(size);
+        const std::string ours = Home().File("Data/out" + tag), gcab = Home().File("Data/gcab" + tag);
+        sizes.push_back({OneLineScript("expand" + tag, "Expand," + cabinet + "," + ours),
+                         {"gcab", "-x", "-C", gcab, cabinet},
+                         EmptyFolders({ours, gcab}, true)});
     }
-    Home().Write("Projects/Bench/script.project", "[Main]\r\nTitle=Bench\r\n");
     CompareSizes(state, "gcab", sizes);
+}
+
+/// Packs each file of a folder alone, as the attachments of a script are,
+/// and writes it as numbered Base64 lines in a section of its own.
+constexpr const char* kPeerEncoder = R"(import base64, os, sys, zlib
+source, target = sys.argv[1], sys.argv[2]
+with open(target, 'w', newline='') as out:
+    for name in sorted(os.listdir(source)):
+        with open(os.path.join(source, name), 'rb') as f:
+            text = base64.b64encode(zlib.compress(f.read(), 6)).decode()
+        out.write('[EncodedFile-Folder-%s]\r\nlines=%d\r\n' % (name, (len(text) - 1) // 4090))
+        for i in range(0, len(text), 4090):
+            out.write('%d=%s\r\n' % (i // 4090, text[i:i + 4090]))
+)";
+
+void BM_Encode_ManyFiles_WholeRun(benchmark::State& state) {
+    Home().Write("Data/encode.py", kPeerEncoder);
+    std::vector<Size> sizes;
+    for (const int files : {kSmall / 5, kLarge / 5}) {
+        const std::string tag = std::to_string(files);
+        const std::string source = WriteFolder("Data/encoded" + tag, files);
+        const std::string carrier = Home().File("Data/carrier" + tag + ".script");
+        const std::string peerOut = Home().File("Data/python" + tag + ".txt");
+        sizes.push_back({OneLineScript("encode" + tag, "Encode," + carrier + ",Folder," + source + "/*.txt"),
+                         {"python3", Home().File("Data/encode.py"), source, peerOut},
+                         [carrier, peerOut] {
+                             std::ofstream(carrier, std::ios::binary | std::ios::trunc) << "[Main]\r\nTitle=Carrier\r\n";
+                             std::filesystem::remove(peerOut);
+                         }});
+    }
+    CompareSizes(state, "python3", sizes);
 }
 
 // Real time: the work happens in child processes.
 BENCHMARK(BM_DirCopy_ManyFiles_WholeRun)->Iterations(7)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ExpandCabinet_ManyFiles_WholeRun)->Iterations(7)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Encode_ManyFiles_WholeRun)->Iterations(7)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
