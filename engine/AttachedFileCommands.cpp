@@ -70,6 +70,37 @@ bool EncodeOneFile(UiHost& ui, std::string_view baseDir, std::string_view codec,
     return false;
 }
 
+/// A name whose lines the script reader reads back as they were written (no
+/// blank at either end, no comment or header mark in front).
+bool ReadsBackAsWritten(std::string_view name) {
+    return !name.empty() && Trim(name) == name && name.front() != ';' && name.front() != '[';
+}
+
+/// The built-in codec attaches all the files in one rewrite of the script,
+/// as one file at a time would leave it; one at a time rewrites the whole
+/// script for each file, and a folder of n files would cost n times the
+/// growing script. Names that a reading of the script would change take the
+/// road of one file at a time, which reads the script again between files.
+/// When any file fails the script is left as it was and the files go one at
+/// a time after all, which stops at the failing one with those before it
+/// attached, as it always has.
+bool EncodedAllAtOnce(std::string_view codec, const std::vector<std::string>& files, std::string_view script,
+                      std::string_view folder) {
+    if (codec != kBuiltInCodecName || files.size() < 2 || !ReadsBackAsWritten(folder))
+        return false;
+    for (const std::string& file : files)
+        if (!ReadsBackAsWritten(ExtractFileName(file)))
+            return false;
+    const unsigned lastError = GetLastError();
+    try {
+        if (EncodeFiles(script, files, folder))
+            return true;
+    } catch (const std::exception&) {
+    }
+    SetLastError(lastError);
+    return false;
+}
+
 }  // namespace
 
 bool EncodeFilesIntoScript(UiHost& ui, std::string_view baseDir, std::string_view codec, std::string_view path,
@@ -77,9 +108,10 @@ bool EncodeFilesIntoScript(UiHost& ui, std::string_view baseDir, std::string_vie
     const std::vector<std::string> files = FilesMatching(path);
     if (files.empty())
         return true;
-    for (const std::string& file : files)
-        if (!EncodeOneFile(ui, baseDir, codec, file, script, folder))
-            return false;
+    if (!EncodedAllAtOnce(codec, files, script, folder))
+        for (const std::string& file : files)
+            if (!EncodeOneFile(ui, baseDir, codec, file, script, folder))
+                return false;
     if (listFolder && !FolderListed(script, folder))
         return IniAddLine(script, kEncodedFoldersSection, folder);
     return true;

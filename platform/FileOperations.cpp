@@ -1,6 +1,7 @@
 #include "platform/FileOperations.h"
 
 #include "platform/FileSystem.h"
+#include "platform/FolderIndex.h"
 #include "platform/LastError.h"
 #include "platform/Path.h"
 
@@ -358,25 +359,51 @@ bool RemoveTree(const std::string& host) {
     return true;
 }
 
+// Copies or moves the entries `names` of folder `src` into the folder `dst`,
+// each onto the entry of the same name ignoring case when there is one (as
+// HostChild chooses). The target folder is read once, not once per entry, and
+// the reading learns of what each step makes: a folder of n entries costs
+// time in proportion to n. A folder that cannot be read (no read permission)
+// is asked per name, as HostChild does.
+bool PlaceEntries(const std::string& src, const std::vector<std::string>& names, const std::string& dst,
+                  bool dstIsNew, const std::function<bool(const std::string&, const std::string&)>& place) {
+    const unsigned lastError = GetLastError();
+    std::optional<FolderIndex> index = dstIsNew ? FolderIndex::OfEmptyFolder(dst) : FolderIndex::Read(dst);
+    if (!index)
+        SetLastError(lastError);
+    for (const auto& name : names) {
+        const std::string to = index ? index->HostPath(name) : HostChild(dst, name);
+        if (!place(Child(src, name), to))
+            return false;
+        // A pipe or device is passed over and leaves no entry behind.
+        struct stat st {};
+        if (index && ::lstat(to.c_str(), &st) == 0)
+            index->Add(ExtractFileName(to), FolderIndex::Kind::Other);
+    }
+    return true;
+}
+
 bool CopyEntry(const std::string& src, const std::string& dst, const FileProgress& progress);
 
 // Copies the contents of folder `src` into `dst`, creating `dst` when
 // missing and merging with what it holds.
 bool CopyDirectory(const std::string& src, const std::string& dst, const FileProgress& progress) {
     struct stat st {};
+    bool made = false;
     if (::lstat(dst.c_str(), &st) == 0) {
         if (!S_ISDIR(st.st_mode))
             return FailWith(ERROR_ALREADY_EXISTS);
     } else if (::mkdir(dst.c_str(), 0777) != 0) {
         return Fail(errno, dst);
+    } else {
+        made = true;
     }
     auto names = NamesIn(src);
     if (!names)
         return false;
-    for (const auto& name : *names)
-        if (!CopyEntry(Child(src, name), HostChild(dst, name), progress))
-            return false;
-    return true;
+    return PlaceEntries(src, *names, dst, made, [&](const std::string& from, const std::string& to) {
+        return CopyEntry(from, to, progress);
+    });
 }
 
 bool CopyLink(const std::string& src, const std::string& dst) {
@@ -499,9 +526,11 @@ bool MoveEntry(const std::string& src, const std::string& dst, const FileProgres
         auto names = NamesIn(src);
         if (!names)
             return false;
-        for (const auto& name : *names)
-            if (!MoveEntry(Child(src, name), HostChild(dst, name), progress))
-                return false;
+        const bool placed = PlaceEntries(src, *names, dst, false, [&](const std::string& from, const std::string& to) {
+            return MoveEntry(from, to, progress);
+        });
+        if (!placed)
+            return false;
         if (::rmdir(src.c_str()) != 0)
             return Fail(errno, src);
         return true;
@@ -628,10 +657,9 @@ bool CopyFolder(std::string_view source, std::string_view target, const FileProg
         auto matches = MatchingNames(folder, name);
         if (!matches || !ForceDirectories(dst))
             return false;
-        for (const auto& match : *matches)
-            if (!CopyItemInto(Child(folder, match), HostChild(dst, match), progress))
-                return false;
-        return true;
+        return PlaceEntries(folder, *matches, dst, false, [&](const std::string& from, const std::string& to) {
+            return CopyItemInto(from, to, progress);
+        });
     }
     struct stat s {};
     if (::stat(src.c_str(), &s) != 0)
@@ -657,14 +685,11 @@ bool MoveFolder(std::string_view source, std::string_view target, const FileProg
         auto matches = MatchingNames(folder, name);
         if (!matches || !ForceDirectories(dst))
             return false;
-        for (const auto& match : *matches) {
-            const std::string item = Child(folder, match);
+        return PlaceEntries(folder, *matches, dst, false, [&](const std::string& item, const std::string& to) {
             if (IsHostFolder(item) && IsSameOrInside(dst, item))
                 return FailWith(ERROR_BAD_PATHNAME);
-            if (!MoveEntry(item, HostChild(dst, match), progress))
-                return false;
-        }
-        return true;
+            return MoveEntry(item, to, progress);
+        });
     }
     struct stat s {}, d {};
     if (::lstat(src.c_str(), &s) != 0)

@@ -175,8 +175,10 @@ unsigned ReplaceableError(const std::string& target, struct stat& st, bool& exis
 
 }  // namespace
 
-FileReplacement::FileReplacement(std::string_view path) {
-    const std::string host = ResolvePath(path);
+FileReplacement::FileReplacement(std::string_view path) : FileReplacement(HostPath{ResolvePath(path)}) {}
+
+FileReplacement::FileReplacement(const HostPath& resolved) {
+    const std::string& host = resolved.path;
     if (host.empty()) {
         error_ = GetLastError() ? GetLastError() : ERROR_INVALID_NAME;
         return;

@@ -66,6 +66,12 @@ std::optional<std::string> ReadFileBytes(std::string_view path);
 class FileReplacement {
 public:
     explicit FileReplacement(std::string_view path);
+    /// A host path already resolved (by ResolvePath or from a FolderIndex),
+    /// for callers that write many files and read each folder only once.
+    struct HostPath {
+        std::string path;
+    };
+    explicit FileReplacement(const HostPath& host);
     ~FileReplacement();
     FileReplacement(const FileReplacement&) = delete;
     FileReplacement& operator=(const FileReplacement&) = delete;

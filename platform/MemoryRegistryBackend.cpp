@@ -3,8 +3,8 @@
 #include "platform/Registry.h"
 #include "platform/Text.h"
 
-#include <algorithm>
 #include <map>
+#include <unordered_map>
 
 namespace qs {
 
@@ -46,6 +46,7 @@ public:
             return ERROR_FILE_NOT_FOUND;
         auto it = FindValue(*node, value.name);
         if (it == node->values.end()) {
+            node->valueAt.emplace(AnsiUpperCase(value.name), node->values.size());
             node->values.push_back(std::move(value));
         } else {
             it->type = value.type;
@@ -62,6 +63,7 @@ public:
         if (it == node->values.end())
             return ERROR_FILE_NOT_FOUND;
         node->values.erase(it);
+        node->IndexValues();
         return ERROR_SUCCESS;
     }
 
@@ -98,7 +100,16 @@ private:
         std::string name;
         /// Keyed by the upper-cased name, which is also the enumeration order.
         std::map<std::string, std::unique_ptr<Node>> children;
+        /// In the order they were made, which is the enumeration order.
         std::vector<RegValue> values;
+        /// The upper-cased name of each value -> its place in `values`, so
+        /// that a key of many values finds one without a walk through all.
+        std::unordered_map<std::string, size_t> valueAt;
+
+        void IndexValues() {
+            valueAt.clear();
+            for (size_t i = 0; i < values.size(); ++i) valueAt.emplace(AnsiUpperCase(values[i].name), i);
+        }
     };
 
     Node* Find(const RegKeyPath& path) {
@@ -113,8 +124,8 @@ private:
     }
 
     static std::vector<RegValue>::iterator FindValue(Node& node, std::string_view name) {
-        return std::find_if(node.values.begin(), node.values.end(),
-                            [&](const RegValue& v) { return SameTextAnsi(v.name, name); });
+        auto it = node.valueAt.find(AnsiUpperCase(name));
+        return it == node.valueAt.end() ? node.values.end() : node.values.begin() + static_cast<std::ptrdiff_t>(it->second);
     }
 
     Node root_;

@@ -1,6 +1,7 @@
 #include "services/Expand.h"
 
 #include "platform/FileSystem.h"
+#include "platform/FolderIndex.h"
 #include "platform/LastError.h"
 #include "platform/Path.h"
 
@@ -11,6 +12,7 @@
 #include <cstring>
 #include <cstdio>
 #include <fcntl.h>
+#include <map>
 #include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -261,13 +263,117 @@ bool MemberMatches(const std::string& name, std::string_view mask) {
     return MatchesMask(name, mask) || MatchesMask(ExtractFileName(name), mask);
 }
 
+/// A path part that every road of path resolution reads as written: no
+/// trailing dot or blank for the platform to drop, no wildcard, not ".".
+bool IsPlainName(std::string_view name) {
+    return !name.empty() && name != "." && TrimNameEnd(name) == name &&
+           name.find_first_of("*?") == std::string_view::npos;
+}
+
+bool IsPlainRelativePath(std::string_view relative) {
+    for (size_t begin = 0;;) {
+        const size_t end = relative.find('/', begin);
+        if (!IsPlainName(relative.substr(begin, end == std::string_view::npos ? end : end - begin)))
+            return false;
+        if (end == std::string_view::npos)
+            return true;
+        begin = end + 1;
+    }
+}
+
+/// Where the members of one cabinet go. ResolvePath reads a folder whenever a
+/// name is not in it with its exact case, which is every new file an
+/// expansion writes: a cabinet of n files would read its folder n times. Here
+/// each folder of the target is made, resolved and read once, and a member's
+/// name is looked up in that reading, which learns of every file and folder
+/// the expansion adds. A member whose path holds a name the platform reads
+/// in its own way takes the general road.
+class MemberTargets {
+public:
+    explicit MemberTargets(std::string hostFolder) : root_(std::move(hostFolder)) {}
+
+    /// The host path a member replaces, its folder made; empty, with the last
+    /// error set, when the folder cannot be made or the path not resolved.
+    std::string Prepare(const std::string& relative) {
+        const std::string target = JoinPath(root_, relative);
+        const std::string folderPath = ExtractFileDir(target);
+        if (!IsPlainRelativePath(relative)) {
+            // Folders this road makes are unknown to the readings kept.
+            folders_.clear();
+            if (!ForceDirectories(folderPath))
+                return {};
+            return ResolvePath(target);
+        }
+        Folder* folder = FolderOf(ExtractFileDir(relative), folderPath);
+        if (!folder)
+            return {};
+        return folder->index ? folder->index->HostPath(ExtractFileName(relative)) : ResolvePath(target);
+    }
+
+    /// Records a member written at the host path Prepare gave.
+    void Written(const std::string& relative, const std::string& host) {
+        auto it = folders_.find(ExtractFileDir(relative));
+        if (it == folders_.end() || !it->second.index)
+            return;
+        if (ExtractFilePath(host) == it->second.host)
+            it->second.index->Add(ExtractFileName(host), FolderIndex::Kind::File);
+        else
+            it->second.index.reset();
+    }
+
+private:
+    struct Folder {
+        std::string host;
+        std::optional<FolderIndex> index;
+    };
+
+    // The folder of the members stored under `relative`, made and read on its
+    // first use; nothing when it cannot be made.
+    Folder* FolderOf(const std::string& relative, const std::string& folderPath) {
+        if (auto it = folders_.find(relative); it != folders_.end())
+            return &it->second;
+        if (!ForceDirectories(folderPath))
+            return nullptr;
+        Folder folder{ResolvePath(IncludeTrailingPathDelimiter(folderPath)), std::nullopt};
+        if (!folder.host.empty()) {
+            // A folder that cannot be read is asked per name by ResolvePath.
+            const unsigned lastError = GetLastError();
+            folder.index = FolderIndex::Read(folder.host);
+            if (!folder.index)
+                SetLastError(lastError);
+        }
+        TellParents(relative, folder.host);
+        return &folders_.emplace(relative, std::move(folder)).first->second;
+    }
+
+    // The folders read before this one was made: each learns of the name it
+    // now holds on the way down to it.
+    void TellParents(const std::string& relative, const std::string& host) {
+        for (auto& [parentRelative, parent] : folders_) {
+            const bool above = parentRelative.empty() ? !relative.empty() : relative.starts_with(parentRelative + "/");
+            if (!above || !parent.index)
+                continue;
+            const std::string prefix = IncludeTrailingPathDelimiter(parent.host);
+            if (!host.starts_with(prefix)) {
+                parent.index.reset();  // resolved elsewhere: read it again by name
+                continue;
+            }
+            const std::string below = host.substr(prefix.size());
+            parent.index->Add(below.substr(0, below.find('/')), FolderIndex::Kind::Folder);
+        }
+    }
+
+    std::string root_;
+    std::map<std::string, Folder> folders_;
+};
+
 /// Writes one member in place of its target; false with the last error set.
-bool ExtractMember(mscab_decompressor* cab, GateSystem& system, mscabd_file* file, const std::string& hostFolder,
+bool ExtractMember(mscab_decompressor* cab, GateSystem& system, mscabd_file* file, MemberTargets& targets,
                    const std::string& relative) {
-    const std::string target = JoinPath(hostFolder, relative);
-    if (!ForceDirectories(ExtractFileDir(target)))
+    const std::string target = targets.Prepare(relative);
+    if (target.empty())
         return false;
-    FileReplacement output(target);
+    FileReplacement output(FileReplacement::HostPath{target});
     if (!output.ok())
         return false;
     system.output = &output;
@@ -277,7 +383,10 @@ bool ExtractMember(mscab_decompressor* cab, GateSystem& system, mscabd_file* fil
         SetLastError(ErrorOfExtraction(system, output, error));
         return false;
     }
-    return output.Commit();
+    if (!output.Commit())
+        return false;
+    targets.Written(relative, target);
+    return true;
 }
 
 }  // namespace
@@ -366,6 +475,7 @@ CabinetExpansion ExpandCabinet(std::string_view cabinet, std::string_view target
     if (!opened)
         return fail(ErrorOfMspack(cab->last_error(cab.get()), system.lastErrno));
 
+    MemberTargets targets(hostFolder);
     for (mscabd_file* file = opened->files; file; file = file->next) {
         const std::string stored = file->filename ? file->filename : "";
         if (!MemberMatches(stored, memberMask))
@@ -377,7 +487,7 @@ CabinetExpansion ExpandCabinet(std::string_view cabinet, std::string_view target
                 result.errorCode = ERROR_INVALID_NAME;
             continue;
         }
-        if (ExtractMember(cab.get(), system, file, hostFolder, relative)) {
+        if (ExtractMember(cab.get(), system, file, targets, relative)) {
             result.written.push_back(relative);
         } else {
             result.failed.push_back(stored);

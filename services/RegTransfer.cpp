@@ -9,7 +9,10 @@
 #include <array>
 #include <cstdint>
 #include <cstdio>
+#include <map>
 #include <optional>
+#include <unordered_map>
+#include <utility>
 
 namespace qs {
 
@@ -593,18 +596,29 @@ TRegFile::Key& TRegFile::AddKey(std::string root, std::string path) {
 
 unsigned TRegFile::LoadFromText(std::string_view bytes, std::string* error) {
     Clear();
-    auto findKey = [this](const RegEntry& entry) -> Key& {
-        for (auto it = keys_.rbegin(); it != keys_.rend(); ++it)
-            if (SameTextAnsi(it->root, entry.root) && SameTextAnsi(it->path, entry.path))
-                return *it;
-        return AddKey(entry.root, entry.path);
+    // Keys and values are found by their names ignoring case; a file of many
+    // keys or of many values in one key finds each in a map, not by a walk.
+    struct KeyPlace {
+        size_t key;
+        std::unordered_map<std::string, size_t> valueAt;  // upper-cased name -> place in the key's values
+    };
+    std::map<std::pair<std::string, std::string>, KeyPlace> places;
+    auto findKey = [&](const RegEntry& entry) -> KeyPlace& {
+        auto [it, added] = places.try_emplace({AnsiUpperCase(entry.root), AnsiUpperCase(entry.path)});
+        if (added) {
+            it->second.key = keys_.size();
+            AddKey(entry.root, entry.path);
+        }
+        return it->second;
     };
     const EntrySink sink = [&](const RegEntry& entry) -> unsigned {
-        Key& key = findKey(entry);
+        KeyPlace& place = findKey(entry);
+        Key& key = keys_[place.key];
         if (entry.kind == RegEntry::DeleteKey) {
             key.deleted = true;
             key.written = false;
             key.values.clear();
+            place.valueAt.clear();
             return ERROR_SUCCESS;
         }
         if (entry.kind == RegEntry::Key) {
@@ -612,12 +626,13 @@ unsigned TRegFile::LoadFromText(std::string_view bytes, std::string* error) {
             return ERROR_SUCCESS;
         }
         const bool deleted = entry.kind == RegEntry::DeleteValue;
-        auto value = std::find_if(key.values.begin(), key.values.end(),
-                                  [&](const Value& v) { return SameTextAnsi(v.name, entry.name); });
-        if (value == key.values.end())
+        auto [at, added] = place.valueAt.try_emplace(AnsiUpperCase(entry.name), key.values.size());
+        if (added) {
             key.values.push_back({entry.name, entry.type, entry.data, deleted});
-        else
-            *value = Value{value->name, entry.type, entry.data, deleted};
+        } else {
+            Value& value = key.values[at->second];
+            value = Value{value.name, entry.type, entry.data, deleted};
+        }
         return ERROR_SUCCESS;
     };
     bool regedit4 = false;

@@ -8,6 +8,9 @@
 #include <charconv>
 #include <map>
 #include <memory>
+#include <optional>
+#include <set>
+#include <unordered_map>
 
 #include "platform/FileSystem.h"
 #include "platform/LastError.h"
@@ -382,6 +385,58 @@ bool AddLineOnce(MemIni& ini, std::string_view section, std::string_view line) {
     return true;
 }
 
+/// The key lines of one section as MemIni::setValue writes them, for many
+/// keys in a row: the section is found (or made at the end) on the first
+/// write and its keys indexed, where setValue searches every section and
+/// every key line for each key. Keys hold no "[" (attachment names are
+/// plain), so the key lines end at the first line that begins with one,
+/// whatever the key. Forget() after sections were erased.
+class SectionKeyWriter {
+public:
+    SectionKeyWriter(MemIni& ini, std::string_view section) : ini_(ini), section_(section) {}
+
+    void Set(std::string_view key, std::string_view value) {
+        if (!at_)
+            Index();
+        std::vector<std::string>& lines = ini_.sections()[*at_].lines;
+        std::string line(key);
+        line.append("=").append(value);
+        auto [place, added] = keys_.try_emplace(AnsiUpperCase(key), end_);
+        if (added) {
+            lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(end_), std::move(line));
+            ++end_;
+        } else {
+            lines[place->second] = std::move(line);
+        }
+    }
+
+    void Forget() { at_.reset(); }
+
+private:
+    void Index() {
+        std::vector<MemIni::Section>& sections = ini_.sections();
+        auto found = std::find_if(sections.begin(), sections.end(),
+                                  [&](const MemIni::Section& s) { return SameTextAnsi(s.name, section_); });
+        if (found == sections.end())
+            found = sections.insert(sections.end(), MemIni::Section{section_, {}});
+        at_ = static_cast<std::size_t>(found - sections.begin());
+        const std::vector<std::string>& lines = found->lines;
+        keys_.clear();
+        end_ = 0;
+        for (; end_ < lines.size() && !TrimView(lines[end_]).starts_with('['); ++end_) {
+            const std::size_t eq = lines[end_].find('=');
+            if (eq != std::string::npos)
+                keys_.try_emplace(AnsiUpperCase(std::string_view(lines[end_]).substr(0, eq)), end_);
+        }
+    }
+
+    MemIni& ini_;
+    std::string section_;
+    std::optional<std::size_t> at_;
+    std::size_t end_ = 0;
+    std::unordered_map<std::string, std::size_t> keys_;  // upper-cased key -> its line
+};
+
 /// Packs one file into a new archive in a folder of its own.
 std::shared_ptr<PackedArchive> PackFile(std::string_view file, std::uint64_t& archiveSize) {
     auto packed = std::make_shared<PackedArchive>();
@@ -466,6 +521,8 @@ bool EncodeFiles(std::string_view scriptFile, const std::vector<std::string>& fi
     if (!LoadScriptWithout(scriptFile, replaced, ini))
         return false;
     PendingArchives pending;
+    SectionKeyWriter folderKeys(ini, folder);
+    std::set<std::string> added;  // the sections of this call, upper-cased
     for (const std::string& file : files) {
         if (!FileExists(file))
             return false;
@@ -476,9 +533,16 @@ bool EncodeFiles(std::string_view scriptFile, const std::vector<std::string>& fi
         std::uint64_t lines = (characters + kAttachmentLineLength - 1) / kAttachmentLineLength;
 
         std::string section = EncodedFileSection(folder, name);
-        EraseSections(ini, section);
-        AddLineOnce(ini, kEncodedFoldersSection, folder);
-        ini.setValue(folder, name, std::to_string(archiveSize) + "," + std::to_string(characters));
+        // The sections replaced were left out when the script was read: only
+        // a file of this call whose name differs in case only has one.
+        if (!added.insert(AnsiUpperCase(section)).second) {
+            EraseSections(ini, section);
+            folderKeys.Forget();
+        }
+        // Listed by the first file, the folder stays listed for the others.
+        if (pending.empty())
+            AddLineOnce(ini, kEncodedFoldersSection, folder);
+        folderKeys.Set(name, std::to_string(archiveSize) + "," + std::to_string(characters));
         ini.sections().push_back({section, {std::string(kLinesKey) + "=" + std::to_string(lines - 1)}});
         pending[AnsiLowerCase(section)] = std::move(archive);
     }

@@ -20,6 +20,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -350,6 +351,53 @@ TEST_F(HiveAndRegistryFilesTest, AClosedTerminalStopsTheBuildAndKeepsTheRegistry
     EXPECT_FALSE(run.Printed("after"));
     EXPECT_NE(readFile(temp.file("Quillstack.registry")).find("V :Hangup 1 6b657074"), std::string::npos);
     EXPECT_TRUE(std::filesystem::is_empty(tempRoot)) << "the private temporary folder is removed";
+}
+
+/// The lines of the registry file from the key line that ends in `key` to the next key line.
+std::vector<std::string> RegistryKeyLines(const std::string& registry, const std::string& key) {
+    std::vector<std::string> lines;
+    std::istringstream in(registry);
+    bool inside = false;
+    for (std::string line; std::getline(in, line);) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        if (line.starts_with("K "))
+            inside = line.ends_with(key);
+        if (inside)
+            lines.push_back(line);
+    }
+    return lines;
+}
+
+// Keys and values are found by their names ignoring case, in a ".reg" file as
+// in the registry: a name met again in another case is the entry first made
+// (its name and place kept, its data the last), a deleted key loses the
+// values it had, and values keep the order they were made in after others
+// are deleted.
+TEST_F(HiveAndRegistryFilesTest, ImportedAndWrittenNamesMeetTheirEntriesInAnyCase) {
+    const std::string reg = outside.file("import.reg");
+    writeFile(reg,
+              "REGEDIT4\r\n\r\n"
+              "[HKEY_CURRENT_USER\\Software\\QS-Case]\r\n\"First\"=\"1\"\r\n\"Second\"=\"2\"\r\n\"Third\"=\"3\"\r\n\r\n"
+              "[HKEY_CURRENT_USER\\Software\\QS-Again]\r\n\"a\"=\"dropped\"\r\n\r\n"
+              "[hkey_current_user\\SOFTWARE\\qs-case]\r\n\"FIRST\"=\"one\"\r\n\"fourth\"=\"4\"\r\n\r\n"
+              "[-HKEY_CURRENT_USER\\Software\\qs-again]\r\n\r\n"
+              "[HKEY_CURRENT_USER\\Software\\QS-AGAIN]\r\n\"b\"=\"2\"\r\n\"A\"=\"3\"\r\n");
+
+    const ProgramRun run = Build({"RegImport," + reg, "RegWrite,HKCU,0x1,Software\\QS-Case,SECOND,two",
+                                  "RegDelete,HKCU,Software\\QS-Case,first", "RegWrite,HKCU,0x1,Software\\qs-case,third,three",
+                                  "RegWrite,HKCU,0x1,Software\\QS-CASE,New,last"});
+
+    EXPECT_EQ(run.status, 0) << run.out;
+    const std::string registry = readFile(temp.file("Quillstack.registry"));
+    // Data as hexadecimal bytes with the terminating zero.
+    EXPECT_EQ(RegistryKeyLines(registry, ":QS-Case"),
+              (std::vector<std::string>{"K :HKEY_CURRENT_USER :Software :QS-Case", "V :Second 1 74776f00",
+                                        "V :Third 1 746872656500", "V :fourth 1 3400", "V :New 1 6c61737400"}))
+        << registry;
+    EXPECT_EQ(RegistryKeyLines(registry, ":QS-Again"),
+              (std::vector<std::string>{"K :HKEY_CURRENT_USER :Software :QS-Again", "V :b 1 3200", "V :A 1 3300"}))
+        << registry;
 }
 
 }  // namespace

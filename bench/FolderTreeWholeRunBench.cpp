@@ -1,0 +1,172 @@
+// Whole console runs that put many files into one folder, against the tool a
+// user would otherwise run for the same work, in interleaved pairs, each at
+// two sizes four times apart:
+//  - DirCopy of a folder of 5,000 and of 20,000 small files against `cp -r`;
+//  - Expand of a cabinet of 5,000 and of 20,000 small files against
+//    `gcab -x`;
+//  - Encode of a folder of 1,000 and of 4,000 small files into a script
+//    against python3 packing each with zlib and writing it as Base64 lines.
+// Goal: four times the files, about four times the time ("growth", the
+// program's median at the large size over the small; "peer_growth" the
+// same for the peer), and the same ratio to the peer at both sizes
+// ("ratio_small", "ratio_large").
+#include "ConsoleRunTiming.h"
+
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace qs::bench;
+
+constexpr int kSmall = 5000;
+constexpr int kLarge = 20000;
+
+BenchHome& Home() {
+    static BenchHome home;
+    return home;
+}
+
+std::vector<std::string> FileNames(int count) {
+    std::vector<std::string> names;
+    for (int i = 0; i < count; ++i) names.push_back("file" + std::to_string(i) + ".txt");
+    return names;
+}
+
+/// A folder of `count` small files.
+std::string WriteFolder(const std::string& name, int count) {
+    for (const std::string& file : FileNames(count))
+        std::ofstream(Home().File(name + "/" + file), std::ios::binary) << "contents of " << file << "\r\n";
+    return Home().File(name);
+}
+
+/// One size of a comparison: the script our program runs, the peer's
+/// command line, and what puts both targets back before each run.
+struct Size {
+    std::string script;
+    std::vector<std::string> peer;
+    std::function<void()> reset;
+};
+
+/// Removes the folders, and makes them anew empty when `make` is set.
+std::function<void()> EmptyFolders(const std::vector<std::string>& folders, bool make) {
+    return [folders, make] {
+        for (const std::string& folder : folders) {
+            std::filesystem::remove_all(folder);
+            if (make)
+                std::filesystem::create_directories(folder);
+        }
+    };
+}
+
+/// A one-line script of our side for the size.
+std::string OneLineScript(const std::string& name, const std::string& line) {
+    Home().Write("Projects/Bench/" + name + ".script", "[Main]\r\nTitle=Run\r\n[process]\r\n" + line + "\r\n");
+    Home().Write("Projects/Bench/script.project", "[Main]\r\nTitle=Bench\r\n");
+    return Home().File("Projects/Bench/" + name + ".script");
+}
+
+/// Runs both sizes, ours and the peer's in turn, and reports the medians,
+/// the ratios to the peer and the growth from the small size to the large.
+void CompareSizes(benchmark::State& state, const std::string& peerName, const std::vector<Size>& sizes) {
+    std::vector<std::vector<double>> ours(sizes.size()), peers(sizes.size());
+    for (auto _ : state) {
+        for (size_t i = 0; i < sizes.size(); ++i) {
+            state.PauseTiming();
+            sizes[i].reset();
+            state.ResumeTiming();
+            const ProcessRun mine = RunProgram(Home(), sizes[i].script);
+            const ProcessRun peer = RunPeer(sizes[i].peer);
+            if (mine.status != 0 || peer.status != 0) {
+                state.SkipWithError("a run failed");
+                return;
+            }
+            ours[i].push_back(mine.seconds);
+            peers[i].push_back(peer.seconds);
+        }
+    }
+    const char* names[] = {"small", "large"};
+    for (size_t i = 0; i < sizes.size(); ++i) {
+        state.counters[std::string("ours_") + names[i] + "_ms"] = Median(ours[i]) * 1000;
+        state.counters[peerName + "_" + names[i] + "_ms"] = Median(peers[i]) * 1000;
+        state.counters[std::string("ratio_") + names[i]] = Median(ours[i]) / Median(peers[i]);
+    }
+    state.counters["growth"] = Median(ours[1]) / Median(ours[0]);
+    state.counters["peer_growth"] = Median(peers[1]) / Median(peers[0]);
+}
+
+void BM_DirCopy_ManyFiles_WholeRun(benchmark::State& state) {
+    std::vector<Size> sizes;
+    for (const int files : {kSmall, kLarge}) {
+        const std::string tag = std::to_string(files);
+        const std::string source = WriteFolder("Data/tree" + tag, files);
+        const std::string ours = Home().File("Data/ours" + tag), cp = Home().File("Data/cp" + tag);
+        sizes.push_back({OneLineScript("dircopy" + tag, "DirCopy," + source + "," + ours),
+                         {"cp", "-r", source, cp},
+                         EmptyFolders({ours, cp}, false)});
+    }
+    CompareSizes(state, "cp", sizes);
+}
+
+void BM_ExpandCabinet_ManyFiles_WholeRun(benchmark::State& state) {
+    std::vector<Size> sizes;
+    for (const int files : {kSmall, kLarge}) {
+        const std::string tag = std::to_string(files);
+        const std::string source = WriteFolder("Data/members" + tag, files);
+        const std::string cabinet = Home().File("Data/pack" + tag + ".cab");
+        std::vector<std::string> make = {"gcab", "-c", "--nopath", cabinet};
+        for (const std::string& name : FileNames(files)) make.push_back(source + "/" + name);
+        if (RunPeer(make).status != 0) {
+            state.SkipWithError("gcab could not make the cabinet");
+            return;
+        }
+        const std::string ours = Home().File("Data/out" + tag), gcab = Home().File("Data/gcab" + tag);
+        sizes.push_back({OneLineScript("expand" + tag, "Expand," + cabinet + "," + ours),
+                         {"gcab", "-x", "-C", gcab, cabinet},
+                         EmptyFolders({ours, gcab}, true)});
+    }
+    CompareSizes(state, "gcab", sizes);
+}
+
+/// Packs each file of a folder alone, as the attachments of a script are,
+/// and writes it as numbered Base64 lines in a section of its own.
+constexpr const char* kPeerEncoder = R"(import base64, os, sys, zlib
+source, target = sys.argv[1], sys.argv[2]
+with open(target, 'w', newline='') as out:
+    for name in sorted(os.listdir(source)):
+        with open(os.path.join(source, name), 'rb') as f:
+            text = base64.b64encode(zlib.compress(f.read(), 6)).decode()
+        out.write('[EncodedFile-Folder-%s]\r\nlines=%d\r\n' % (name, (len(text) - 1) // 4090))
+        for i in range(0, len(text), 4090):
+            out.write('%d=%s\r\n' % (i // 4090, text[i:i + 4090]))
+)";
+
+void BM_Encode_ManyFiles_WholeRun(benchmark::State& state) {
+    Home().Write("Data/encode.py", kPeerEncoder);
+    std::vector<Size> sizes;
+    for (const int files : {kSmall / 5, kLarge / 5}) {
+        const std::string tag = std::to_string(files);
+        const std::string source = WriteFolder("Data/encoded" + tag, files);
+        const std::string carrier = Home().File("Data/carrier" + tag + ".script");
+        const std::string peerOut = Home().File("Data/python" + tag + ".txt");
+        sizes.push_back({OneLineScript("encode" + tag, "Encode," + carrier + ",Folder," + source + "/*.txt"),
+                         {"python3", Home().File("Data/encode.py"), source, peerOut},
+                         [carrier, peerOut] {
+                             std::ofstream(carrier, std::ios::binary | std::ios::trunc) << "[Main]\r\nTitle=Carrier\r\n";
+                             std::filesystem::remove(peerOut);
+                         }});
+    }
+    CompareSizes(state, "python3", sizes);
+}
+
+// Real time: the work happens in child processes.
+BENCHMARK(BM_DirCopy_ManyFiles_WholeRun)->Iterations(7)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ExpandCabinet_ManyFiles_WholeRun)->Iterations(7)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Encode_ManyFiles_WholeRun)->Iterations(7)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace

@@ -1,0 +1,124 @@
+// Whole console runs of RegImport: a ".reg" file of 10,000 and of 40,000
+// values in one key, and of 2,000 and of 8,000 keys of one value each,
+// imported into the program's registry, against `hivexregedit --merge` of
+// the same file into an empty hive, in interleaved pairs. Goal: four times
+// the values or keys, about four times the time ("growth"; "peer_growth" for
+// the peer), and the same ratio to the peer at both sizes ("ratio_small",
+// "ratio_large").
+#include "ConsoleRunTiming.h"
+
+#include "platform/HiveRegistryBackend.h"
+#include "platform/Registry.h"
+
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace qs::bench;
+
+BenchHome& Home() {
+    static BenchHome home;
+    return home;
+}
+
+/// An empty hive file, made by the program's own hive writer.
+std::string EmptyHive() {
+    static const std::string file = [] {
+        const std::string path = Home().File("Data/empty.hiv");
+        qs::Registry registry;
+        registry.SetHiveOpener(qs::OpenHiveRegistryBackend);
+        if (registry.RegLoadKey(qs::HKEY_LOCAL_MACHINE, "Empty", path) != 0 ||
+            registry.RegUnLoadKey(qs::HKEY_LOCAL_MACHINE, "Empty") != 0)
+            return std::string();
+        return path;
+    }();
+    return file;
+}
+
+/// A REGEDIT4 file below HKEY_LOCAL_MACHINE\SOFTWARE\Bench, its lines given
+/// one by one.
+std::string WriteRegFile(const std::string& name, int count, const std::function<std::string(int)>& lines) {
+    const std::string path = Home().File("Data/" + name + ".reg");
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << "REGEDIT4\r\n\r\n";
+    for (int i = 0; i < count; ++i) out << lines(i);
+    return path;
+}
+
+std::string ValuesFile(int count) {
+    return WriteRegFile("values" + std::to_string(count), count, [](int i) {
+        const std::string head = i == 0 ? "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Bench]\r\n" : "";
+        return head + "\"Value" + std::to_string(i) + "\"=\"data of value " + std::to_string(i) + "\"\r\n";
+    });
+}
+
+std::string KeysFile(int count) {
+    return WriteRegFile("keys" + std::to_string(count), count, [](int i) {
+        // The peer makes no parent of a key by itself.
+        const std::string head = i == 0 ? "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Bench]\r\n\r\n" : "";
+        return head + "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Bench\\Key" + std::to_string(i) + "]\r\n\"Value\"=\"data of key " +
+               std::to_string(i) + "\"\r\n\r\n";
+    });
+}
+
+/// Imports the files, small then large, ours and the peer's in turn, each
+/// into an empty registry, and reports the medians, the ratios to the peer
+/// and the growth from the small size to the large.
+void CompareImports(benchmark::State& state, const std::vector<std::string>& regFiles) {
+    const std::string hive = EmptyHive();
+    if (hive.empty()) {
+        state.SkipWithError("the empty hive could not be made");
+        return;
+    }
+    Home().Write("Projects/Bench/script.project", "[Main]\r\nTitle=Bench\r\n");
+    const std::string registry = Home().File("Quillstack.registry");
+    const std::string peerHive = Home().File("Data/peer.hiv");
+    std::vector<std::vector<double>> ours(regFiles.size()), peers(regFiles.size());
+    for (auto _ : state) {
+        for (size_t i = 0; i < regFiles.size(); ++i) {
+            const std::string script = Home().File("Projects/Bench/import" + std::to_string(i) + ".script");
+            Home().Write("Projects/Bench/import" + std::to_string(i) + ".script",
+                         "[Main]\r\nTitle=Import\r\n[process]\r\nRegImport," + regFiles[i] + "\r\n");
+            std::filesystem::remove(registry);
+            std::filesystem::copy_file(hive, peerHive, std::filesystem::copy_options::overwrite_existing);
+            const ProcessRun mine = RunProgram(Home(), script);
+            const ProcessRun peer = RunPeer(
+                {"hivexregedit", "--merge", "--prefix", "HKEY_LOCAL_MACHINE\\SOFTWARE", peerHive, regFiles[i]});
+            if (mine.status != 0 || peer.status != 0) {
+                state.SkipWithError(mine.status != 0 ? "the console run failed"
+                                                     : "hivexregedit failed (is libwin-hivex-perl installed?)");
+                return;
+            }
+            ours[i].push_back(mine.seconds);
+            peers[i].push_back(peer.seconds);
+        }
+    }
+    const char* names[] = {"small", "large"};
+    for (size_t i = 0; i < regFiles.size(); ++i) {
+        state.counters[std::string("ours_") + names[i] + "_ms"] = Median(ours[i]) * 1000;
+        state.counters[std::string("hivexregedit_") + names[i] + "_ms"] = Median(peers[i]) * 1000;
+        state.counters[std::string("ratio_") + names[i]] = Median(ours[i]) / Median(peers[i]);
+    }
+    state.counters["growth"] = Median(ours[1]) / Median(ours[0]);
+    state.counters["peer_growth"] = Median(peers[1]) / Median(peers[0]);
+}
+
+void BM_RegImport_ValuesInOneKey_WholeRun(benchmark::State& state) {
+    CompareImports(state, {ValuesFile(10000), ValuesFile(40000)});
+}
+
+void BM_RegImport_Keys_WholeRun(benchmark::State& state) {
+    CompareImports(state, {KeysFile(2000), KeysFile(8000)});
+}
+
+// Real time: the work happens in child processes.
+BENCHMARK(BM_RegImport_ValuesInOneKey_WholeRun)->Iterations(7)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_RegImport_Keys_WholeRun)->Iterations(7)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
