@@ -5,7 +5,9 @@
 //  - Expand of a cabinet of 5,000 and of 20,000 small files against
 //    `gcab -x`;
 //  - Encode of a folder of 1,000 and of 4,000 small files into a script
-//    against python3 packing each with zlib and writing it as Base64 lines.
+//    against python3 packing each with zlib and writing it as Base64 lines;
+//  - ExtractAllFiles of those attachments against python3 reading its own
+//    Base64 lines back and unpacking each file.
 // Goal: four times the files, about four times the time ("growth", the
 // program's median at the large size over the small; "peer_growth" the
 // same for the peer), and the same ratio to the peer at both sizes
@@ -164,9 +166,55 @@ void BM_Encode_ManyFiles_WholeRun(benchmark::State& state) {
     CompareSizes(state, "python3", sizes);
 }
 
+/// Reads the sections the encoder above wrote and unpacks each file into a
+/// folder, finding every section in one pass as a careful script would.
+constexpr const char* kPeerDecoder = R"(import base64, os, sys, zlib
+source, target = sys.argv[1], sys.argv[2]
+name, parts = None, []
+def flush():
+    if name is not None:
+        with open(os.path.join(target, name), 'wb') as f:
+            f.write(zlib.decompress(base64.b64decode(''.join(parts))))
+with open(source, newline='') as lines:
+    for line in lines:
+        line = line.strip()
+        if line.startswith('[EncodedFile-Folder-'):
+            flush()
+            name, parts = line[len('[EncodedFile-Folder-'):-1], []
+        elif name is not None and '=' in line and not line.startswith('lines='):
+            parts.append(line.split('=', 1)[1])
+flush()
+)";
+
+void BM_ExtractAllFiles_ManyFiles_WholeRun(benchmark::State& state) {
+    Home().Write("Data/encode.py", kPeerEncoder);
+    Home().Write("Data/decode.py", kPeerDecoder);
+    std::vector<Size> sizes;
+    for (const int files : {kSmall / 5, kLarge / 5}) {
+        const std::string tag = std::to_string(files);
+        const std::string source = WriteFolder("Data/attached" + tag, files);
+        const std::string carrier = Home().File("Data/attached" + tag + ".script");
+        const std::string peerCarrier = Home().File("Data/attached" + tag + ".txt");
+        Home().Write("Data/attached" + tag + ".script", "[Main]\r\nTitle=Carrier\r\n");
+        if (RunProgram(Home(), OneLineScript("attach" + tag, "Encode," + carrier + ",Folder," + source + "/*.txt"))
+                    .status != 0 ||
+            RunPeer({"python3", Home().File("Data/encode.py"), source, peerCarrier}).status != 0) {
+            state.SkipWithError("the attachments could not be made");
+            return;
+        }
+        const std::string ours = Home().File("Out/extracted" + tag);
+        const std::string python = Home().File("Out/python" + tag);
+        sizes.push_back({OneLineScript("extract" + tag, "ExtractAllFiles," + carrier + ",Folder," + ours),
+                         {"python3", Home().File("Data/decode.py"), peerCarrier, python},
+                         EmptyFolders({ours, python}, true)});
+    }
+    CompareSizes(state, "python3", sizes);
+}
+
 // Real time: the work happens in child processes.
 BENCHMARK(BM_DirCopy_ManyFiles_WholeRun)->Iterations(7)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ExpandCabinet_ManyFiles_WholeRun)->Iterations(7)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Encode_ManyFiles_WholeRun)->Iterations(7)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ExtractAllFiles_ManyFiles_WholeRun)->Iterations(7)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

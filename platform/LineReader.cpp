@@ -66,6 +66,7 @@ bool LineReader::fill() {
             return false;
         }
         end_ += static_cast<size_t>(n);
+        consumed_ += static_cast<std::uint64_t>(n);
         return true;
     }
 }
@@ -97,6 +98,23 @@ bool LineReader::next(std::string_view& line) {
         scanned = end_ - begin_;
         fill();
     }
+}
+
+bool LineReader::seek(std::uint64_t offset) {
+    if (fd_ < 0)
+        return false;
+    if (::lseek(fd_, static_cast<off_t>(offset), SEEK_SET) < 0) {
+        SetLastErrorFromErrno(errno);
+        failed_ = true;
+        return false;
+    }
+    begin_ = end_ = 0;
+    consumed_ = offset;
+    eof_ = false;
+    failed_ = false;
+    // A byte-order mark stands only at the very start.
+    atStart_ = offset == 0;
+    return true;
 }
 
 bool LineReader::next(std::string& line) {

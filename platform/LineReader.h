@@ -11,6 +11,7 @@
 // block and a line that runs past its end are held in memory.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -37,6 +38,13 @@ public:
     /// The next line as an owned copy; false at the end of the file.
     bool next(std::string& line);
 
+    /// Where in the file the next line begins.
+    std::uint64_t offset() const { return consumed_ - (end_ - begin_); }
+    /// Goes on from a place offset() gave, so that a second look at a part of
+    /// a file need not read it from the start. False (the last error set)
+    /// when the file cannot be positioned there.
+    bool seek(std::uint64_t offset);
+
 private:
     bool fill();
     void close();
@@ -48,6 +56,7 @@ private:
     std::vector<char> buffer_;
     size_t begin_ = 0;  ///< first unread byte in the buffer
     size_t end_ = 0;    ///< one past the last valid byte
+    std::uint64_t consumed_ = 0;  ///< bytes read from the file so far
 };
 
 }  // namespace qs

@@ -11,8 +11,10 @@
 #include <optional>
 #include <set>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "platform/FileSystem.h"
+#include "platform/FolderIndex.h"
 #include "platform/LastError.h"
 #include "platform/LineReader.h"
 #include "platform/Path.h"
@@ -56,6 +58,40 @@ std::optional<KeyLine> SplitKeyLine(std::string_view trimmed) {
 
 enum class ScanResult { NoFile, NoSection, Found };
 
+/// The name of a section header line (trimmed, not empty, not a comment),
+/// or nothing when the line is none.
+std::optional<std::string> HeaderName(const std::string& line) {
+    if (line.size() < 2 || line.front() != '[' || line.back() != ']')
+        return std::nullopt;
+    return Trim(std::string_view(line).substr(1, line.size() - 2));
+}
+
+/// The next line that counts (trimmed; empty and ";" lines skipped).
+bool NextCountedLine(LineReader& reader, std::string& line) {
+    std::string_view raw;
+    while (reader.next(raw)) {
+        line = Trim(raw);
+        if (!line.empty() && line.front() != ';')
+            return true;
+    }
+    return false;
+}
+
+void ThrowIfUnread(const LineReader& reader, std::string_view script) {
+    if (reader.failed())
+        throw EInOutError("Cannot read " + std::string(script) + ": " + LastErrorText(), GetLastError());
+}
+
+/// Hands the lines of a section's body, from where the reader stands up to
+/// the next header, to onLine.
+void ReadSectionBody(LineReader& reader, std::string_view script,
+                     const std::function<void(std::string_view line)>& onLine) {
+    std::string line;
+    while (NextCountedLine(reader, line) && !HeaderName(line))
+        onLine(line);
+    ThrowIfUnread(reader, script);
+}
+
 /// Hands every line of the first section named so (trimmed; empty and ";"
 /// lines skipped) to onLine.
 ScanResult ScanSection(std::string_view script, std::string_view section,
@@ -63,25 +99,57 @@ ScanResult ScanSection(std::string_view script, std::string_view section,
     LineReader reader(script);
     if (!reader.isOpen())
         return ScanResult::NoFile;
-    bool found = false;
-    std::string_view raw;
-    while (reader.next(raw)) {
-        std::string line = Trim(raw);
-        if (line.empty() || line.front() == ';')
-            continue;
-        if (line.front() == '[' && line.back() == ']' && line.size() >= 2) {
-            if (found)
-                break;
-            found = SameTextAnsi(Trim(std::string_view(line).substr(1, line.size() - 2)), section);
-            continue;
+    std::string line;
+    while (NextCountedLine(reader, line)) {
+        const std::optional<std::string> name = HeaderName(line);
+        if (name && SameTextAnsi(*name, section)) {
+            ReadSectionBody(reader, script, onLine);
+            return ScanResult::Found;
         }
-        if (found)
-            onLine(line);
     }
-    if (reader.failed())
-        throw EInOutError("Cannot read " + std::string(script) + ": " + LastErrorText(), GetLastError());
-    return found ? ScanResult::Found : ScanResult::NoSection;
+    ThrowIfUnread(reader, script);
+    return ScanResult::NoSection;
 }
+
+/// Where the bodies of many sections of one script begin, found in one pass,
+/// so that reading each of them costs its own lines and not the whole file
+/// before it. Each name stands for the first section named so, as for
+/// ScanSection.
+class SectionIndex {
+public:
+    SectionIndex(std::string script, const std::vector<std::string>& sections)
+        : script_(std::move(script)), reader_(script_) {
+        std::unordered_set<std::string> wanted;
+        for (const std::string& section : sections) wanted.insert(AnsiUpperCase(section));
+        std::string line;
+        while (starts_.size() < wanted.size() && NextCountedLine(reader_, line)) {
+            if (const std::optional<std::string> name = HeaderName(line)) {
+                std::string key = AnsiUpperCase(*name);
+                if (wanted.count(key))
+                    starts_.try_emplace(std::move(key), reader_.offset());
+            }
+        }
+        ThrowIfUnread(reader_, script_);
+    }
+
+    /// ScanSection's answer for the section, from the index.
+    ScanResult Scan(std::string_view section, const std::function<void(std::string_view line)>& onLine) {
+        if (!reader_.isOpen())
+            return ScanResult::NoFile;
+        const auto start = starts_.find(AnsiUpperCase(section));
+        if (start == starts_.end())
+            return ScanResult::NoSection;
+        if (!reader_.seek(start->second))
+            ThrowIfUnread(reader_, script_);
+        ReadSectionBody(reader_, script_, onLine);
+        return ScanResult::Found;
+    }
+
+private:
+    std::string script_;
+    LineReader reader_;
+    std::unordered_map<std::string, std::uint64_t> starts_;  ///< upper-cased name -> first body line
+};
 
 /// The value of the first key line of the section, or nothing.
 std::optional<std::string> ReadScriptValue(std::string_view script, std::string_view section, std::string_view key) {
@@ -240,17 +308,17 @@ struct DecodedSection {
     std::string encoding;
 };
 
-std::optional<DecodedSection> DecodeSectionToArchive(std::string_view script, std::string_view folder,
-                                                     std::string_view fileName) {
+using SectionScan = std::function<ScanResult(const std::function<void(std::string_view line)>& onLine)>;
+
+/// The archive the section's lines decode to, the lines handed on by `scan`.
+std::optional<DecodedSection> DecodeToArchive(std::string_view fileName, const SectionScan& scan) {
     DecodedSection result;
     result.folder = NewScratchFolder("att");
     result.archive = JoinPath(result.folder->path(), ChangeFileExt(fileName, ".arc"));
     FileReplacement archive(result.archive);
     BufferedFileWriter out(archive, result.archive);
     SectionDecoder decoder(out);
-    ScanResult scan = ScanSection(script, EncodedFileSection(folder, fileName),
-                                  [&](std::string_view line) { decoder.Line(line); });
-    if (scan != ScanResult::Found)
+    if (scan([&](std::string_view line) { decoder.Line(line); }) != ScanResult::Found)
         return std::nullopt;
     decoder.Finish();
     out.Commit();
@@ -258,9 +326,18 @@ std::optional<DecodedSection> DecodeSectionToArchive(std::string_view script, st
     return result;
 }
 
+std::optional<DecodedSection> DecodeSectionToArchive(std::string_view script, std::string_view folder,
+                                                     std::string_view fileName) {
+    return DecodeToArchive(fileName, [&](const std::function<void(std::string_view line)>& onLine) {
+        return ScanSection(script, EncodedFileSection(folder, fileName), onLine);
+    });
+}
+
 /// Extracts the archive into the folder; true when it wrote the named file.
-bool ExtractArchive(const std::string& archivePath, std::string_view targetFolder, std::string_view fileName) {
+bool ExtractArchive(const std::string& archivePath, std::string_view targetFolder, std::string_view fileName,
+                    FolderIndex* targetIndex = nullptr) {
     TZLBArc2 archive;
+    archive.TargetIndex = targetIndex;
     bool wroteIt = false;
     archive.OnFileExtracted = [&](const std::string& path) {
         wroteIt = wroteIt || SameTextAnsi(ExtractFileName(path), fileName);
@@ -574,25 +651,38 @@ std::string ResolveLinkScript(std::string_view scriptFile) {
     return linked;
 }
 
-bool ExtractFile(std::string_view scriptFile, std::string_view folder, std::string_view fileName,
-                 std::string_view targetFolder, const ConfirmOverwrite& confirm) {
-    RequirePlainName(folder);
-    RequirePlainName(fileName);
-    std::string script = ResolveLinkScript(scriptFile);
+namespace {
+/// ExtractFile once the script is found, its section's lines handed on by `scan`.
+bool ExtractScanned(const std::string& script, std::string_view fileName, std::string_view targetFolder,
+                    const ConfirmOverwrite& confirm, const SectionScan& scan, FolderIndex* targetIndex = nullptr) {
     if (script.empty() || !FileExists(script))
         return false;
     std::string target = JoinPath(targetFolder, fileName);
     if (confirm && FileExists(target) && !confirm(target))
         return false;
-    auto decoded = DecodeSectionToArchive(script, folder, fileName);
+    auto decoded = DecodeToArchive(fileName, scan);
     if (!decoded || !SameTextAnsi(decoded->encoding, kBuiltinCodec))
         return false;
     if (!ForceDirectories(targetFolder) || !DirectoryExists(targetFolder))
         return false;
-    return ExtractArchive(decoded->archive, targetFolder, fileName);
+    return ExtractArchive(decoded->archive, targetFolder, fileName, targetIndex);
+}
+}  // namespace
+
+bool ExtractFile(std::string_view scriptFile, std::string_view folder, std::string_view fileName,
+                 std::string_view targetFolder, const ConfirmOverwrite& confirm) {
+    RequirePlainName(folder);
+    RequirePlainName(fileName);
+    const std::string script = ResolveLinkScript(scriptFile);
+    return ExtractScanned(script, fileName, targetFolder, confirm,
+                          [&](const std::function<void(std::string_view line)>& onLine) {
+                              return ScanSection(script, EncodedFileSection(folder, fileName), onLine);
+                          });
 }
 
 namespace {
+// The files in the order the folder lists them, as ExtractFile would take
+// them one by one; their sections are found in one pass over the script.
 bool ExtractEach(std::string_view scriptFile, std::string_view folder, std::string_view targetFolder,
                  bool skipExisting) {
     RequirePlainName(folder);
@@ -602,10 +692,27 @@ bool ExtractEach(std::string_view scriptFile, std::string_view folder, std::stri
     auto files = AttachedFiles(script, folder);
     if (!files)
         return false;
-    for (const std::string& name : *files) {
-        if (skipExisting && TargetFileExists(targetFolder, name))
+    std::vector<std::string> sections;
+    sections.reserve(files->size());
+    for (const std::string& name : *files) sections.push_back(EncodedFileSection(folder, name));
+    SectionIndex index(script, sections);
+    // The target folder is read once, not once for each new file in it.
+    std::optional<FolderIndex> target = FolderIndex::Read(ResolvePath(IncludeTrailingPathDelimiter(targetFolder)));
+    FolderIndex* targetIndex = target ? &*target : nullptr;
+    for (std::size_t i = 0; i < files->size(); ++i) {
+        const std::string& name = (*files)[i];
+        // No entry of the name in any letter case: no file of it either.
+        const bool mayExist = !targetIndex || !IsPlainAttachmentName(name) || targetIndex->Find(name).has_value();
+        if (skipExisting && mayExist && TargetFileExists(targetFolder, name))
             continue;
-        if (!ExtractFile(script, folder, name, targetFolder))
+        RequirePlainName(name);
+        const bool extracted =
+            ExtractScanned(script, name, targetFolder, nullptr,
+                           [&](const std::function<void(std::string_view line)>& onLine) {
+                               return index.Scan(sections[i], onLine);
+                           },
+                           targetIndex);
+        if (!extracted)
             return false;
     }
     return true;

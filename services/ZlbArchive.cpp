@@ -705,7 +705,9 @@ void TZLBArc2::ExtractEntryToFolder(int fd, int index, const std::string& folder
     // The file appears under its name only when it is complete. The name is
     // resolved as every write resolves it: a file of another letter case is
     // the one replaced, and a read-only one stays as it is.
-    FileReplacement replacement(shownPath);
+    const bool indexed = TargetIndex && target == ExcludeTrailingPathDelimiter(std::string(folder));
+    FileReplacement replacement = indexed ? FileReplacement(FileReplacement::HostPath{TargetIndex->HostPath(entry.name)})
+                                          : FileReplacement(shownPath);
     if (!replacement.ok())
         throw EInOutError(WithText(zlb::kExtractError, target) + ": " + SysErrorMessage(replacement.error()),
                           replacement.error());
@@ -714,6 +716,8 @@ void TZLBArc2::ExtractEntryToFolder(int fd, int index, const std::string& folder
     if (!replacement.Commit())
         throw EInOutError(WithText(zlb::kExtractError, target) + ": " + SysErrorMessage(replacement.error()),
                           replacement.error());
+    if (indexed)
+        TargetIndex->Add(ExtractFileName(TargetIndex->HostPath(entry.name)), FolderIndex::Kind::File);
     Progress(WithText("Extracting %s", entry.name), 100);
     if (OnFileExtracted)
         OnFileExtracted(shownPath);

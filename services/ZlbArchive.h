@@ -20,6 +20,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/FolderIndex.h"
 #include "platform/QSException.h"
 
 namespace qs {
@@ -95,6 +96,11 @@ public:
     bool RecreatePaths = false;
     bool CheckFileCrc = false;
     bool VerifyOnOpen = true;
+
+    /// The target folder of ExtractAll read once, for callers that extract
+    /// many archives into one folder: names are found in it instead of by
+    /// reading the folder for each file, and the files written join it.
+    FolderIndex* TargetIndex = nullptr;
 
     ProgressHandler OnProgress;
     FileExistsHandler OnFileExists;

@@ -110,6 +110,51 @@ TEST_F(ScriptAttachmentsTest, ManyFilesAreSavedOnceAndAllExtracted) {
     EXPECT_EQ(readFile(script), before);
 }
 
+// ExtractAllFiles finds every file's section in one pass over the script; it
+// must take the same section ExtractFile takes for each name (the first one
+// named so, in any letter case, after a byte-order mark, with LF line ends)
+// and stop at the same file.
+TEST_F(ScriptAttachmentsTest, ExtractAllFilesTakesTheSectionsExtractFileTakes) {
+    ASSERT_TRUE(EncodeFiles(script, {Source("a.txt", "alpha"), Source("b.txt", "bravo"), Source("c.txt", "charlie")},
+                            "F"));
+    EditScriptText([](std::string& t) {
+        t = "\xEF\xBB\xBF" + ReplaceAll(t, "\r\n", "\n") + "[EncodedFile-F-a.txt]\nlines=0\n0=garbage\n";
+        t = ReplaceAll(t, "[EncodedFile-F-b.txt]", "  [encodedfile-f-B.TXT]  ");
+    });
+    ASSERT_TRUE(ExtractAllFiles(script, "F", out));
+    const std::string one = dir.file("one");
+    std::filesystem::create_directories(one);
+    for (const char* name : {"a.txt", "b.txt", "c.txt"}) {
+        ASSERT_TRUE(ExtractFile(script, "F", name, one)) << name;
+        EXPECT_EQ(readFile(out + "/" + name), readFile(one + "/" + name)) << name;
+    }
+    EXPECT_EQ(readFile(out + "/a.txt"), "alpha");
+    EXPECT_EQ(readFile(out + "/b.txt"), "bravo");
+
+    // The target folder is read once: a file there in another letter case is
+    // still the one replaced, and the one kept when only new files are wanted.
+    const std::string cased = dir.file("cased");
+    writeFile(cased + "/A.TXT", "old a");
+    writeFile(cased + "/B.TXT", "old b");
+    ASSERT_TRUE(ExtractAllFilesIfNotExist(script, "F", cased));
+    EXPECT_EQ(readFile(cased + "/A.TXT"), "old a");
+    EXPECT_EQ(readFile(cased + "/c.txt"), "charlie");
+    ASSERT_TRUE(ExtractAllFiles(script, "F", cased));
+    EXPECT_EQ(readFile(cased + "/A.TXT"), "alpha");
+    EXPECT_EQ(readFile(cased + "/B.TXT"), "bravo");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(cased), {}), 3);
+
+    // A listed file without a section stops the batch where ExtractFile fails.
+    EditScriptText([](std::string& t) { t = ReplaceAll(t, "\nb.txt=", "\nm.txt=1\nb.txt="); });
+    ASSERT_EQ(*AttachedFiles(script, "F"), (std::vector<std::string>{"a.txt", "m.txt", "b.txt", "c.txt"}));
+    const std::string stopped = dir.file("stopped");
+    std::filesystem::create_directories(stopped);
+    EXPECT_FALSE(ExtractAllFiles(script, "F", stopped));
+    EXPECT_EQ(readFile(stopped + "/a.txt"), "alpha");
+    EXPECT_FALSE(std::filesystem::exists(stopped + "/b.txt"));
+    EXPECT_FALSE(std::filesystem::exists(stopped + "/c.txt"));
+}
+
 TEST_F(ScriptAttachmentsTest, AttachingAgainReplacesEveryCopyOfTheSection) {
     ASSERT_TRUE(EncodeFile(Source("a.txt", "first"), script, "F"));
     EditScriptText([](std::string& t) { t += "[EncodedFile-F-a.txt]\r\nlines=0\r\n0=garbage\r\n"; });
