@@ -326,11 +326,17 @@ std::optional<DecodedSection> DecodeToArchive(std::string_view fileName, const S
     return result;
 }
 
+/// The lines of a file's section, looked for from the top of the script.
+SectionScan FileSectionScan(std::string_view script, std::string_view folder, std::string_view fileName) {
+    return [script, section = EncodedFileSection(folder, fileName)](
+               const std::function<void(std::string_view line)>& onLine) {
+        return ScanSection(script, section, onLine);
+    };
+}
+
 std::optional<DecodedSection> DecodeSectionToArchive(std::string_view script, std::string_view folder,
                                                      std::string_view fileName) {
-    return DecodeToArchive(fileName, [&](const std::function<void(std::string_view line)>& onLine) {
-        return ScanSection(script, EncodedFileSection(folder, fileName), onLine);
-    });
+    return DecodeToArchive(fileName, FileSectionScan(script, folder, fileName));
 }
 
 /// Extracts the archive into the folder; true when it wrote the named file.
@@ -674,10 +680,7 @@ bool ExtractFile(std::string_view scriptFile, std::string_view folder, std::stri
     RequirePlainName(folder);
     RequirePlainName(fileName);
     const std::string script = ResolveLinkScript(scriptFile);
-    return ExtractScanned(script, fileName, targetFolder, confirm,
-                          [&](const std::function<void(std::string_view line)>& onLine) {
-                              return ScanSection(script, EncodedFileSection(folder, fileName), onLine);
-                          });
+    return ExtractScanned(script, fileName, targetFolder, confirm, FileSectionScan(script, folder, fileName));
 }
 
 namespace {

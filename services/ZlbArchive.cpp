@@ -706,8 +706,9 @@ void TZLBArc2::ExtractEntryToFolder(int fd, int index, const std::string& folder
     // resolved as every write resolves it: a file of another letter case is
     // the one replaced, and a read-only one stays as it is.
     const bool indexed = TargetIndex && target == ExcludeTrailingPathDelimiter(std::string(folder));
-    FileReplacement replacement = indexed ? FileReplacement(FileReplacement::HostPath{TargetIndex->HostPath(entry.name)})
-                                          : FileReplacement(shownPath);
+    const std::string host = indexed ? TargetIndex->HostPath(entry.name) : std::string();
+    FileReplacement replacement =
+        indexed ? FileReplacement(FileReplacement::HostPath{host}) : FileReplacement(shownPath);
     if (!replacement.ok())
         throw EInOutError(WithText(zlb::kExtractError, target) + ": " + SysErrorMessage(replacement.error()),
                           replacement.error());
@@ -717,7 +718,7 @@ void TZLBArc2::ExtractEntryToFolder(int fd, int index, const std::string& folder
         throw EInOutError(WithText(zlb::kExtractError, target) + ": " + SysErrorMessage(replacement.error()),
                           replacement.error());
     if (indexed)
-        TargetIndex->Add(ExtractFileName(TargetIndex->HostPath(entry.name)), FolderIndex::Kind::File);
+        TargetIndex->Add(ExtractFileName(host), FolderIndex::Kind::File);
     Progress(WithText("Extracting %s", entry.name), 100);
     if (OnFileExtracted)
         OnFileExtracted(shownPath);

@@ -4,7 +4,7 @@
 // clipboard that holds nothing and opens its search dialog; Retrieve's
 // pickers open on a path written as on Windows. Skipped where no X server
 // can be started or xdotool is missing.
-#include "ProgramRunFixture.h"
+#include "OnScreenFixture.h"
 #include "support/TestSupport.h"
 #include "support/ToolRun.h"
 #include "support/XServer.h"
@@ -22,23 +22,10 @@
 namespace qs::test {
 namespace {
 
-class EditorOnScreenTest : public ProgramRunFixture {
+class EditorOnScreenTest : public OnScreenFixture {
 protected:
-    static void SetUpTestSuite() {
-        server = new XServer;
-        display = new std::string(ToolAvailable("xdotool") ? server->Start("1366x768x24") : std::string());
-    }
-    static void TearDownTestSuite() {
-        delete server;
-        delete display;
-    }
-
-    void SetUp() override {
-        if (display->empty())
-            GTEST_SKIP() << "no X server: Xvfb or xdotool is missing";
-        std::filesystem::create_directories(temp.file("runtime"));
-        std::filesystem::permissions(temp.file("runtime"), std::filesystem::perms::owner_all);
-    }
+    // xdotool drives the keys: without it the suite has no screen.
+    static void SetUpTestSuite() { StartScreen(ToolAvailable("xdotool") ? "1366x768x24" : ""); }
 
     /// Runs xdotool on our display, waiting at most a few seconds; what it
     /// printed (its first line), or empty when it failed.
@@ -80,11 +67,7 @@ protected:
     }
 
     ProgramRun RunOnScreen(const std::vector<std::string>& args, const std::function<void(pid_t)>& drive) {
-        // A session message bus that is not there: without an address, D-Bus
-        // would try to start one through the X server.
-        const std::vector<std::string> environment{"DISPLAY=" + *display, "XDG_RUNTIME_DIR=" + temp.file("runtime"),
-                                                   "DBUS_SESSION_BUS_ADDRESS=unix:path=" + temp.file("no-bus")};
-        return Start(args, environment, std::chrono::seconds(60), drive);
+        return Start(args, ScreenEnvironment(), std::chrono::seconds(60), drive);
     }
 
     static bool Running(pid_t pid) {
@@ -92,13 +75,7 @@ protected:
         const std::size_t end = stat.rfind(')');
         return end != std::string::npos && end + 2 < stat.size() && stat[end + 2] != 'Z';
     }
-
-    static XServer* server;
-    static std::string* display;
 };
-
-XServer* EditorOnScreenTest::server = nullptr;
-std::string* EditorOnScreenTest::display = nullptr;
 
 // A fresh X server has no clipboard owner: Ctrl+V asks Qt to insert from
 // empty data, which its text control does not survive unguarded.

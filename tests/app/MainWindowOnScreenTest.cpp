@@ -3,7 +3,7 @@
 // a size that fits comes back as it was, and Play on the demo project builds
 // it and shows its log. The geometry is read from the X server itself.
 // Skipped where no X server can be started.
-#include "ProgramRunFixture.h"
+#include "OnScreenFixture.h"
 #include "support/TestSupport.h"
 #include "support/XServer.h"
 
@@ -25,25 +25,16 @@ constexpr int kScreenHeight = 768;
 
 using Geometry = XWindowGeometry;
 
-class MainWindowOnScreenTest : public ProgramRunFixture {
+class MainWindowOnScreenTest : public OnScreenFixture {
 protected:
     static void SetUpTestSuite() {
-        server = new XServer;
-        display = new std::string(server->Start(std::to_string(kScreenWidth) + "x" + std::to_string(kScreenHeight) +
-                                                "x24"));
-    }
-    static void TearDownTestSuite() {
-        delete server;
-        delete display;
+        StartScreen(std::to_string(kScreenWidth) + "x" + std::to_string(kScreenHeight) + "x24", true);
     }
 
     void SetUp() override {
-        if (display->empty())
-            GTEST_SKIP() << "no X server: Xvfb could not start";
-        if (std::system("command -v xwininfo >/dev/null 2>&1") != 0)
-            GTEST_SKIP() << "xwininfo (x11-utils) is not installed";
-        std::filesystem::create_directories(temp.file("runtime"));
-        std::filesystem::permissions(temp.file("runtime"), std::filesystem::perms::owner_all);
+        OnScreenFixture::SetUp();
+        if (IsSkipped())
+            return;
         std::filesystem::copy(std::string(QS_SOURCE_DIR) + "/resources/demo", Home(),
                               std::filesystem::copy_options::recursive);
     }
@@ -59,21 +50,10 @@ protected:
     /// (its caption is the program's).
     std::optional<Geometry> MainWindow() const { return MappedWindowGeometry(*display, "Quillstack \\["); }
 
-    bool Await(const std::function<bool()>& done, std::chrono::seconds limit = std::chrono::seconds(30)) const {
-        const auto deadline = std::chrono::steady_clock::now() + limit;
-        while (!done()) {
-            if (std::chrono::steady_clock::now() > deadline)
-                return false;
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-        return true;
-    }
-
     /// Starts the program on the X server, lets `whileShown` act once its
     /// main window is mapped and settled, then ends it as closing would.
     ProgramRun RunShown(const std::function<void(const Geometry&)>& whileShown) {
-        const std::vector<std::string> environment{"DISPLAY=" + *display, "XDG_RUNTIME_DIR=" + temp.file("runtime"),
-                                                   "DBUS_SESSION_BUS_ADDRESS=unix:path=" + temp.file("no-bus")};
+        const std::vector<std::string> environment = ScreenEnvironment();
         return Start({}, environment, std::chrono::seconds(90), [&](pid_t pid) {
             std::optional<Geometry> shown;
             if (Await([&] { return (shown = MainWindow()).has_value(); })) {
@@ -87,13 +67,7 @@ protected:
             kill(pid, SIGTERM);
         });
     }
-
-    static XServer* server;
-    static std::string* display;
 };
-
-XServer* MainWindowOnScreenTest::server = nullptr;
-std::string* MainWindowOnScreenTest::display = nullptr;
 
 TEST_F(MainWindowOnScreenTest, TheWindowLiesOnTheScreenAndAStoredSizeThatFitsComesBack) {
     const struct {

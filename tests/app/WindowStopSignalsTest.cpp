@@ -3,7 +3,7 @@
 // closing its windows does, so the registry, the log and the settings are
 // written and the private temporary folder is removed; a second signal ends
 // the program at once. Skipped where no X server can be started.
-#include "ProgramRunFixture.h"
+#include "OnScreenFixture.h"
 #include "support/TestSupport.h"
 #include "support/XServer.h"
 
@@ -24,23 +24,14 @@
 namespace qs::test {
 namespace {
 
-class WindowStopSignalsTest : public ProgramRunFixture {
+class WindowStopSignalsTest : public OnScreenFixture {
 protected:
-    static void SetUpTestSuite() {
-        server = new XServer;
-        display = new std::string(server->Start());
-    }
-    static void TearDownTestSuite() {
-        delete server;
-        delete display;
-    }
+    static void SetUpTestSuite() { StartScreen("1024x768x24"); }
 
     void SetUp() override {
-        if (display->empty())
-            GTEST_SKIP() << "no X server: Xvfb could not start";
-        std::filesystem::create_directories(temp.file("runtime"));
-        std::filesystem::permissions(temp.file("runtime"), std::filesystem::perms::owner_all);
-        std::filesystem::create_directories(TempRoot());
+        OnScreenFixture::SetUp();
+        if (!IsSkipped())
+            std::filesystem::create_directories(TempRoot());
     }
 
     std::string TempRoot() const { return temp.file("tmp"); }
@@ -59,28 +50,16 @@ protected:
             count += entry.path().filename().string().starts_with("quillstack-");
         return count;
     }
-    bool Await(const std::function<bool()>& done, std::chrono::seconds limit = std::chrono::seconds(20)) const {
-        const auto deadline = std::chrono::steady_clock::now() + limit;
-        while (!done()) {
-            if (std::chrono::steady_clock::now() > deadline)
-                return false;
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        return true;
-    }
 
     /// Starts the program on the X server; `signals` are sent, one after the
     /// other, once `ready` holds (after a moment for the windows to settle).
     ProgramRun RunAndSignal(const std::vector<std::string>& args, const std::function<bool()>& ready,
                             const std::vector<int>& signals) {
-        // A session message bus that is not there: without an address, D-Bus
-        // would try to start one through the X server.
-        const std::vector<std::string> environment{"DISPLAY=" + *display, "TMPDIR=" + TempRoot(),
-                                                   "XDG_RUNTIME_DIR=" + temp.file("runtime"),
-                                                   "DBUS_SESSION_BUS_ADDRESS=unix:path=" + temp.file("no-bus")};
+        std::vector<std::string> environment = ScreenEnvironment();
+        environment.push_back("TMPDIR=" + TempRoot());
         return Start(args, environment, std::chrono::seconds(60), [&](pid_t pid) {
             sawPrivateFolder = false;
-            if (!Await(ready))
+            if (!Await(ready, std::chrono::seconds(20)))
                 return;
             sawPrivateFolder = PrivateTempFolders() == 1;
             std::this_thread::sleep_for(std::chrono::milliseconds(500));
@@ -102,13 +81,8 @@ protected:
     }
     bool BuildWaits() const { return std::filesystem::exists(temp.file("waiting.txt")); }
 
-    static XServer* server;
-    static std::string* display;
     bool sawPrivateFolder = false;
 };
-
-XServer* WindowStopSignalsTest::server = nullptr;
-std::string* WindowStopSignalsTest::display = nullptr;
 
 TEST_F(WindowStopSignalsTest, TheBuildWindowStopsItsBuildWritesRegistryAndLogAndEnds) {
     const std::string script = LongBuild();

@@ -3,7 +3,7 @@
 // of an unattended build each lie wholly on the screen. What size a window
 // opens with is decided where the program starts it, which the offscreen
 // window tests do not reach. Skipped where no X server can be started.
-#include "ProgramRunFixture.h"
+#include "OnScreenFixture.h"
 #include "support/TestSupport.h"
 #include "support/XServer.h"
 
@@ -23,33 +23,17 @@ namespace {
 constexpr int kScreenWidth = 800;
 constexpr int kScreenHeight = 600;
 
-class WindowsOnSmallScreenTest : public ProgramRunFixture {
+class WindowsOnSmallScreenTest : public OnScreenFixture {
 protected:
     static void SetUpTestSuite() {
-        server = new XServer;
-        display = new std::string(server->Start(std::to_string(kScreenWidth) + "x" + std::to_string(kScreenHeight) +
-                                                "x24"));
-    }
-    static void TearDownTestSuite() {
-        delete server;
-        delete display;
-    }
-
-    void SetUp() override {
-        if (display->empty())
-            GTEST_SKIP() << "no X server: Xvfb could not start";
-        if (std::system("command -v xwininfo >/dev/null 2>&1") != 0)
-            GTEST_SKIP() << "xwininfo (x11-utils) is not installed";
-        std::filesystem::create_directories(temp.file("runtime"));
-        std::filesystem::permissions(temp.file("runtime"), std::filesystem::perms::owner_all);
+        StartScreen(std::to_string(kScreenWidth) + "x" + std::to_string(kScreenHeight) + "x24", true);
     }
 
     /// Starts the program with `args`, waits until `count` windows whose
     /// names begin with `namePrefix` are mapped and settled, and ends the program.
     std::vector<XWindowGeometry> ShownWindows(const std::vector<std::string>& args, const std::string& namePrefix,
                                               std::size_t count) {
-        const std::vector<std::string> environment{"DISPLAY=" + *display, "XDG_RUNTIME_DIR=" + temp.file("runtime"),
-                                                   "DBUS_SESSION_BUS_ADDRESS=unix:path=" + temp.file("no-bus")};
+        const std::vector<std::string> environment = ScreenEnvironment();
         std::vector<XWindowGeometry> shown;
         const ProgramRun run = Start(args, environment, std::chrono::seconds(60), [&](pid_t pid) {
             const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
@@ -66,13 +50,7 @@ protected:
         EXPECT_FALSE(run.timedOut) << run.err;
         return shown;
     }
-
-    static XServer* server;
-    static std::string* display;
 };
-
-XServer* WindowsOnSmallScreenTest::server = nullptr;
-std::string* WindowsOnSmallScreenTest::display = nullptr;
 
 TEST_F(WindowsOnSmallScreenTest, TheProgramsWindowsOpenWhollyOnTheScreen) {
     std::string interface = "[Interface]\r\n";
