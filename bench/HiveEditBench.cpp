@@ -206,6 +206,10 @@ void BM_HiveEdit_WholeRun(benchmark::State& state) {
         FreshCopies(base, {oursFile, theirsFile});
         double mine = 0, theirs = 0;
         for (int turn = 0; turn < 2; ++turn) {
+            // Each run starts on an idle disk: what the other run wrote is
+            // on the disk first, so that neither waits behind the other's
+            // writing (both end by sending some 20 MB to it).
+            ::sync();
             if ((turn == 0) == oursFirst)
                 mine = qs::bench::TimedRun(ours, project.Environment());
             else
