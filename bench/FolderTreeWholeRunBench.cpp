@@ -7,7 +7,10 @@
 //  - Encode of a folder of 1,000 and of 4,000 small files into a script
 //    against python3 packing each with zlib and writing it as Base64 lines;
 //  - ExtractAllFiles of those attachments against python3 reading its own
-//    Base64 lines back and unpacking each file.
+//    Base64 lines back and unpacking each file;
+//  - a script of 1,000 and of 4,000 lines that each make a new file
+//    (FileCreateBlank) or folder (DirMake) in one folder, against bash
+//    making the same entries one command at a time.
 // Goal: four times the files, about four times the time ("growth", the
 // program's median at the large size over the small; "peer_growth" the
 // same for the peer), and the same ratio to the peer at both sizes
@@ -212,9 +215,31 @@ void BM_ExtractAllFiles_ManyFiles_WholeRun(benchmark::State& state) {
 }
 
 // Real time: the work happens in child processes.
+/// One new entry a line: each line's name is new in a folder that keeps
+/// growing, so each is looked for ignoring case among all made before it.
+void BM_NewNamesInOneFolder_WholeRun(benchmark::State& state) {
+    std::vector<Size> sizes;
+    for (const int lines : {1000, 4000}) {
+        const std::string tag = std::to_string(lines);
+        const std::string ours = Home().File("Data/new" + tag), theirs = Home().File("Data/bash" + tag);
+        std::string script, shell;
+        for (int i = 0; i < lines; ++i) {
+            const std::string name = "/entry" + std::to_string(i);
+            script += (i % 2 ? "DirMake," + ours + name : "FileCreateBlank," + ours + name + ".txt") + "\r\n";
+            shell += (i % 2 ? "mkdir " + theirs + name : ": > " + theirs + name + ".txt") + "\n";
+        }
+        Home().Write("Data/make" + tag + ".sh", shell);
+        sizes.push_back({OneLineScript("newnames" + tag, script),
+                         {"bash", Home().File("Data/make" + tag + ".sh")},
+                         EmptyFolders({ours, theirs}, true)});
+    }
+    CompareSizes(state, "bash", sizes);
+}
+
 BENCHMARK(BM_DirCopy_ManyFiles_WholeRun)->Iterations(7)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ExpandCabinet_ManyFiles_WholeRun)->Iterations(7)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Encode_ManyFiles_WholeRun)->Iterations(7)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ExtractAllFiles_ManyFiles_WholeRun)->Iterations(7)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_NewNamesInOneFolder_WholeRun)->Iterations(7)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

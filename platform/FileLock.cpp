@@ -1,6 +1,7 @@
 #include "platform/FileLock.h"
 
 #include "platform/FileSystem.h"
+#include "platform/FolderNameCache.h"
 #include "platform/LastError.h"
 #include "platform/Path.h"
 
@@ -65,8 +66,11 @@ int LockFreshFile(const std::string& host) {
 /// Moves `from` to the free name `to`, refusing to replace a file another
 /// writer made there meanwhile.
 bool MoveToFreeName(const std::string& from, const std::string& to) {
-    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
+    FolderChange change(to);
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) {
+        change.Made(to);
         return true;
+    }
     if (errno == EEXIST)
         return Fail(ERROR_SHARING_VIOLATION);
     if (errno != EINVAL && errno != ENOSYS) {
@@ -80,6 +84,7 @@ bool MoveToFreeName(const std::string& from, const std::string& to) {
         SetLastErrorForPath(errno, to);
         return false;
     }
+    change.Made(to);
     ::unlink(from.c_str());
     return true;
 }

@@ -1,6 +1,7 @@
 #include "platform/FileOperations.h"
 
 #include "platform/FileSystem.h"
+#include "platform/FolderNameCache.h"
 #include "platform/FolderIndex.h"
 #include "platform/LastError.h"
 #include "platform/Path.h"
@@ -155,9 +156,11 @@ enum class LinkResult { Linked, Failed, Unsupported };
 // no way of naming it works here (nothing is named); Failed sets errno.
 LinkResult LinkUnnamed(int fd, const std::string& path) {
     const Naming naming = gNaming.load();
+    FolderChange change(path);
     if (naming == Naming::Unknown || naming == Naming::Descriptor) {
         if (::linkat(fd, "", AT_FDCWD, path.c_str(), AT_EMPTY_PATH) == 0) {
             gNaming = Naming::Descriptor;
+            change.Made(path);
             return LinkResult::Linked;
         }
         // Without the capability the call answers ENOENT, as for a missing folder.
@@ -167,6 +170,7 @@ LinkResult LinkUnnamed(int fd, const std::string& path) {
     const std::string self = "/proc/self/fd/" + std::to_string(fd);
     if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0) {
         gNaming = Naming::ProcLink;
+        change.Made(path);
         return LinkResult::Linked;
     }
     if (naming == Naming::Unknown && errno == ENOENT && ::access("/proc/self/fd", F_OK) != 0) {
@@ -202,7 +206,11 @@ std::string TemporaryName(const std::string& host) {
 // A named temporary file beside `dst` that takes its place by a rename.
 int OpenBeside(const std::string& dst, std::string& temp) {
     temp = TemporaryPattern(dst);
-    return ::mkostemp(temp.data(), O_CLOEXEC);
+    FolderChange change(temp);
+    const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
+    if (fd >= 0)
+        change.Made(temp);
+    return fd;
 }
 
 // Writes the source's bytes, permission bits and times to `out`.
@@ -231,9 +239,12 @@ bool CopyThroughRename(int in, const struct stat& st, const std::string& dst) {
         ok = false;
         err = errno;
     }
+    FolderChange change(dst);
     if (ok && ::rename(temp.c_str(), dst.c_str()) != 0) {
         ok = false;
         err = errno;
+    } else if (ok) {
+        change.Made(dst);
     }
     if (!ok) {
         ::unlink(temp.c_str());
@@ -262,8 +273,11 @@ LinkResult ReplaceWithUnnamed(int& out, const std::string& dst) {
     // A write error that shows only at close must not replace the old file.
     const bool closed = ::close(out) == 0;
     out = -1;
-    if (closed && ::rename(temp.c_str(), dst.c_str()) == 0)
+    FolderChange change(dst);
+    if (closed && ::rename(temp.c_str(), dst.c_str()) == 0) {
+        change.Made(dst);
         return LinkResult::Linked;
+    }
     const int err = errno;
     ::unlink(temp.c_str());
     errno = err;
@@ -393,9 +407,10 @@ bool CopyDirectory(const std::string& src, const std::string& dst, const FilePro
     if (::lstat(dst.c_str(), &st) == 0) {
         if (!S_ISDIR(st.st_mode))
             return FailWith(ERROR_ALREADY_EXISTS);
-    } else if (::mkdir(dst.c_str(), 0777) != 0) {
+    } else if (FolderChange change(dst); ::mkdir(dst.c_str(), 0777) != 0) {
         return Fail(errno, dst);
     } else {
+        change.Made(dst);
         made = true;
     }
     auto names = NamesIn(src);
@@ -537,8 +552,11 @@ bool MoveEntry(const std::string& src, const std::string& dst, const FileProgres
     }
     if (dstExists && S_ISDIR(s.st_mode) != S_ISDIR(d.st_mode))
         return FailWith(ERROR_ALREADY_EXISTS);
-    if (::rename(src.c_str(), dst.c_str()) == 0)
+    FolderChange change(dst);
+    if (::rename(src.c_str(), dst.c_str()) == 0) {
+        change.Made(dst);
         return true;
+    }
     if (errno == EXDEV)
         return MoveAcrossDevices(src, dst, progress);
     return Fail(errno, dst);
@@ -640,8 +658,11 @@ bool MoveFile(std::string_view source, std::string_view target) {
     }
     if (S_ISDIR(s.st_mode) && IsSameOrInside(dst, src))
         return FailWith(ERROR_BAD_PATHNAME);
-    if (::rename(src.c_str(), dst.c_str()) == 0)
+    FolderChange change(dst);
+    if (::rename(src.c_str(), dst.c_str()) == 0) {
+        change.Made(dst);
         return true;
+    }
     if (errno == EXDEV)
         return MoveAcrossDevices(src, dst, {});
     return Fail(errno, dst);
@@ -780,9 +801,11 @@ bool CreatePrivateFile(std::string_view path) {
     if (host.empty())
         return false;
     // Made with its final mode in one step: no moment in which others may open it.
+    FolderChange change(host);
     const int fd = ::open(host.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0600);
     if (fd < 0)
         return Fail(errno, host);
+    change.Made(host);
     ::close(fd);
     return true;
 }

@@ -1,5 +1,6 @@
 #include "platform/FileSystem.h"
 
+#include "platform/FolderNameCache.h"
 #include "platform/LastError.h"
 #include "platform/Path.h"
 #include "platform/Text.h"
@@ -195,7 +196,10 @@ FileReplacement::FileReplacement(const HostPath& resolved) {
         return;
     }
     temp_ = ExtractFilePath(target_) + "." + ExtractFileName(target_).substr(0, kNameInTemporary) + ".XXXXXX";
+    FolderChange change(temp_);
     fd_ = ::mkostemp(temp_.data(), O_CLOEXEC);
+    if (fd_ >= 0)
+        change.Made(temp_);
     if (fd_ < 0) {
         temp_.clear();
         Failed(SetLastErrorForPath(errno, target_));
@@ -272,11 +276,13 @@ bool FileReplacement::Commit() {
         Discard();
         return Failed(error);
     }
+    FolderChange change(target_);
     if (::rename(temp_.c_str(), target_.c_str()) != 0) {
         const int err = errno;
         Discard();
         return Failed(SetLastErrorForPath(err, target_));
     }
+    change.Made(target_);
     temp_.clear();
     return true;
 }
@@ -307,7 +313,10 @@ TemporaryFileBeside::TemporaryFileBeside(std::string_view besides) {
         return;
     std::string pattern =
         IncludeTrailingPathDelimiter(folder) + "." + ExtractFileName(besides).substr(0, kNameInTemporary) + ".XXXXXX";
+    FolderChange change(pattern);
     const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
+    if (fd >= 0)
+        change.Made(pattern);
     if (fd < 0) {
         SetLastError(ErrorFromErrno(errno));
         return;
@@ -337,8 +346,10 @@ bool MoveFileOver(std::string_view source, std::string_view target) {
         SetLastError(ERROR_ACCESS_DENIED);
         return false;
     }
+    FolderChange change(to);
     if (::rename(from.c_str(), to.c_str()) != 0)
         return Fail(errno, to);
+    change.Made(to);
     return true;
 }
 
@@ -360,10 +371,12 @@ std::string CreatePrivateFolder(std::string_view parent, std::string_view prefix
         return {};
     std::string pattern = IncludeTrailingPathDelimiter(host);
     pattern.append(prefix).append("XXXXXX");
+    FolderChange change(pattern);
     if (!::mkdtemp(pattern.data())) {
         SetLastErrorForPath(errno, pattern);
         return {};
     }
+    change.Made(pattern);
     return pattern;
 }
 
@@ -436,8 +449,10 @@ bool CreateDir(std::string_view path) {
     if (host.empty())
         return false;
     host = ExcludeTrailingPathDelimiter(host);
+    FolderChange change(host);
     if (::mkdir(host.c_str(), 0777) != 0)
         return Fail(errno, host);
+    change.Made(host);
     return true;
 }
 
@@ -456,7 +471,10 @@ bool ForceDirectories(std::string_view path) {
         folder = parent;
     }
     for (auto it = missing.rbegin(); it != missing.rend(); ++it) {
-        if (::mkdir(it->c_str(), 0777) != 0 && !(errno == EEXIST && IsHostFolder(*it)))
+        FolderChange change(*it);
+        if (::mkdir(it->c_str(), 0777) == 0)
+            change.Made(*it);
+        else if (!(errno == EEXIST && IsHostFolder(*it)))
             return Fail(errno, *it);
     }
     return true;

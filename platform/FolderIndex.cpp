@@ -1,6 +1,7 @@
 #include "platform/FolderIndex.h"
 
 #include "platform/FileSystem.h"
+#include "platform/FolderNameCache.h"
 #include "platform/LastError.h"
 #include "platform/Path.h"
 #include "platform/Text.h"
@@ -112,6 +113,7 @@ std::optional<std::string> FolderIndex::ForceFolder(std::string_view name, bool&
     const std::string host = folder_ + (entry ? *entry : std::string(name));
     if (entry && exact_.at(*entry) == Kind::Folder)
         return host;
+    FolderChange change(host);
     if (::mkdir(host.c_str(), 0777) != 0) {
         const int err = errno;
         if (err == EEXIST && IsHostFolder(host))
@@ -119,6 +121,7 @@ std::optional<std::string> FolderIndex::ForceFolder(std::string_view name, bool&
         SetLastErrorForPath(err, host);
         return std::nullopt;
     }
+    change.Made(host);
     made = true;
     Add(host.substr(folder_.size()), Kind::Folder);
     return host;

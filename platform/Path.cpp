@@ -1,9 +1,9 @@
 #include "platform/Path.h"
 
+#include "platform/FolderNameCache.h"
 #include "platform/LastError.h"
 #include "platform/Text.h"
 
-#include <dirent.h>
 #include <sys/stat.h>
 #include <vector>
 
@@ -117,19 +117,7 @@ bool IsSymlink(const std::string& path) {
 // The entry of `folder` whose name equals `name` ignoring case; of several,
 // the first in byte order, so the choice does not depend on the folder's order.
 std::optional<std::string> FindIgnoringCase(const std::string& folder, std::string_view name) {
-    DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
-    if (!dir)
-        return std::nullopt;
-    std::optional<std::string> best;
-    while (dirent* d = ::readdir(dir)) {
-        std::string_view entry = d->d_name;
-        if (entry == "." || entry == ".." || !SameTextAnsi(entry, name))
-            continue;
-        if (!best || entry < *best)
-            best = std::string(entry);
-    }
-    ::closedir(dir);
-    return best;
+    return FindEntryIgnoringCase(folder, name);
 }
 
 // Builds the host path one component at a time. The text is kept whole and
