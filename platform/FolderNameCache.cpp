@@ -15,9 +15,10 @@ namespace {
 /// Folders kept at most; past that the cache starts again.
 constexpr std::size_t kMostFolders = 64;
 /// A folder changed this short a time before it was read may change again
-/// with the same time stamp (time stamps advance by clock ticks): its names
-/// are read again at the next lookup rather than kept.
-constexpr long long kSettleNanoseconds = 100'000'000;
+/// with the same time stamp (time stamps advance by clock ticks, on some file
+/// systems by whole seconds): its names are read again at the next lookup
+/// rather than kept.
+constexpr long long kSettleNanoseconds = 2'000'000'000;
 
 long long Nanoseconds(const timespec& t) { return static_cast<long long>(t.tv_sec) * 1'000'000'000 + t.tv_nsec; }
 
