@@ -288,9 +288,11 @@ TEST_F(HiveAndRegistryFilesTest, AFullDiskKeepsEveryFileAsItWasAndSaysSo) {
     EXPECT_TRUE(Has(full, "Hive,Unload - Failed to unload registry hive: [")) << full.out;
     EXPECT_TRUE(Has(full, "RegHiveUnLoad - Failed to unload registry hive: [QS-Mounted]: " + kDiskFull)) << full.out;
     EXPECT_TRUE(Has(full, "Registry - the registry file could not be written: [")) << full.out;
-    for (const std::string& line : full.OutLines())
-        if (line.starts_with("Hive,Unload") || line.starts_with("Registry -"))
+    for (const std::string& line : full.OutLines()) {
+        if (line.starts_with("Hive,Unload") || line.starts_with("Registry -")) {
             EXPECT_TRUE(line.ends_with(": " + kDiskFull)) << line;
+        }
+    }
     EXPECT_EQ(readFile(registry), oldRegistry);
     EXPECT_EQ(readFile(hiveFile), MinimalHive());
     EXPECT_EQ(readFile(mounted), MinimalHive());

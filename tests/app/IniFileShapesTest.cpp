@@ -18,7 +18,7 @@ struct Case {
     std::string line;      ///< the script line; "f" and "g" stand for the files
     std::string before;    ///< the bytes of f
     std::string after;     ///< the bytes of f once the build has run
-    std::string printed;   ///< a line the build prints, when there is one to check
+    std::string printed{};  ///< a line the build prints, when there is one to check
     int status = 0;
 };
 
