@@ -49,8 +49,10 @@ struct Cache {
 };
 
 Cache& TheCache() {
-    static Cache cache;
-    return cache;
+    // Never destroyed: the deletes that run in the background at exit look
+    // names up after static destructors may have run.
+    static auto* cache = new Cache;
+    return *cache;
 }
 
 /// Runs `use` on the names kept of the folder, under the cache's lock; not
