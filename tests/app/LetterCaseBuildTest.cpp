@@ -118,6 +118,26 @@ TEST_F(LetterCaseBuildTest, FolderCopiesAndMovesLandOnTheEntriesTheirNamesStandF
     }
 }
 
+// New names made one line at a time land on the entries made before them in
+// another case, whether the build made those or a program it ran did, also
+// when the build has rewritten a file of the folder since.
+TEST_F(LetterCaseBuildTest, NewNamesLandOnTheEntriesMadeBeforeThemWhoeverMadeThem) {
+    const std::string dst = Home() + "/dst";
+    const std::string other = Write("other.sh", "printf theirs > '" + dst + "/Theirs.TXT'\n");
+    const ProgramRun run = Build({"DirMake," + dst, "FileCreateBlank," + dst + "\\New.txt", "DirMake," + dst + "\\Sub",
+                                  "IniWrite," + dst + "\\Set.ini,S,k,1", "ShellExecute,Hide,/bin/sh," + other,
+                                  "IniWrite," + dst + "\\Set.ini,S,k,2",
+                                  "FileCreateBlank," + dst + "\\theirs.txt",
+                                  "TXTAddLine," + dst + "\\NEW.TXT,again,Append",
+                                  "FileCreateBlank," + dst + "\\SUB\\x.txt"});
+
+    EXPECT_EQ(run.status, 0) << run.out << run.err;
+    std::vector<std::string> names;
+    for (const std::string& file : FilesBelow(dst)) names.push_back(file.substr(0, file.find('=')));
+    EXPECT_EQ(names, (std::vector<std::string>{"New.txt", "Set.ini", "Sub/x.txt", "Theirs.TXT"})) << run.out;
+    EXPECT_EQ(readFile(dst + "/Theirs.TXT"), "") << "written over";
+}
+
 // The members of a cabinet land on the files and folders their names stand
 // for, those the cabinet itself made included: a member that differs in case
 // only from one before it replaces it, a folder is one folder in any case, and
