@@ -428,9 +428,11 @@ bool CopyLink(const std::string& src, const std::string& dst) {
         return Fail(errno, src);
     text.resize(static_cast<size_t>(n));
     struct stat st {};
+    FolderChange change(dst);
     if (::lstat(dst.c_str(), &st) != 0) {
         if (::symlink(text.c_str(), dst.c_str()) != 0)
             return Fail(errno, dst);
+        change.Made(dst);
         return true;
     }
     if (S_ISDIR(st.st_mode))
@@ -443,8 +445,13 @@ bool CopyLink(const std::string& src, const std::string& dst) {
         temp = NameBeside(dst);
         err = ::symlink(text.c_str(), temp.c_str()) == 0 ? 0 : errno;
     }
-    if (err == 0 && ::rename(temp.c_str(), dst.c_str()) == 0)
+    if (err == 0)
+        change.Made(temp);
+    FolderChange replacing(dst);
+    if (err == 0 && ::rename(temp.c_str(), dst.c_str()) == 0) {
+        replacing.Made(dst);
         return true;
+    }
     if (err == 0) {
         err = errno;
         ::unlink(temp.c_str());
@@ -790,9 +797,12 @@ int OpenLogFileForAppending(std::string_view path) {
         SetLastError(ERROR_ACCESS_DENIED);
         return -1;
     }
+    FolderChange change(host);
     const int fd = ::open(host.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_APPEND | O_CLOEXEC | O_NOCTTY, 0666);
     if (fd < 0)
         SetLastErrorForPath(errno, host);
+    else
+        change.Made(host);
     return fd;
 }
 

@@ -46,6 +46,8 @@ using FolderNameMap = std::unordered_map<std::string, FolderNames>;
 struct Cache {
     std::mutex mutex;
     FolderNameMap folders;
+    /// The programs started and not yet waited for.
+    std::set<pid_t> programs;
 };
 
 Cache& TheCache() {
@@ -132,6 +134,7 @@ std::optional<std::string> FindEntryIgnoringCase(const std::string& folder, std:
             cache.folders.erase(key);
             return std::nullopt;
         }
+        names.settled = names.settled && cache.programs.empty();
         it = cache.folders.insert_or_assign(key, std::move(names)).first;
     }
     auto match = it->second.folded.find(AnsiUpperCase(name));
@@ -151,9 +154,9 @@ std::optional<std::string> FindEntryIgnoringCase(const std::string& folder, std:
 FolderChange::FolderChange(std::string_view entry) : folder_(ParentKey(entry)) {
     // A folder read moments after another change is kept all the same once
     // the program changes it: the change is the program's own.
-    WithKeptNames(folder_, [&](Cache&, FolderNameMap::iterator it) {
+    WithKeptNames(folder_, [&](Cache& cache, FolderNameMap::iterator it) {
         struct stat st {};
-        inStep_ = ::stat(folder_.c_str(), &st) == 0 && it->second.SameFolder(st) &&
+        inStep_ = cache.programs.empty() && ::stat(folder_.c_str(), &st) == 0 && it->second.SameFolder(st) &&
                   Nanoseconds(st.st_mtim) == Nanoseconds(it->second.modified);
     });
 }
@@ -166,10 +169,26 @@ void FolderChange::Made(std::string_view entry) {
             cache.folders.erase(it);
             return;
         }
+        // Stamps of whole seconds would hide the next change within that
+        // second: such a folder is read again.
         it->second.Add(std::string(NameOf(entry)));
         it->second.modified = st.st_mtim;
-        it->second.settled = true;
+        it->second.settled = st.st_mtim.tv_nsec != 0;
     });
+}
+
+void ProgramStarted(pid_t pid) {
+    Cache& cache = TheCache();
+    const std::lock_guard<std::mutex> lock(cache.mutex);
+    cache.programs.insert(pid);
+    cache.folders.clear();
+}
+
+void ProgramEnded(pid_t pid) {
+    Cache& cache = TheCache();
+    const std::lock_guard<std::mutex> lock(cache.mutex);
+    if (cache.programs.erase(pid))
+        cache.folders.clear();
 }
 
 void ForgetFolderNames() {

@@ -9,8 +9,15 @@
 // (FolderChange), so that they do not count as another program's.
 //
 // Names the program removes are not told: a name the cache still holds is
-// checked on the disk before it is given out. A name another program adds
-// within the same clock tick as one of ours may be missed until the folder
+// checked on the disk before it is given out.
+//
+// A file system stamps changes by clock ticks (by whole seconds, some), so a
+// change within the tick of the one before leaves the folder's time as it
+// was. The names of a folder that changed within the last moments are
+// therefore read again; the program's own changes keep them only where the
+// stamps are finer than seconds; and while a program this one started runs,
+// and once it has ended, no names are kept. A name a program started from
+// elsewhere adds within a tick of one of ours may be missed until the folder
 // changes again.
 #pragma once
 
@@ -18,6 +25,7 @@
 #include <string>
 #include <string_view>
 #include <sys/stat.h>
+#include <sys/types.h>
 
 namespace qs {
 
@@ -40,6 +48,11 @@ private:
     std::string folder_;
     bool inStep_ = false;
 };
+
+/// Tells of a program this process started, which may change any folder
+/// while it runs; and of its end, once it has been waited for.
+void ProgramStarted(pid_t pid);
+void ProgramEnded(pid_t pid);
 
 /// Forgets every folder (for tests).
 void ForgetFolderNames();

@@ -1,6 +1,7 @@
 #include "platform/Process.h"
 
 #include "platform/FileSystem.h"
+#include "platform/FolderNameCache.h"
 #include "platform/LastError.h"
 #include "platform/Path.h"
 #include "platform/Text.h"
@@ -100,11 +101,13 @@ bool TryReap(pid_t pid, unsigned& exitCode) {
     } while (r < 0 && errno == EINTR);
     if (r == pid) {
         exitCode = ExitCodeOf(status);
+        ProgramEnded(pid);
         return true;
     }
     if (r < 0) {  // not our child, or reaped already: nothing left to wait for
         SetLastErrorFromErrno(errno);
         exitCode = 0;
+        ProgramEnded(pid);
         return true;
     }
     return false;
@@ -253,12 +256,15 @@ bool StartProcess(std::string_view file, std::string_view parameters, std::strin
         return false;
     }
     process.pid = pid;
+    // What the program writes is not told to the kept folder names.
+    ProgramStarted(pid);
     if (reapWhenDone) {
         try {
             std::thread([pid] {
                 int status = 0;
                 while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
                 }
+                ProgramEnded(pid);
             }).detach();
         } catch (const std::system_error&) {
             // Without a thread the ended program stays a zombie until the program exits.
@@ -297,6 +303,7 @@ void TerminateProcess(const StartedProcess& process, std::chrono::milliseconds g
     int status = 0;
     while (::waitpid(process.pid, &status, 0) < 0 && errno == EINTR) {
     }
+    ProgramEnded(process.pid);
 }
 
 }  // namespace qs
