@@ -40,7 +40,15 @@ protected:
     }
     /// The visible window whose title is exactly `title`, focused; empty when none showed.
     std::string FocusWindow(const std::string& title) {
-        const std::string window = XDo({"search", "--sync", "--onlyvisible", "--name", "^" + title + "$"});
+        // A search that meets a window as it is destroyed (the dialog before
+        // this one) ends at once with an X error: it is tried again.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+        std::string window;
+        while (window.empty() && std::chrono::steady_clock::now() < deadline) {
+            window = XDo({"search", "--sync", "--onlyvisible", "--name", "^" + title + "$"});
+            if (window.empty())
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
         if (!window.empty())
             XDo({"windowfocus", "--sync", window});
         return window;
