@@ -584,8 +584,7 @@ std::vector<std::string> FillVariablesTable(const TVariablesManager& store, cons
         return rows;
     for (const auto& [name, stored] : store.Rows()) {
         std::string value = SameTextAnsi(name, "%BaseDir%") ? stored : ShortenBaseDir(stored, state.BaseDir);
-        if (MayHoldAddressPassword(value))
-            value = HideAddressPasswords(value);
+        HideAddressPasswordsIn(value);
         std::string shown = value.empty() ? "&nbsp;" : EscapeHtml(value);
         rows.push_back("<tr><td>" + EscapeHtml(name) + "</td><td>" + shown + "</td></tr>");
     }

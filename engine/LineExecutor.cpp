@@ -101,9 +101,9 @@ void LineExecution::Tail() {
     const Options& options = run_.Opts();
     if (IsComment(line_)) {
         if (!options.LogOriginal && options.LogComment)
-            run_.Log("[" + HideAddressPasswords(line_) + "]", LogKind::Comment);
+            run_.Log("[" + std::string(line_) + "]", LogKind::Comment);
     } else if (options.SyntaxWarn) {
-        run_.Log(run_.LangLog("!#2161") + " [" + HideAddressPasswords(line_) + "]", LogKind::Warning);
+        run_.Log(run_.LangLog("!#2161") + " [" + std::string(line_) + "]", LogKind::Warning);
     }
 }
 
@@ -139,9 +139,9 @@ void LineExecution::LowerIfCounter() {
 void TScriptRunner::ExecuteLine(std::string_view line) {
     if (line.empty())
         return;
-    // A line is logged as written, except for the passwords of its addresses.
+    // A line is logged as written; the log hides the passwords of its addresses.
     if (Opts().LogOriginal)
-        Log("[" + HideAddressPasswords(line) + "]", LogKind::Plain);
+        Log("[" + std::string(line) + "]", LogKind::Plain);
     const std::string_view trimmed = TrimLeftView(line);
     if (trimmed.empty())
         return;

@@ -271,8 +271,7 @@ void LogProcessLine(const LogTarget& target, std::string_view text, int kind) {
     ShortenBaseDirInto(line, text, state.BaseDir);
     // Whatever a line quotes (a variable's value, an echoed text, a called
     // section's parameters), a password written into an address never shows.
-    if (MayHoldAddressPassword(line))
-        line = HideAddressPasswords(line);
+    HideAddressPasswordsIn(line);
     Append(target, line, shownKind);
     if (line.capacity() <= kKeptBuffer)
         spare = std::move(line);

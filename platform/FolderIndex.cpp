@@ -76,10 +76,10 @@ std::optional<std::string> FolderIndex::Find(std::string_view name) const {
     std::string key(name);
     if (exact_.count(key) != 0)
         return key;
-    auto it = folded_.find(AnsiUpperCase(name));
-    if (it == folded_.end())
+    const std::set<std::string>* matches = folded_.Matches(name);
+    if (!matches)
         return std::nullopt;
-    return *it->second.begin();
+    return *matches->begin();
 }
 
 std::string FolderIndex::HostPath(std::string_view name) const {
@@ -93,7 +93,7 @@ void FolderIndex::Add(std::string_view name, Kind kind) {
         known->second = kind;
         return;
     }
-    folded_[AnsiUpperCase(name)].emplace(name);
+    folded_.Add(std::string(name));
 }
 
 void FolderIndex::Remove(std::string_view name) {
@@ -101,10 +101,7 @@ void FolderIndex::Remove(std::string_view name) {
     if (!entry)
         return;
     exact_.erase(*entry);
-    auto it = folded_.find(AnsiUpperCase(*entry));
-    it->second.erase(*entry);
-    if (it->second.empty())
-        folded_.erase(it);
+    folded_.Remove(*entry);
 }
 
 std::optional<std::string> FolderIndex::ForceFolder(std::string_view name, bool& made) {

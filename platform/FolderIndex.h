@@ -7,6 +7,8 @@
 // told of the entries the program makes there as it goes.
 #pragma once
 
+#include "platform/FoldedNames.h"
+
 #include <optional>
 #include <set>
 #include <string>
@@ -62,8 +64,7 @@ private:
     std::string folder_;
     std::vector<Entry> entries_;
     std::unordered_map<std::string, Kind> exact_;
-    /// Folded name -> the entries with that folded name, in byte order.
-    std::unordered_map<std::string, std::set<std::string>> folded_;
+    FoldedNames folded_;
 };
 
 }  // namespace qs

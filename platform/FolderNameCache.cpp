@@ -1,6 +1,6 @@
 #include "platform/FolderNameCache.h"
 
-#include "platform/Text.h"
+#include "platform/FoldedNames.h"
 
 #include <dirent.h>
 #include <mutex>
@@ -28,16 +28,11 @@ struct FolderNames {
     timespec modified{};
     /// True when no change of another program can hide behind `modified`.
     bool settled = false;
-    /// Names folded as SameTextAnsi folds them -> the names, in byte order.
-    std::unordered_map<std::string, std::set<std::string>> folded;
+    FoldedNames folded;
 
     bool SameFolder(const struct stat& st) const { return st.st_dev == device && st.st_ino == inode; }
     bool Current(const struct stat& st) const {
         return settled && SameFolder(st) && Nanoseconds(st.st_mtim) == Nanoseconds(modified);
-    }
-    void Add(std::string name) {
-        std::string key = AnsiUpperCase(name);
-        folded[std::move(key)].insert(std::move(name));
     }
 };
 
@@ -100,7 +95,7 @@ bool ReadNames(const std::string& key, const struct stat& st, FolderNames& names
     while (dirent* d = ::readdir(dir)) {
         const std::string_view entry = d->d_name;
         if (entry != "." && entry != "..")
-            names.Add(std::string(entry));
+            names.folded.Add(std::string(entry));
     }
     ::closedir(dir);
     return true;
@@ -137,11 +132,11 @@ std::optional<std::string> FindEntryIgnoringCase(const std::string& folder, std:
         names.settled = names.settled && cache.programs.empty();
         it = cache.folders.insert_or_assign(key, std::move(names)).first;
     }
-    auto match = it->second.folded.find(AnsiUpperCase(name));
-    if (match == it->second.folded.end())
+    std::set<std::string>* match = it->second.folded.Matches(name);
+    if (!match)
         return std::nullopt;
     // A name the program removed since is still held: the disk tells.
-    std::set<std::string>& candidates = match->second;
+    std::set<std::string>& candidates = *match;
     for (auto candidate = candidates.begin(); candidate != candidates.end();) {
         struct stat entry {};
         if (::lstat(Join(key, *candidate).c_str(), &entry) == 0)
@@ -171,7 +166,7 @@ void FolderChange::Made(std::string_view entry) {
         }
         // Stamps of whole seconds would hide the next change within that
         // second: such a folder is read again.
-        it->second.Add(std::string(NameOf(entry)));
+        it->second.folded.Add(std::string(NameOf(entry)));
         it->second.modified = st.st_mtim;
         it->second.settled = st.st_mtim.tv_nsec != 0;
     });

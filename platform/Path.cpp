@@ -114,12 +114,6 @@ bool IsSymlink(const std::string& path) {
     return ::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
 }
 
-// The entry of `folder` whose name equals `name` ignoring case; of several,
-// the first in byte order, so the choice does not depend on the folder's order.
-std::optional<std::string> FindIgnoringCase(const std::string& folder, std::string_view name) {
-    return FindEntryIgnoringCase(folder, name);
-}
-
 // Builds the host path one component at a time. The text is kept whole and
 // cut back on "..", so even a path of many thousand components costs time in
 // proportion to its length.
@@ -180,7 +174,7 @@ private:
         }
         if (Exists(Join(text_, part))) {
             Push(part, true);
-        } else if (auto match = FindIgnoringCase(text_, part)) {
+        } else if (auto match = FindEntryIgnoringCase(text_, part)) {
             Push(*match, true);
         } else {
             Push(part, false);
@@ -264,7 +258,7 @@ std::string_view TrimNameEnd(std::string_view name) {
 std::string HostChild(const std::string& hostFolder, std::string_view name) {
     std::string exact = Join(hostFolder, name);
     if (!Exists(exact))
-        if (auto match = FindIgnoringCase(hostFolder, name))
+        if (auto match = FindEntryIgnoringCase(hostFolder, name))
             return Join(hostFolder, *match);
     return exact;
 }

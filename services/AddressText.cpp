@@ -100,9 +100,10 @@ std::string HideAddressPasswords(std::string_view text) {
     return out;
 }
 
-bool MayHoldAddressPassword(std::string_view text) {
+void HideAddressPasswordsIn(std::string& text) {
     // "@" first: memchr finds it, or its absence, fastest.
-    return text.find('@') != std::string_view::npos && text.find("://") != std::string_view::npos;
+    if (text.find('@') != std::string::npos && text.find("://") != std::string::npos)
+        text = HideAddressPasswords(text);
 }
 
 std::string RequestAddress(std::string_view address) {

@@ -22,9 +22,10 @@ std::string ShownAddress(std::string_view address);
 /// it. An address ends where its item does (a comma, a double quote, a tab
 /// or a line break); blanks belong to it, as a password may hold one.
 std::string HideAddressPasswords(std::string_view text);
-/// False when the text cannot hold a password in an address (no "@" or no
-/// "://"): a quick test for texts that pass by in great numbers.
-bool MayHoldAddressPassword(std::string_view text);
+/// HideAddressPasswords in place, for texts that pass by in great numbers:
+/// one that cannot hold a password in an address (no "@" or no "://") is
+/// left as it is, without a copy.
+void HideAddressPasswordsIn(std::string& text);
 /// A text of the network library, which may quote the address it was given,
 /// with the address's password hidden. Only the password where the address
 /// holds it goes: a short one ("1") also stands in host names, ports and

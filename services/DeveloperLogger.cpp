@@ -88,11 +88,9 @@ void TRootLogger::Log(std::string_view category, std::uint8_t level, std::string
     line += "] {";
     line += category;
     line += "} ";
+    line += message;
     // A password written into an address never reaches the log file.
-    if (MayHoldAddressPassword(message))
-        line += HideAddressPasswords(message);
-    else
-        line += message;
+    HideAddressPasswordsIn(line);
     for (TLogAppender* appender : appenders_) appender->Append(line);
 }
 
