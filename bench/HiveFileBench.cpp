@@ -9,7 +9,9 @@
 //   the peer's, how our time grows from the one to the other (goal: 2x for 2x
 //   the values) and the size of both hives (goal: ours within 2x of hivex's);
 // - sibling keys under one parent, 2,000 and 4,000: the same figures (libhivex
-//   grows its hive with the square of the keys here, so each round is slow).
+//   grows its hive with the square of the keys here, so each round is slow);
+// - the same sibling keys made and then deleted one by one (goal: 2x the
+//   time for 2x the keys; hivexsh `del` for the peer).
 //
 // In process: 10,000 values of mixed types written into an open hive of
 // about 20 MB, as a build writes them into a target's SOFTWARE hive.
@@ -78,6 +80,19 @@ TwinEdit SiblingKeys(int count) {
         const std::string name = "Key" + std::to_string(i);
         edit.lines.push_back("Hive,Write,1,Parent\\" + name);
         edit.peerInput += "add " + name + "\n";
+    }
+    edit.peerInput += "commit\n";
+    return edit;
+}
+
+/// Sibling keys made, then deleted one by one in the order they were made.
+TwinEdit SiblingKeysMadeAndDeleted(int count) {
+    TwinEdit edit = SiblingKeys(count);
+    edit.peerInput.resize(edit.peerInput.size() - std::string("commit\n").size());
+    for (int i = 0; i < count; ++i) {
+        const std::string name = "Key" + std::to_string(i);
+        edit.lines.push_back("Hive,Delete,Parent\\" + name);
+        edit.peerInput += "cd " + name + "\ndel\n";
     }
     edit.peerInput += "commit\n";
     return edit;
@@ -190,6 +205,11 @@ void BM_HiveWrite_SiblingKeys_WholeRun(benchmark::State& state) {
     RunWholeRuns(state, "hive-keys", SiblingKeys(2000), SiblingKeys(4000));
 }
 BENCHMARK(BM_HiveWrite_SiblingKeys_WholeRun)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_HiveDelete_SiblingKeysOneByOne_WholeRun(benchmark::State& state) {
+    RunWholeRuns(state, "hive-deletes", SiblingKeysMadeAndDeleted(2000), SiblingKeysMadeAndDeleted(4000));
+}
+BENCHMARK(BM_HiveDelete_SiblingKeysOneByOne_WholeRun)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 /// A hive of about 20 MB: many keys with string values, written once and
 /// copied for every run.

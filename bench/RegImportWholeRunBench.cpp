@@ -1,10 +1,12 @@
-// Whole console runs of RegImport: a ".reg" file of 10,000 and of 40,000
-// values in one key, and of 2,000 and of 8,000 keys of one value each,
-// imported into the program's registry, against `hivexregedit --merge` of
-// the same file into an empty hive, in interleaved pairs. Goal: four times
-// the values or keys, about four times the time ("growth"; "peer_growth" for
-// the peer), and the same ratio to the peer at both sizes ("ratio_small",
-// "ratio_large").
+// Whole console runs of registry edits against `hivexregedit --merge` of the
+// same edits into an empty hive, in interleaved pairs:
+//  - RegImport of a ".reg" file of 10,000 and of 40,000 values in one key,
+//    and of 2,000 and of 8,000 keys of one value each;
+//  - 2,000 and 8,000 RegWrite lines into one key, then a RegDelete line for
+//    each value, against a ".reg" file that adds the values and deletes them.
+// Goal: four times the values or keys, about four times the time ("growth";
+// "peer_growth" for the peer), and the same ratio to the peer at both sizes
+// ("ratio_small", "ratio_large").
 #include "ConsoleRunTiming.h"
 
 #include "platform/HiveRegistryBackend.h"
@@ -67,10 +69,16 @@ std::string KeysFile(int count) {
     });
 }
 
-/// Imports the files, small then large, ours and the peer's in turn, each
-/// into an empty registry, and reports the medians, the ratios to the peer
-/// and the growth from the small size to the large.
-void CompareImports(benchmark::State& state, const std::vector<std::string>& regFiles) {
+/// The same edits at one size: the lines of our script and the peer's file.
+struct Edits {
+    std::string scriptLines;
+    std::string regFile;
+};
+
+/// Runs the edits, small then large, ours and the peer's in turn, each into
+/// an empty registry, and reports the medians, the ratios to the peer and
+/// the growth from the small size to the large.
+void CompareEdits(benchmark::State& state, const std::vector<Edits>& sizes) {
     const std::string hive = EmptyHive();
     if (hive.empty()) {
         state.SkipWithError("the empty hive could not be made");
@@ -79,17 +87,17 @@ void CompareImports(benchmark::State& state, const std::vector<std::string>& reg
     Home().Write("Projects/Bench/script.project", "[Main]\r\nTitle=Bench\r\n");
     const std::string registry = Home().File("Quillstack.registry");
     const std::string peerHive = Home().File("Data/peer.hiv");
-    std::vector<std::vector<double>> ours(regFiles.size()), peers(regFiles.size());
+    std::vector<std::vector<double>> ours(sizes.size()), peers(sizes.size());
     for (auto _ : state) {
-        for (size_t i = 0; i < regFiles.size(); ++i) {
-            const std::string script = Home().File("Projects/Bench/import" + std::to_string(i) + ".script");
-            Home().Write("Projects/Bench/import" + std::to_string(i) + ".script",
-                         "[Main]\r\nTitle=Import\r\n[process]\r\nRegImport," + regFiles[i] + "\r\n");
+        for (size_t i = 0; i < sizes.size(); ++i) {
+            const std::string script = Home().File("Projects/Bench/edits" + std::to_string(i) + ".script");
+            Home().Write("Projects/Bench/edits" + std::to_string(i) + ".script",
+                         "[Main]\r\nTitle=Edits\r\n[process]\r\n" + sizes[i].scriptLines);
             std::filesystem::remove(registry);
             std::filesystem::copy_file(hive, peerHive, std::filesystem::copy_options::overwrite_existing);
             const ProcessRun mine = RunProgram(Home(), script);
             const ProcessRun peer = RunPeer(
-                {"hivexregedit", "--merge", "--prefix", "HKEY_LOCAL_MACHINE\\SOFTWARE", peerHive, regFiles[i]});
+                {"hivexregedit", "--merge", "--prefix", "HKEY_LOCAL_MACHINE\\SOFTWARE", peerHive, sizes[i].regFile});
             if (mine.status != 0 || peer.status != 0) {
                 state.SkipWithError(mine.status != 0 ? "the console run failed"
                                                      : "hivexregedit failed (is libwin-hivex-perl installed?)");
@@ -100,7 +108,7 @@ void CompareImports(benchmark::State& state, const std::vector<std::string>& reg
         }
     }
     const char* names[] = {"small", "large"};
-    for (size_t i = 0; i < regFiles.size(); ++i) {
+    for (size_t i = 0; i < sizes.size(); ++i) {
         state.counters[std::string("ours_") + names[i] + "_ms"] = Median(ours[i]) * 1000;
         state.counters[std::string("hivexregedit_") + names[i] + "_ms"] = Median(peers[i]) * 1000;
         state.counters[std::string("ratio_") + names[i]] = Median(ours[i]) / Median(peers[i]);
@@ -109,16 +117,39 @@ void CompareImports(benchmark::State& state, const std::vector<std::string>& reg
     state.counters["peer_growth"] = Median(peers[1]) / Median(peers[0]);
 }
 
+Edits Import(const std::string& regFile) { return {"RegImport," + regFile + "\r\n", regFile}; }
+
+/// Values written into one key and deleted again one by one.
+Edits WrittenAndDeleted(int count) {
+    std::string lines, deletions;
+    for (int i = 0; i < count; ++i) {
+        const std::string name = "Value" + std::to_string(i);
+        lines += "RegWrite,HKLM,0x1,SOFTWARE\\Bench," + name + ",data of value " + std::to_string(i) + "\r\n";
+        deletions += "RegDelete,HKLM,SOFTWARE\\Bench," + name + "\r\n";
+    }
+    const std::string regFile = WriteRegFile("deleted" + std::to_string(count), 2 * count, [count](int i) {
+        const std::string head = i == 0 || i == count ? "\r\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Bench]\r\n" : "";
+        const std::string name = "\"Value" + std::to_string(i % count) + "\"=";
+        return head + name + (i < count ? "\"data of value " + std::to_string(i) + "\"" : std::string("-")) + "\r\n";
+    });
+    return {lines + deletions, regFile};
+}
+
 void BM_RegImport_ValuesInOneKey_WholeRun(benchmark::State& state) {
-    CompareImports(state, {ValuesFile(10000), ValuesFile(40000)});
+    CompareEdits(state, {Import(ValuesFile(10000)), Import(ValuesFile(40000))});
 }
 
 void BM_RegImport_Keys_WholeRun(benchmark::State& state) {
-    CompareImports(state, {KeysFile(2000), KeysFile(8000)});
+    CompareEdits(state, {Import(KeysFile(2000)), Import(KeysFile(8000))});
+}
+
+void BM_RegDelete_ValuesOneByOne_WholeRun(benchmark::State& state) {
+    CompareEdits(state, {WrittenAndDeleted(2000), WrittenAndDeleted(8000)});
 }
 
 // Real time: the work happens in child processes.
 BENCHMARK(BM_RegImport_ValuesInOneKey_WholeRun)->Iterations(7)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_RegImport_Keys_WholeRun)->Iterations(7)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_RegDelete_ValuesOneByOne_WholeRun)->Iterations(7)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include "platform/FileSystem.h"
 #include "platform/LastError.h"
 #include "platform/Path.h"
+#include "platform/RegValueList.h"
 #include "platform/TempFolder.h"
 #include "platform/Text.h"
 
@@ -199,23 +200,21 @@ public:
         if (lastNode_ != 0 && path == lastPath_)
             return ERROR_SUCCESS;
         node = hivex_root(hive_);
-        std::string cacheKey;
         for (const std::string& name : path) {
-            cacheKey += '\\' + AnsiUpperCase(name);
-            hive_node_h child = 0;
-            if (unsigned rc = FindChild(node, name, cacheKey, child))
+            ChildIndex* index = nullptr;
+            if (unsigned rc = ChildrenOf(node, index))
                 return rc;
-            created = child == 0;
-            if (child == 0) {
-                child = hivex_node_add_child(hive_, node, AnsiNameToUtf8(name).c_str());
+            const std::string folded = AnsiUpperCase(name);
+            auto found = index->find(folded);
+            created = found == index->end();
+            if (created) {
+                const hive_node_h child = hivex_node_add_child(hive_, node, AnsiNameToUtf8(name).c_str());
                 if (child == 0)
                     return ErrorFromHivexErrno(errno);
                 modified_ = true;
-                nodes_[cacheKey] = child;
-                if (auto index = children_.find(node); index != children_.end())
-                    index->second.emplace(AnsiUpperCase(name), child);
+                found = index->emplace(folded, child).first;
             }
-            node = child;
+            node = found->second;
         }
         return ERROR_SUCCESS;
     }
@@ -224,10 +223,10 @@ public:
         ValueList* list = nullptr;
         if (unsigned rc = ValuesAt(path, list))
             return rc;
-        auto it = list->index.find(AnsiUpperCase(name));
-        if (it == list->index.end())
+        const RegValue* found = list->values.Find(name);
+        if (!found)
             return ERROR_FILE_NOT_FOUND;
-        value = list->values[it->second];
+        value = *found;
         return ERROR_SUCCESS;
     }
 
@@ -235,13 +234,7 @@ public:
         ValueList* list = nullptr;
         if (unsigned rc = ValuesAt(path, list))
             return rc;
-        auto [it, added] = list->index.try_emplace(AnsiUpperCase(value.name), list->values.size());
-        if (added) {
-            list->values.push_back(std::move(value));
-        } else {
-            list->values[it->second].type = value.type;
-            list->values[it->second].data = std::move(value.data);
-        }
+        list->values.Set(std::move(value));
         list->dirty = true;
         modified_ = true;
         return ERROR_SUCCESS;
@@ -251,11 +244,8 @@ public:
         ValueList* list = nullptr;
         if (unsigned rc = ValuesAt(path, list))
             return rc;
-        auto it = list->index.find(AnsiUpperCase(name));
-        if (it == list->index.end())
+        if (!list->values.Erase(name))
             return ERROR_FILE_NOT_FOUND;
-        list->values.erase(list->values.begin() + static_cast<std::ptrdiff_t>(it->second));
-        list->Reindex();
         list->dirty = true;
         modified_ = true;
         return ERROR_SUCCESS;
@@ -283,26 +273,32 @@ public:
         ValueList* list = nullptr;
         if (unsigned rc = ValuesAt(path, list))
             return rc;
-        values = list->values;
+        values = list->values.Values();
         return ERROR_SUCCESS;
     }
 
     unsigned DeleteKeyTree(const RegKeyPath& path) override {
         if (path.empty())
             return ERROR_ACCESS_DENIED;
-        hive_node_h node = 0;
+        hive_node_h parent = 0, node = 0;
+        const RegKeyPath parentPath(path.begin(), path.end() - 1);
+        if (unsigned rc = FindNode(parentPath, parent))
+            return rc;
         if (unsigned rc = FindNode(path, node))
             return rc;
-        // Gathered value lists of keys in the tree must not outlive their keys.
-        if (!values_.empty()) {
+        // What is kept of the keys in the tree must not outlive them: libhivex
+        // may give their places to keys made later.
+        if (!values_.empty() || !children_.empty()) {
             std::set<hive_node_h> visited;
-            ForgetValuesBelow(node, visited, 0);
+            ForgetKeysBelow(node, visited, 0);
         }
-        nodes_.clear();
-        children_.clear();
         lastNode_ = 0;
-        if (hivex_node_delete_child(hive_, node) != 0)
+        if (hivex_node_delete_child(hive_, node) != 0) {
+            children_.erase(parent);
             return ErrorFromHivexErrno(errno);
+        }
+        if (auto index = children_.find(parent); index != children_.end())
+            index->second.erase(AnsiUpperCase(path.back()));
         modified_ = true;
         return ERROR_SUCCESS;
     }
@@ -327,14 +323,8 @@ private:
     using ChildIndex = std::unordered_map<std::string, hive_node_h>;
 
     struct ValueList {
-        std::vector<RegValue> values;
-        std::unordered_map<std::string, size_t> index;  ///< upper-cased name -> position
+        RegValueList values;
         bool dirty = false;
-
-        void Reindex() {
-            index.clear();
-            for (size_t i = 0; i < values.size(); ++i) index.emplace(AnsiUpperCase(values[i].name), i);
-        }
     };
 
     std::string NodeName(hive_node_h node) {
@@ -343,19 +333,12 @@ private:
     }
 
     /// The child of that name, or 0 when there is none.
-    unsigned FindChild(hive_node_h parent, const std::string& name, const std::string& cacheKey, hive_node_h& child) {
-        auto cached = nodes_.find(cacheKey);
-        if (cached != nodes_.end()) {
-            child = cached->second;
-            return ERROR_SUCCESS;
-        }
+    unsigned FindChild(hive_node_h parent, const std::string& name, hive_node_h& child) {
         ChildIndex* index = nullptr;
         if (unsigned rc = ChildrenOf(parent, index))
             return rc;
         auto found = index->find(AnsiUpperCase(name));
         child = found == index->end() ? 0 : found->second;
-        if (child != 0)
-            nodes_[cacheKey] = child;
         return ERROR_SUCCESS;
     }
 
@@ -394,11 +377,9 @@ private:
         node = hivex_root(hive_);
         if (node == 0)
             return ERROR_BADDB;
-        std::string cacheKey;
         for (const std::string& name : path) {
-            cacheKey += '\\' + AnsiUpperCase(name);
             hive_node_h child = 0;
-            if (unsigned rc = FindChild(node, name, cacheKey, child))
+            if (unsigned rc = FindChild(node, name, child))
                 return rc;
             if (child == 0)
                 return ERROR_FILE_NOT_FOUND;
@@ -442,21 +423,21 @@ private:
             value.data = TakeString(data, length);
             if (IsWideStringType(value.type))
                 value.data = Utf16LeToAnsiBytes(value.data);
-            list.values.push_back(std::move(value));
+            list.values.Append(std::move(value));
         }
         std::free(values);
-        list.Reindex();
         return rc;
     }
 
-    unsigned WriteValues(hive_node_h node, const ValueList& list) {
+    unsigned WriteValues(hive_node_h node, ValueList& list) {
+        const std::vector<RegValue>& values = list.values.Values();
         // Converted copies only where the file's form differs from ours: a
         // name outside ASCII, the text of a string type.
         std::vector<std::string> converted;
-        converted.reserve(2 * list.values.size());
-        std::vector<hive_set_value> set(list.values.size());
-        for (size_t i = 0; i < list.values.size(); ++i) {
-            const RegValue& value = list.values[i];
+        converted.reserve(2 * values.size());
+        std::vector<hive_set_value> set(values.size());
+        for (size_t i = 0; i < values.size(); ++i) {
+            const RegValue& value = values[i];
             const bool asciiName = std::all_of(value.name.begin(), value.name.end(),
                                                [](char c) { return static_cast<unsigned char>(c) < 0x80; });
             set[i].key = const_cast<char*>(asciiName ? value.name.c_str()
@@ -472,12 +453,13 @@ private:
         return ERROR_SUCCESS;
     }
 
-    void ForgetValuesBelow(hive_node_h node, std::set<hive_node_h>& visited, size_t depth) {
+    void ForgetKeysBelow(hive_node_h node, std::set<hive_node_h>& visited, size_t depth) {
         if (depth > kMaxRegKeyDepth || !visited.insert(node).second)
             return;
         values_.erase(node);
+        children_.erase(node);
         hive_node_h* children = hivex_node_children(hive_, node);
-        for (size_t i = 0; children && children[i]; ++i) ForgetValuesBelow(children[i], visited, depth + 1);
+        for (size_t i = 0; children && children[i]; ++i) ForgetKeysBelow(children[i], visited, depth + 1);
         std::free(children);
     }
 
@@ -500,7 +482,6 @@ private:
     /// Held while the hive is loaded: one writer per hive file.
     FileLock lock_;
     bool modified_;
-    std::unordered_map<std::string, hive_node_h> nodes_;  ///< "\NAME\NAME" upper-cased -> key
     std::unordered_map<hive_node_h, ChildIndex> children_;
     RegKeyPath lastPath_;                                 ///< as FindNode was last given it
     hive_node_h lastNode_ = 0;

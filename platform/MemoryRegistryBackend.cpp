@@ -1,10 +1,10 @@
 // The in-memory key store: a tree of keys, each with its values.
 #include "platform/LastError.h"
+#include "platform/RegValueList.h"
 #include "platform/Registry.h"
 #include "platform/Text.h"
 
 #include <map>
-#include <unordered_map>
 
 namespace qs {
 
@@ -33,10 +33,10 @@ public:
         Node* node = Find(path);
         if (!node)
             return ERROR_FILE_NOT_FOUND;
-        auto it = FindValue(*node, name);
-        if (it == node->values.end())
+        const RegValue* found = node->values.Find(name);
+        if (!found)
             return ERROR_FILE_NOT_FOUND;
-        value = *it;
+        value = *found;
         return ERROR_SUCCESS;
     }
 
@@ -44,14 +44,7 @@ public:
         Node* node = Find(path);
         if (!node)
             return ERROR_FILE_NOT_FOUND;
-        auto it = FindValue(*node, value.name);
-        if (it == node->values.end()) {
-            node->valueAt.emplace(AnsiUpperCase(value.name), node->values.size());
-            node->values.push_back(std::move(value));
-        } else {
-            it->type = value.type;
-            it->data = std::move(value.data);
-        }
+        node->values.Set(std::move(value));
         return ERROR_SUCCESS;
     }
 
@@ -59,12 +52,7 @@ public:
         Node* node = Find(path);
         if (!node)
             return ERROR_FILE_NOT_FOUND;
-        auto it = FindValue(*node, name);
-        if (it == node->values.end())
-            return ERROR_FILE_NOT_FOUND;
-        node->values.erase(it);
-        node->IndexValues();
-        return ERROR_SUCCESS;
+        return node->values.Erase(name) ? ERROR_SUCCESS : ERROR_FILE_NOT_FOUND;
     }
 
     unsigned ListSubKeys(const RegKeyPath& path, std::vector<std::string>& names) override {
@@ -81,7 +69,7 @@ public:
         Node* node = Find(path);
         if (!node)
             return ERROR_FILE_NOT_FOUND;
-        values = node->values;
+        values = node->values.Values();
         return ERROR_SUCCESS;
     }
 
@@ -100,16 +88,7 @@ private:
         std::string name;
         /// Keyed by the upper-cased name, which is also the enumeration order.
         std::map<std::string, std::unique_ptr<Node>> children;
-        /// In the order they were made, which is the enumeration order.
-        std::vector<RegValue> values;
-        /// The upper-cased name of each value -> its place in `values`, so
-        /// that a key of many values finds one without a walk through all.
-        std::unordered_map<std::string, size_t> valueAt;
-
-        void IndexValues() {
-            valueAt.clear();
-            for (size_t i = 0; i < values.size(); ++i) valueAt.emplace(AnsiUpperCase(values[i].name), i);
-        }
+        RegValueList values;
     };
 
     Node* Find(const RegKeyPath& path) {
@@ -121,11 +100,6 @@ private:
             node = it->second.get();
         }
         return node;
-    }
-
-    static std::vector<RegValue>::iterator FindValue(Node& node, std::string_view name) {
-        auto it = node.valueAt.find(AnsiUpperCase(name));
-        return it == node.valueAt.end() ? node.values.end() : node.values.begin() + static_cast<std::ptrdiff_t>(it->second);
     }
 
     Node root_;

@@ -91,13 +91,6 @@ ListKind LeafKindOf(const HiveImage& image, std::uint32_t key) {
     return kind;
 }
 
-std::vector<LeafEntry> LeafEntries(const HiveImage& image, std::uint32_t key) {
-    std::vector<LeafEntry> entries;
-    for (std::uint32_t sub : SubKeys(image, key))
-        entries.push_back({sub, KeyName(image, sub)});
-    return entries;
-}
-
 /// A list of no entries that a delete left behind; true when it was freed.
 void FreeEmptyLeftoverList(HiveImage& image, std::uint32_t key) {
     const std::uint32_t list = image.U32(key, nk::SubKeyList);
@@ -138,6 +131,7 @@ void FreeKeyTree(HiveImage& image, std::uint32_t key, int depth) {
         image.Free(className);
     ReleaseSecurity(image, image.U32(key, nk::Security));
     image.Free(key);
+    image.Names().Forget(key);
 }
 
 }  // namespace
@@ -242,16 +236,22 @@ std::uint32_t CreateSubKey(HiveImage& image, std::uint32_t parent, std::string_v
 }
 
 void DeleteKeyTree(HiveImage& image, std::uint32_t parent, std::uint32_t key) {
-    const ListKind kind = LeafKindOf(image, parent);
-    std::vector<LeafEntry> entries = LeafEntries(image, parent);
-    std::erase_if(entries, [key](const LeafEntry& e) { return e.key == key; });
+    const std::string folded = NameIndex::Folded(KeyName(image, key));
+    LeafKindOf(image, parent);  // refuses index lists
     // Unlinked first, so that what is freed below is no longer in the tree.
     // The list keeps its cell, with no entries when the last one went.
-    RewriteLeafList(image, image.U32(parent, nk::SubKeyList), kind, entries);
-    image.PutU32(parent, nk::SubKeyCount, static_cast<std::uint32_t>(entries.size()));
+    const std::uint32_t left = RemoveLeafEntry(image, image.U32(parent, nk::SubKeyList), key);
+    image.PutU32(parent, nk::SubKeyCount, left);
+    // The names of the freed keys go with them (their cells take other
+    // records from now on), and the parent's index loses the key.
     FreeKeyTree(image, key, 0);
-    // The freed cells take other records from now on.
-    image.Names().Clear();
+    if (NameIndex::Names* index = image.Names().SubKeysOf(parent)) {
+        const auto it = index->find(folded);
+        if (it != index->end() && it->second == key)
+            index->erase(it);
+        else
+            image.Names().Forget(parent);
+    }
 }
 
 }  // namespace qs::rawreg

@@ -92,14 +92,18 @@ std::uint32_t EntryHint(ListKind kind, std::string_view name) {
     return hint;
 }
 
-void RewriteLeafList(HiveImage& image, std::uint32_t list, ListKind kind, const std::vector<LeafEntry>& entries) {
-    image.PutBytes(list, 0, kind == ListKind::Lh ? "lh" : "lf");
-    image.PutU16(list, kCountAt, static_cast<std::uint16_t>(entries.size()));
-    for (std::size_t i = 0; i < entries.size(); ++i) {
-        const auto at = static_cast<std::uint32_t>(kEntriesAt + 8 * i);
-        image.PutU32(list, at, entries[i].key);
-        image.PutU32(list, at + 4, EntryHint(kind, entries[i].name));
-    }
+std::uint32_t RemoveLeafEntry(HiveImage& image, std::uint32_t list, std::uint32_t key) {
+    const std::uint32_t count = LeafCount(image, list);
+    if (static_cast<std::uint64_t>(count) * kLeafEntrySize + kEntriesAt > image.ContentSize(list))
+        throw HiveError("a sub-key list holds more entries than its cell");
+    std::uint32_t at = 0;
+    while (at < count && LeafKey(image, list, at) != key) ++at;
+    if (at == count)
+        return count;
+    const std::uint32_t from = kEntriesAt + kLeafEntrySize * at;
+    image.PutBytes(list, from, image.Bytes(list, from + kLeafEntrySize, kLeafEntrySize * (count - at - 1)));
+    image.PutU16(list, kCountAt, static_cast<std::uint16_t>(count - 1));
+    return count - 1;
 }
 
 std::uint32_t LeafCount(const HiveImage& image, std::uint32_t list) { return image.U16(list, kCountAt); }

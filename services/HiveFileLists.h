@@ -32,8 +32,10 @@ struct LeafEntry {
 
 /// The 4-byte hint of an entry of a list of the kind (Lf or Lh).
 std::uint32_t EntryHint(ListKind kind, std::string_view name);
-/// Rewrites a leaf list in its own cell (the entries must fit).
-void RewriteLeafList(HiveImage& image, std::uint32_t list, ListKind kind, const std::vector<LeafEntry>& entries);
+/// Removes the key's entry from a leaf list, which keeps its cell: the
+/// entries after it move up, as they stand, and no name is read. Returns the
+/// entries left.
+std::uint32_t RemoveLeafEntry(HiveImage& image, std::uint32_t list, std::uint32_t key);
 /// The number of entries of a leaf list.
 std::uint32_t LeafCount(const HiveImage& image, std::uint32_t list);
 /// The key of entry `index` of a leaf list.

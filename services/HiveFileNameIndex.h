@@ -28,8 +28,15 @@ public:
     Names& NewSubKeys(std::uint32_t key) { return subKeys_[key] = {}; }
     Names& NewValues(std::uint32_t key) { return values_[key] = {}; }
 
-    /// Forgets everything: after a rollback or a deleted key tree, cells may
-    /// hold other records than before.
+    /// Forgets a key's names: the key is gone, and its cell may take another
+    /// record from now on.
+    void Forget(std::uint32_t key) {
+        subKeys_.erase(key);
+        values_.erase(key);
+    }
+
+    /// Forgets everything: after a rollback, cells may hold other records
+    /// than before.
     void Clear() {
         subKeys_.clear();
         values_.clear();

@@ -402,5 +402,75 @@ TEST_F(HiveAndRegistryFilesTest, ImportedAndWrittenNamesMeetTheirEntriesInAnyCas
         << registry;
 }
 
+// A key's values are listed in the order they were made; deleting some one
+// by one, in the program's registry and in a hive, leaves the others in that
+// order, and a name written again after its deletion comes last. Keys of a
+// hive deleted one by one are gone with their values, also when one of the
+// same name and new keys are made after them.
+TEST_F(HiveAndRegistryFilesTest, ValuesAndKeysDeletedOneByOneLeaveTheRestInOrder) {
+    if (const std::string missing = MissingHiveTool({"hivexregedit"}); !missing.empty())
+        GTEST_SKIP() << missing;
+    std::vector<std::string> lines{"RegHiveLoad,Work," + hive};
+    for (const std::string& key : {std::string("HKCU,Software\\QS-Gone"), std::string("HKLM,Work\\Gone")}) {
+        for (const char* name : {"a", "b", "c", "d", "e", "f"})
+            lines.push_back("RegWrite," + key.substr(0, 4) + ",0x1," + key.substr(5) + "," + name + ",1");
+        for (const char* name : {"B", "d", "f"}) lines.push_back("RegDelete," + key + "," + name);
+        lines.push_back("RegWrite," + key.substr(0, 4) + ",0x1," + key.substr(5) + ",b,again");
+        lines.push_back("RegWrite," + key.substr(0, 4) + ",0x1," + key.substr(5) + ",C,3x");
+    }
+    for (int k = 0; k < 5; ++k)
+        lines.push_back("RegWrite,HKLM,0x1,Work\\Keys\\K" + std::to_string(k) + ",v," + std::to_string(k));
+    for (const char* key : {"K1", "k3"}) lines.push_back(std::string("RegDelete,HKLM,Work\\Keys\\") + key);
+    lines.insert(lines.end(), {"RegWrite,HKLM,0x1,Work\\Keys\\K1,w,new", "RegWrite,HKLM,0x1,Work\\Keys\\K5\\Deep,v,5",
+                               "RegWrite,HKLM,0x1,Work\\Keys\\K3,v,3b", "RegHiveUnload,Work"});
+    const ProgramRun run = Build(lines);
+    ASSERT_EQ(run.status, 0) << run.out;
+
+    EXPECT_EQ(RegistryKeyLines(readFile(temp.file("Quillstack.registry")), ":QS-Gone"),
+              (std::vector<std::string>{"K :HKEY_CURRENT_USER :Software :QS-Gone", "V :a 1 3100", "V :c 1 337800",
+                                        "V :e 1 3100", "V :b 1 616761696e00"}));
+    // hivexsh lists a key's values in the order the hive holds them.
+    EXPECT_EQ(Hivexsh(hive, "cd \\Gone\nlsval\n", false, outside.path().string()).out,
+              "\"a\"=\"1\"\n\"c\"=\"3x\"\n\"e\"=\"1\"\n\"b\"=\"again\"\n");
+    const std::string exported = RunCapture({"hivexregedit", "--export", hive, "\\"}, outside.path().string()).out;
+    const auto text = [](const std::string& data) {
+        std::string hex;
+        for (char c : data + std::string(1, '\0')) {
+            char pair[8];
+            std::snprintf(pair, sizeof pair, "%02x,00,", static_cast<unsigned char>(c));
+            hex += pair;
+        }
+        return "hex(1):" + hex.substr(0, hex.size() - 1);
+    };
+    for (const std::string& key : {"[\\Keys\\K0]\n\"v\"=" + text("0") + "\n\n", "[\\Keys\\K1]\n\"w\"=" + text("new") + "\n\n",
+                                   "[\\Keys\\K2]\n\"v\"=" + text("2") + "\n\n", "[\\Keys\\K3]\n\"v\"=" + text("3b") + "\n\n",
+                                   "[\\Keys\\K4]\n\"v\"=" + text("4") + "\n\n",
+                                   "[\\Keys\\K5\\Deep]\n\"v\"=" + text("5") + "\n\n"})
+        EXPECT_NE(exported.find(key), std::string::npos) << key << " in\n" << exported;
+}
+
+// The same through the program's own hive writer: keys deleted one by one
+// leave their siblings, and a key made again under a deleted name or after
+// the deletions is a new, empty key.
+TEST_F(HiveAndRegistryFilesTest, KeysDeletedOneByOneByTheHiveCommandLeaveTheirSiblings) {
+    if (const std::string missing = MissingHiveTool({"hivexsh", "hivexml"}); !missing.empty())
+        GTEST_SKIP() << missing;
+    std::vector<std::string> lines{"Hive,Load," + hive};
+    for (int k = 0; k < 6; ++k)
+        lines.push_back("Hive,Write,1,Keys\\K" + std::to_string(k) + ",v," + std::to_string(k));
+    lines.insert(lines.end(), {"Hive,Delete,Keys\\K1", "Hive,Delete,Keys\\k3", "Hive,Write,1,Keys\\K1,w,new",
+                               "Hive,Write,1,Keys\\K6\\Deep,v,6", "Hive,Delete,Keys\\K5", "Hive,Write,1,Keys\\K3,v,3b",
+                               "Hive,Unload"});
+    const ProgramRun run = Build(lines);
+    ASSERT_EQ(run.status, 0) << run.out;
+
+    ASSERT_TRUE(HivexAccepts());
+    const std::string listed =
+        Hivexsh(hive, "cd Keys\nls\ncd K1\nlsval\ncd ..\ncd K3\nlsval\ncd ..\ncd K6\\Deep\nlsval\n", false,
+                outside.path().string())
+            .out;
+    EXPECT_EQ(listed, "K0\nK1\nK2\nK3\nK4\nK6\n\"w\"=\"new\"\n\"v\"=\"3b\"\n\"v\"=\"6\"\n");
+}
+
 }  // namespace
 }  // namespace qs::test

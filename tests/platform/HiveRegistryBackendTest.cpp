@@ -144,6 +144,34 @@ TEST_F(HiveRegistryBackendTest, EditsOfAHiveMadeByHivexKeepEverythingElse) {
               "\"a\"=\"new\"\n\"c\"=dword:00000002\n");
 }
 
+// Another tool may store a name twice in one key: the first is the one read,
+// and once it is deleted the second is, in its place among the others.
+TEST_F(HiveRegistryBackendTest, ANameStoredTwiceIsFoundAgainAfterTheFirstIsDeleted) {
+    if (std::string missing = Skip({"hivexsh"}); !missing.empty())
+        GTEST_SKIP() << missing;
+    writeFile(hive, EmptyHiveBytes());
+    ASSERT_EQ(RunCapture({"hivexsh", "-w", hive}, temp.path().string(),
+                         "add Dup\ncd Dup\nsetval 3\nA\nstring:first\nb\nstring:middle\na\nstring:second\ncommit\n")
+                  .status,
+              0);
+
+    ASSERT_EQ(reg.RegLoadKey(HKEY_LOCAL_MACHINE, "U", hive), 0u);
+    {
+        ScopedRegKey dup(reg);
+        ASSERT_EQ(reg.RegOpenKeyEx(HKEY_LOCAL_MACHINE, "U\\Dup", 0, KEY_ALL_ACCESS, dup.out()), 0u);
+        std::string data;
+        EXPECT_EQ(reg.RegQueryValueEx(dup.get(), "a", nullptr, &data), 0u);
+        EXPECT_EQ(data, Sz("first"));
+        EXPECT_EQ(reg.RegDeleteValue(dup.get(), "a"), 0u);
+        EXPECT_EQ(reg.RegQueryValueEx(dup.get(), "A", nullptr, &data), 0u);
+        EXPECT_EQ(data, Sz("second"));
+    }
+    EXPECT_EQ(ReadValues("U\\Dup"), (Values{{"b", REG_SZ, Sz("middle")}, {"a", REG_SZ, Sz("second")}}));
+    ASSERT_EQ(reg.RegUnLoadKey(HKEY_LOCAL_MACHINE, "U"), 0u);
+    EXPECT_EQ(RunCapture({"hivexsh", hive}, temp.path().string(), "cd Dup\nlsval\n").out,
+              "\"b\"=\"middle\"\n\"a\"=\"second\"\n");
+}
+
 TEST_F(HiveRegistryBackendTest, FailuresLeaveTheFileAsItWas) {
     writeFile(hive, EmptyHiveBytes());
     const std::string before = readFile(hive);
