@@ -274,11 +274,12 @@ void TForm1::Progress_SelectScript(const std::string& name) {
         return;
     QTreeWidgetItem* root = tvProgress_->topLevelItem(0);
     const QString wanted = ToQString(name);
+    static const QRegularExpression separator(QStringLiteral("[/\\\\]"));
     // Only forward: a script run again by another (Exec) leaves the list where it is.
     for (int i = progressPosition_ + 1; i < root->childCount(); ++i) {
         QTreeWidgetItem* item = root->child(i);
         const QString file = item->data(0, kProgressFileRole).toString();
-        const QString shortName = file.section(QRegularExpression(QStringLiteral("[/\\\\]")), -1);
+        const QString shortName = file.section(separator, -1);
         if (shortName.compare(wanted, Qt::CaseInsensitive) != 0 &&
             !shortName.startsWith(wanted + QLatin1Char('.'), Qt::CaseInsensitive))
             continue;

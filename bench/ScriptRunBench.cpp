@@ -4,7 +4,9 @@
 //  - scripts in which every fifth line is a Run or a Loop, at sizes that
 //    double: the time should double with them (no pass or call re-reads the
 //    script);
-//  - the project scan of a whole-project build, at 1,000 and 2,000 scripts.
+//  - the project scan of a whole-project build, at 1,000 and 2,000 scripts
+//    in 20 folders, and at 2,000 and 8,000 scripts in one folder (4x the
+//    scripts should take about 4x the time).
 #include "WholeRun.h"
 
 #include "platform/FileSystem.h"
@@ -112,14 +114,15 @@ BENCHMARK(BM_CallEveryFifthLine)
 
 // ---- Project scan -----------------------------------------------------------------------
 
-// A whole-project build of `scripts` scripts, one of them ticked: the scan
-// reads every script's header. python3 reads the same headers.
+// A whole-project build of `scripts` scripts in `folders` folders, one of
+// them ticked: the scan reads every script's header. python3 reads the same
+// headers.
 void BM_ProjectScan(benchmark::State& state) {
-    const long scripts = state.range(0);
-    BenchFolder folder("bench-scan");
+    const long scripts = state.range(0), folders = state.range(1);
+    BenchFolder folder("bench-scan" + std::to_string(scripts) + "-" + std::to_string(folders));
     for (long i = 0; i < scripts; ++i) {
         const std::string n = std::to_string(i);
-        folder.Write("Projects/P/Group" + std::to_string(i % 20) + "/s" + n + ".script",
+        folder.Write("Projects/P/Group" + std::to_string(i % folders) + "/s" + n + ".script",
                      "[Main]\r\nTitle=Script " + n + "\r\nDescription=Script number " + n +
                          "\r\nAuthor=Bench\r\nContact=bench@example.org\r\nDate=2026-01-01\r\nVersion=" + n +
                          "\r\nLevel=" + std::to_string(1 + i % 9) + "\r\nSelected=" + (i == 0 ? "True" : "False") +
@@ -151,9 +154,11 @@ void BM_ProjectScan(benchmark::State& state) {
                      kRounds);
 }
 BENCHMARK(BM_ProjectScan)
-    ->ArgName("scripts")
-    ->Arg(1'000)
-    ->Arg(2'000)
+    ->ArgNames({"scripts", "folders"})
+    ->Args({1'000, 20})
+    ->Args({2'000, 20})
+    ->Args({2'000, 1})
+    ->Args({8'000, 1})
     ->Iterations(1)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);

@@ -50,36 +50,49 @@ bool TTreeNode::IsBelow(const TTreeNode& ancestor) const {
     return false;
 }
 
+namespace {
+
+using Children = std::vector<std::unique_ptr<TTreeNode>>;
+
+bool IsFolder(const std::unique_ptr<TTreeNode>& child) { return child->Data.Kind == kKindFolder; }
+
+/// The first of the children in [from, to) that sorts after `name` ignoring
+/// case. The two functions below keep a folder's items, and after them its
+/// folders, in that order, so a folder of thousands of scripts is filled
+/// with a search by halves for each, not a walk past all the others.
+template <typename NameOf>
+Children::iterator FirstAfter(Children::iterator from, Children::iterator to, std::string_view name, NameOf nameOf) {
+    return std::upper_bound(from, to, name, [&nameOf](std::string_view wanted, const std::unique_ptr<TTreeNode>& child) {
+        return CompareTextAnsi(nameOf(*child), wanted) > 0;
+    });
+}
+
+}  // namespace
+
 TTreeNode* InsertItemNode(TTreeNode& parent, std::unique_ptr<TTreeNode> item) {
-    std::size_t position = 0;
-    for (; position < parent.Children.size(); ++position) {
-        const TTreeNode& child = *parent.Children[position];
-        if (child.Data.Kind == kKindFolder)
-            break;
-        if (SameTextAnsi(child.Data.FileName, item->Data.FileName))
-            return nullptr;
-        if (CompareTextAnsi(child.Data.FileName, item->Data.FileName) > 0)
-            break;
-    }
-    return &parent.Insert(position, std::move(item));
+    Children& children = parent.Children;
+    const auto folders = std::partition_point(children.begin(), children.end(),
+                                              [](const std::unique_ptr<TTreeNode>& child) { return !IsFolder(child); });
+    const auto place = FirstAfter(children.begin(), folders, item->Data.FileName,
+                                  [](const TTreeNode& child) -> const std::string& { return child.Data.FileName; });
+    if (place != children.begin() && SameTextAnsi((*(place - 1))->Data.FileName, item->Data.FileName))
+        return nullptr;
+    return &parent.Insert(static_cast<std::size_t>(place - children.begin()), std::move(item));
 }
 
 TTreeNode& FindOrAddFolderNode(TTreeNode& parent, const std::string& text) {
-    std::size_t position = 0;
-    for (; position < parent.Children.size(); ++position) {
-        TTreeNode& child = *parent.Children[position];
-        if (child.Data.Kind != kKindFolder)
-            continue;
-        if (SameTextAnsi(child.Text, text))
-            return child;
-        if (CompareTextAnsi(child.Text, text) > 0)
-            break;
-    }
+    Children& children = parent.Children;
+    const auto folders = std::partition_point(children.begin(), children.end(),
+                                              [](const std::unique_ptr<TTreeNode>& child) { return !IsFolder(child); });
+    const auto place =
+        FirstAfter(folders, children.end(), text, [](const TTreeNode& child) -> const std::string& { return child.Text; });
+    if (place != folders && SameTextAnsi((*(place - 1))->Text, text))
+        return **(place - 1);
     auto folder = std::make_unique<TTreeNode>();
     folder->Text = text;
     folder->Data.Kind = kKindFolder;
     folder->Data.Title = text;
-    return parent.Insert(position, std::move(folder));
+    return parent.Insert(static_cast<std::size_t>(place - children.begin()), std::move(folder));
 }
 
 std::string ProjectPath(std::string_view written, std::string_view relativeTo, const ProgramState& state) {

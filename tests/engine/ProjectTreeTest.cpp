@@ -90,15 +90,41 @@ TEST_F(ProjectTreeTest, ShowsEachLevelInTurnWithItemsBeforeFoldersAndHidesLevelZ
 
 TEST_F(ProjectTreeTest, SortsItemsByFileNameIgnoringCaseAndFoldersByText) {
     Write("script.project", "[Main]\r\nTitle=Proj\r\n");
-    Script("b.script", "Level=1");
-    Script("A.script", "Level=1");
-    Script("zeta/x.script", "Level=1");
-    Script("Beta/x.script", "Level=1");
-    Script("alpha/x.script", "Level=1");
+    // Enough names that each lands before, between and after others, in
+    // whatever order the folder lists them.
+    for (const char* name : {"b", "A", "m2", "M1", "c", "Z", "a0", "y", "N", "k"})
+        Script(std::string(name) + ".script", "Level=1");
+    for (const char* folder : {"zeta", "Beta", "alpha", "Mid", "delta", "omega"})
+        Script(std::string(folder) + "/x.script", "Level=1");
 
     tree.ListProjects();
 
-    EXPECT_EQ(Outline(Project()), "A.script b.script alpha[x.script] Beta[x.script] zeta[x.script]");
+    EXPECT_EQ(Outline(Project()),
+              "A.script a0.script b.script c.script k.script M1.script m2.script N.script y.script Z.script "
+              "alpha[x.script] Beta[x.script] delta[x.script] Mid[x.script] omega[x.script] zeta[x.script]");
+}
+
+// Links, folder lists and listings name items and folders in any order; each
+// takes its place, and one already there (in any case) is not added again.
+TEST(ProjectTreeOrderTest, ItemsAndFoldersAddedInAnyOrderTakeTheirPlaces) {
+    TTreeNode parent;
+    const auto item = [](const std::string& file) {
+        auto node = std::make_unique<TTreeNode>();
+        node->Text = file;
+        node->Data.FileName = file;
+        node->Data.Kind = kKindScript;
+        return node;
+    };
+    for (const char* folder : {"m", "Z", "b"}) FindOrAddFolderNode(parent, folder);
+    for (const char* file : {"k", "c", "Y", "a", "x", "B", "q"}) EXPECT_NE(InsertItemNode(parent, item(file)), nullptr);
+    for (const char* file : {"K", "a", "y"}) EXPECT_EQ(InsertItemNode(parent, item(file)), nullptr) << file;
+    TTreeNode& again = FindOrAddFolderNode(parent, "M");
+    EXPECT_EQ(again.Text, "m");
+    for (const char* folder : {"a", "N", "zz"}) FindOrAddFolderNode(parent, folder);
+
+    std::string order;
+    for (const auto& child : parent.Children) order += child->Text + " ";
+    EXPECT_EQ(order, "a B c k q x Y a b m N Z zz ");
 }
 
 TEST_F(ProjectTreeTest, ListsProjectsByPathAndSkipsFoldersWithoutProjectFile) {
