@@ -297,8 +297,14 @@ public:
             children_.erase(parent);
             return ErrorFromHivexErrno(errno);
         }
-        if (auto index = children_.find(parent); index != children_.end())
-            index->second.erase(AnsiUpperCase(path.back()));
+        // The parent's index loses the key; read again should it name another.
+        if (auto index = children_.find(parent); index != children_.end()) {
+            const auto entry = index->second.find(AnsiUpperCase(path.back()));
+            if (entry != index->second.end() && entry->second == node)
+                index->second.erase(entry);
+            else
+                children_.erase(index);
+        }
         modified_ = true;
         return ERROR_SUCCESS;
     }
