@@ -4,6 +4,9 @@
 //    (goal: within 2x);
 //  - TXTAddLine and TXTReplace on a 50 MB file against `sed -i` (goal: within
 //    2x, peak memory below twice the file);
+//  - TXTDelLine, TXTDelEmptyLines and TXTDelSpaces on a 50 MB file with
+//    empty and indented lines, each run on a fresh copy, against `sed -i`
+//    (same goal);
 //  - IniMerge of 10,000 and of 40,000 keys (goal: 4x the keys, about 4x the
 //    time).
 // Counters: the medians of both sides ("ours_ms", "<peer>_ms"), their ratio,
@@ -15,9 +18,12 @@
 
 #include <benchmark/benchmark.h>
 
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 namespace {
 
@@ -62,13 +68,18 @@ void WriteLargeIni(const std::string& path, size_t megabytes) {
     put("LastKey=found");
 }
 
-/// Plain text lines, every tenth of which holds the word replaced.
-void WriteLargeText(const std::string& path, size_t megabytes) {
+/// Plain text lines, every tenth of which holds the word replaced; with
+/// `untidy`, every fifth line is empty and every third has blanks around it.
+void WriteLargeText(const std::string& path, size_t megabytes, bool untidy = false) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     size_t written = 0;
     for (long i = 0; written < megabytes * kMegabyte; ++i) {
-        const std::string line =
-            "line " + std::to_string(i) + (i % 10 == 0 ? " alpha" : " beta") + " of a large text file\r\n";
+        std::string line = "line " + std::to_string(i) + (i % 10 == 0 ? " alpha" : " beta") + " of a large text file";
+        if (untidy && i % 5 == 4)
+            line.clear();
+        else if (untidy && i % 3 == 0)
+            line = "  " + line + " \t";
+        line += "\r\n";
         out << line;
         written += line.size();
     }
@@ -97,14 +108,19 @@ void BM_IniRead_LastKey_WholeRun(benchmark::State& state) {
 }
 
 /// Runs the command and its sed twin, each on a copy of its own of the file.
+/// Edits that cannot be undone by the next command (`fresh`) get new copies
+/// of the file before each pair, on the disk before either run starts.
 void TextEditAgainstSed(benchmark::State& state, const std::vector<std::string>& commands,
-                        const std::vector<std::vector<std::string>>& seds) {
+                        const std::vector<std::vector<std::string>>& seds, bool fresh = false) {
     const size_t megabytes = static_cast<size_t>(state.range(0));
     BenchHome& home = Home();
     const std::string ours = home.File("Data/ours.txt");
     const std::string sed = home.File("Data/sed.txt");
-    WriteLargeText(ours, megabytes);
-    WriteLargeText(sed, megabytes);
+    const std::string master = home.File("Data/master.txt");
+    WriteLargeText(ours, megabytes, fresh);
+    WriteLargeText(sed, megabytes, fresh);
+    if (fresh)
+        WriteLargeText(master, megabytes, fresh);
     // Commands that alternate, so each run has the same work to do.
     std::vector<std::string> scripts;
     for (const std::string& command : commands) {
@@ -118,6 +134,13 @@ void TextEditAgainstSed(benchmark::State& state, const std::vector<std::string>&
     std::vector<double> starts;
     size_t turn = 0;
     for (auto _ : state) {
+        if (fresh) {
+            state.PauseTiming();
+            for (const std::string& copy : {ours, sed})
+                std::filesystem::copy_file(master, copy, std::filesystem::copy_options::overwrite_existing);
+            ::sync();
+            state.ResumeTiming();
+        }
         std::vector<std::string> argv = seds[turn % seds.size()];
         argv.push_back(sed);
         const ProcessRun mine = RunProgram(home, scripts[turn % scripts.size()]);
@@ -141,6 +164,18 @@ void BM_TxtAddLine_Append_WholeRun(benchmark::State& state) {
 void BM_TxtReplace_WholeRun(benchmark::State& state) {
     TextEditAgainstSed(state, {"TXTReplace,{f},alpha,omega", "TXTReplace,{f},omega,alpha"},
                        {{"sed", "-i", "s/alpha/omega/gI"}, {"sed", "-i", "s/omega/alpha/gI"}});
+}
+
+void BM_TxtDelLine_WholeRun(benchmark::State& state) {
+    TextEditAgainstSed(state, {"TXTDelLine,{f},line 1"}, {{"sed", "-i", "/^line 1/d"}}, true);
+}
+
+void BM_TxtDelEmptyLines_WholeRun(benchmark::State& state) {
+    TextEditAgainstSed(state, {"TXTDelEmptyLines,{f}"}, {{"sed", "-i", "/^\r$/d"}}, true);
+}
+
+void BM_TxtDelSpaces_WholeRun(benchmark::State& state) {
+    TextEditAgainstSed(state, {"TXTDelSpaces,{f}"}, {{"sed", "-i", "s/^[ \t]*//;s/[ \t]*\r$/\r/"}}, true);
 }
 
 /// IniMerge at two sizes, 4x the keys apart (twice the sections of twice the
@@ -197,6 +232,9 @@ void BM_IniMerge_FourTimesTheKeys_WholeRun(benchmark::State& state) {
 BENCHMARK(BM_IniRead_LastKey_WholeRun)->Arg(10)->Iterations(21)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_TxtAddLine_Append_WholeRun)->Arg(50)->Iterations(11)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_TxtReplace_WholeRun)->Arg(50)->Iterations(11)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_TxtDelLine_WholeRun)->Arg(50)->Iterations(7)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_TxtDelEmptyLines_WholeRun)->Arg(50)->Iterations(7)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_TxtDelSpaces_WholeRun)->Arg(50)->Iterations(7)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_IniMerge_FourTimesTheKeys_WholeRun)->Iterations(7)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

@@ -91,7 +91,36 @@ bool EditFiles(const std::vector<std::string>& files, const LineEdit& edit) {
     return true;
 }
 
+/// Edits each file: a single-byte one streams into its replacement, so a
+/// large one is never held whole; one with a byte-order mark is edited as
+/// a list of lines. Both give the same bytes.
+bool EditEachFile(const std::vector<std::string>& files, const std::function<StreamEdit(const std::string&)>& streamed,
+                  const LineEdit& whole) {
+    for (const std::string& path : files) {
+        const std::optional<bool> plain = IsPlainTextFile(path);
+        if (!plain)
+            return false;
+        if (!*plain) {
+            if (!EditFiles({path}, whole))
+                return false;
+            continue;
+        }
+        const StreamEdit result = streamed(path);
+        if (result == StreamEdit::ReadFailed || result == StreamEdit::WriteFailed)
+            return false;
+    }
+    return true;
+}
+
+/// The same filter of lines for both forms of EditEachFile. A single-byte
+/// file's bytes are its characters one for one, and the filters look only
+/// at bytes below 0x80 or at the script's own bytes, so both agree.
+bool FilterLines(const std::vector<std::string>& files, const LineFilter& filter, const LineEdit& whole) {
+    return EditEachFile(files, [&filter](const std::string& path) { return FilterTextLines(path, filter); }, whole);
+}
+
 bool IsBlank(char16_t c) { return c <= u' '; }
+bool IsBlankByte(char c) { return static_cast<unsigned char>(c) <= ' '; }
 
 std::u16string TrimLine(const std::u16string& line) {
     const auto first = std::find_if_not(line.begin(), line.end(), IsBlank);
@@ -364,9 +393,12 @@ bool TxtAddLineUnicode(std::string_view file, std::string_view line, std::string
 }
 
 bool TxtDelEmptyLines(std::string_view path) {
-    return EditFiles(FilesInFolder(path), [](TextFile& file) {
-        return std::erase_if(file.lines, [](const std::u16string& line) { return line.empty(); }) > 0;
-    });
+    return FilterLines(
+        FilesInFolder(path),
+        [](std::string_view line) { return line.empty() ? std::nullopt : std::optional<std::string_view>(line); },
+        [](TextFile& file) {
+            return std::erase_if(file.lines, [](const std::u16string& line) { return line.empty(); }) > 0;
+        });
 }
 
 bool TxtDelLine(std::string_view path, std::string_view beginning) {
@@ -374,15 +406,26 @@ bool TxtDelLine(std::string_view path, std::string_view beginning) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return false;
     }
-    return EditFiles(FilesInFolder(path), [beginning](TextFile& file) {
-        const std::u16string prefix = file.FromScript(beginning);
-        return std::erase_if(file.lines, [&prefix](const std::u16string& line) { return line.starts_with(prefix); }) >
-               0;
-    });
+    return FilterLines(
+        FilesInFolder(path),
+        [beginning](std::string_view line) {
+            return line.starts_with(beginning) ? std::nullopt : std::optional<std::string_view>(line);
+        },
+        [beginning](TextFile& file) {
+            const std::u16string prefix = file.FromScript(beginning);
+            return std::erase_if(file.lines,
+                                 [&prefix](const std::u16string& line) { return line.starts_with(prefix); }) > 0;
+        });
 }
 
 bool TxtDelSpaces(std::string_view path) {
-    return EditFiles(FilesInFolder(path), [](TextFile& file) {
+    const LineFilter trim = [](std::string_view line) {
+        const auto first = std::find_if_not(line.begin(), line.end(), IsBlankByte);
+        const auto last = std::find_if_not(line.rbegin(), std::reverse_iterator(first), IsBlankByte).base();
+        return std::optional<std::string_view>(line.substr(static_cast<std::size_t>(first - line.begin()),
+                                                           static_cast<std::size_t>(last - first)));
+    };
+    return FilterLines(FilesInFolder(path), trim, [](TextFile& file) {
         bool changed = false;
         for (std::u16string& line : file.lines) {
             std::u16string trimmed = TrimLine(line);
@@ -407,21 +450,10 @@ bool TxtReplace(std::string_view path, std::string_view find, std::string_view r
         file.lines = SplitLines(replaced);
         return true;
     };
-    for (const std::string& file : FilesRecursive(path)) {
-        const std::optional<bool> plain = IsPlainTextFile(file);
-        if (!plain)
-            return false;
-        if (!*plain) {
-            if (!EditFiles({file}, replaceInWhole))
-                return false;
-            continue;
-        }
-        // A single-byte file streams into its replacement: a large one is never held whole.
-        const StreamEdit result = ReplaceTextInFile(file, find, replacement);
-        if (result == StreamEdit::ReadFailed || result == StreamEdit::WriteFailed)
-            return false;
-    }
-    return true;
+    return EditEachFile(
+        FilesRecursive(path),
+        [find, replacement](const std::string& file) { return ReplaceTextInFile(file, find, replacement); },
+        replaceInWhole);
 }
 
 void RegisterTextFileCommands(CommandTable& table) {

@@ -143,6 +143,29 @@ private:
     std::string buffer_;
 };
 
+/// Writes whole lines with the file's own line end between them, and after
+/// the last one when the file's last line had one.
+class LinesWriter {
+public:
+    LinesWriter(BlockWriter& out, bool crlf) : out_(out), lineEnd_(crlf ? "\r\n" : "\n") {}
+
+    void Put(std::string_view line) {
+        if (!first_)
+            out_.Put(lineEnd_);
+        first_ = false;
+        out_.Put(line);
+    }
+    void Finish(bool finalLineEnd) {
+        if (!first_ && finalLineEnd)
+            out_.Put(lineEnd_);
+    }
+
+private:
+    BlockWriter& out_;
+    std::string_view lineEnd_;
+    bool first_ = true;
+};
+
 /// Writes text whose lines end with LF or CR LF with the file's own line
 /// end, as splitting it into lines and writing them back would.
 class LineEndWriter {
@@ -298,6 +321,42 @@ StreamEdit CommitReplacement(FileReplacement& out, BlockWriter& writer) {
     return out.Commit() ? StreamEdit::Done : StreamEdit::WriteFailed;
 }
 
+/// Streams the file into its replacement: `write` reads the lines and puts
+/// the new text; what it returns other than Done stands, and nothing is
+/// replaced.
+template <typename Write>
+StreamEdit StreamInto(std::string_view path, Write write) {
+    LineSource source(path);
+    if (!source.isOpen())
+        return StreamEdit::ReadFailed;
+    FileReplacement out(path);
+    if (!out.ok())
+        return StreamEdit::WriteFailed;
+    BlockWriter writer(out);
+    if (const StreamEdit written = write(source, writer); written != StreamEdit::Done)
+        return written;
+    return CommitReplacement(out, writer);
+}
+
+/// A rewrite in two passes. The first (`changes`) reads the file until it
+/// knows whether anything changes, so a file with nothing to change is never
+/// rewritten, nor refused when it is read-only; nothing tells that it could
+/// not be read. The second is StreamInto.
+template <typename Changes, typename Write>
+StreamEdit RewriteIfChanged(std::string_view path, Changes changes, Write write) {
+    {
+        LineSource source(path);
+        if (!source.isOpen())
+            return StreamEdit::ReadFailed;
+        const std::optional<bool> changed = changes(source);
+        if (!changed)
+            return StreamEdit::ReadFailed;
+        if (!*changed)
+            return StreamEdit::Unchanged;
+    }
+    return StreamInto(path, write);
+}
+
 }  // namespace
 
 std::optional<bool> IsPlainTextFile(std::string_view path) {
@@ -333,70 +392,71 @@ std::optional<std::size_t> CountTextLines(std::string_view path) {
 
 StreamEdit InsertTextLines(std::string_view path, std::optional<std::size_t> index,
                            const std::vector<std::string>& lines) {
-    LineSource source(path);
-    if (!source.isOpen())
-        return StreamEdit::ReadFailed;
-    FileReplacement out(path);
-    if (!out.ok())
-        return StreamEdit::WriteFailed;
-    BlockWriter writer(out);
-    const std::string_view lineEnd = source.crlf() ? "\r\n" : "\n";
-    bool first = true;
-    const auto put = [&](std::string_view line) {
-        if (!first)
-            writer.Put(lineEnd);
-        first = false;
-        writer.Put(line);
-    };
-    std::string_view line;
-    for (std::size_t at = 0;; ++at) {
-        if (index && *index == at)
-            for (const std::string& added : lines) put(added);
-        if (!source.Next(line))
-            break;
-        put(line);
-    }
-    if (source.failed())
-        return StreamEdit::ReadFailed;
-    if (index && *index > source.count())
-        return StreamEdit::OutOfRange;
-    if (!index)
-        for (const std::string& added : lines) put(added);
-    if (source.finalLineEnd())
-        writer.Put(lineEnd);
-    return CommitReplacement(out, writer);
+    return StreamInto(path, [&](LineSource& source, BlockWriter& writer) {
+        LinesWriter put(writer, source.crlf());
+        std::string_view line;
+        for (std::size_t at = 0;; ++at) {
+            if (index && *index == at)
+                for (const std::string& added : lines) put.Put(added);
+            if (!source.Next(line))
+                break;
+            put.Put(line);
+        }
+        if (source.failed())
+            return StreamEdit::ReadFailed;
+        if (index && *index > source.count())
+            return StreamEdit::OutOfRange;
+        if (!index)
+            for (const std::string& added : lines) put.Put(added);
+        put.Finish(source.finalLineEnd());
+        return StreamEdit::Done;
+    });
 }
 
 StreamEdit ReplaceTextInFile(std::string_view path, std::string_view find, std::string_view replacement) {
     if (find.empty())
         return StreamEdit::Unchanged;
-    {
-        // A first pass that stops at the first change: a file with nothing to
-        // change is never rewritten (nor refused when it is read-only).
-        LineSource source(path);
-        if (!source.isOpen())
-            return StreamEdit::ReadFailed;
-        StreamReplacer probe(find, replacement, nullptr);
-        if (!FeedJoinedLines(source, probe))
-            return StreamEdit::ReadFailed;
-        if (!probe.changed())
-            return StreamEdit::Unchanged;
-    }
-    LineSource source(path);
-    if (!source.isOpen())
-        return StreamEdit::ReadFailed;
-    FileReplacement out(path);
-    if (!out.ok())
-        return StreamEdit::WriteFailed;
-    BlockWriter writer(out);
-    LineEndWriter lines(writer, source.crlf());
-    StreamReplacer replacer(find, replacement, &lines);
-    if (!FeedJoinedLines(source, replacer))
-        return StreamEdit::ReadFailed;
-    lines.Finish();
-    if (source.finalLineEnd())
-        writer.Put(lines.lineEnd());
-    return CommitReplacement(out, writer);
+    return RewriteIfChanged(
+        path,
+        [&](LineSource& source) -> std::optional<bool> {
+            StreamReplacer probe(find, replacement, nullptr);
+            if (!FeedJoinedLines(source, probe))
+                return std::nullopt;
+            return probe.changed();
+        },
+        [&](LineSource& source, BlockWriter& writer) {
+            LineEndWriter lines(writer, source.crlf());
+            StreamReplacer replacer(find, replacement, &lines);
+            if (!FeedJoinedLines(source, replacer))
+                return StreamEdit::ReadFailed;
+            lines.Finish();
+            if (source.finalLineEnd())
+                writer.Put(lines.lineEnd());
+            return StreamEdit::Done;
+        });
+}
+
+StreamEdit FilterTextLines(std::string_view path, const LineFilter& filter) {
+    return RewriteIfChanged(
+        path,
+        [&](LineSource& source) -> std::optional<bool> {
+            std::string_view line;
+            while (source.Next(line)) {
+                const std::optional<std::string_view> kept = filter(line);
+                if (!kept || *kept != line)
+                    return true;
+            }
+            return source.failed() ? std::nullopt : std::optional<bool>(false);
+        },
+        [&](LineSource& source, BlockWriter& writer) {
+            LinesWriter put(writer, source.crlf());
+            std::string_view line;
+            while (source.Next(line))
+                if (const std::optional<std::string_view> kept = filter(line))
+                    put.Put(*kept);
+            put.Finish(source.finalLineEnd());
+            return source.failed() ? StreamEdit::ReadFailed : StreamEdit::Done;
+        });
 }
 
 }  // namespace qs

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -41,5 +42,13 @@ StreamEdit InsertTextLines(std::string_view path, std::optional<std::size_t> ind
 /// a replacement again (ReplaceTextIgnoringCase); the result is split into
 /// lines again. Unchanged when the text would stay the same.
 StreamEdit ReplaceTextInFile(std::string_view path, std::string_view find, std::string_view replacement);
+
+/// What a line becomes: the line itself, another text (which may be a part
+/// of the line), or nothing when the line goes.
+using LineFilter = std::function<std::optional<std::string_view>(std::string_view line)>;
+
+/// Passes every line through the filter. Unchanged, and the file not
+/// rewritten, when no line would change.
+StreamEdit FilterTextLines(std::string_view path, const LineFilter& filter);
 
 }  // namespace qs

@@ -1,7 +1,9 @@
 // Feeds arbitrary bytes as a file to the readers and editors that stream a
 // large file, and checks each against the whole-file model it stands in for:
 // IniRead's scan against the in-memory ini, TXTReplace's and TXTAddLine's
-// streamed rewrite against the list of lines. The first byte chooses a
+// streamed rewrite against the list of lines, and the line filters of
+// TXTDelLine, TXTDelEmptyLines and TXTDelSpaces against the same edits of
+// the list. The first byte chooses a
 // pattern length and a line number, the pattern follows, the rest is the file.
 #include "FuzzSupport.h"
 
@@ -72,6 +74,37 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (changed)
         edited.lines = qs::SplitLines(result);
     Check(ReadBytes(path) == (changed ? qs::EncodeTextFile(edited) : bytes));  // an unchanged file is not rewritten
+
+    // Filtering lines: dropping those that begin with the pattern (or are
+    // empty, without one), or trimming the blanks around every line.
+    const bool dropping = lineNumber % 2 == 0;
+    qs::fuzz::WriteBytes(path, bytes);
+    const qs::StreamEdit filtered = qs::FilterTextLines(path, [&](std::string_view line) {
+        if (!dropping) {
+            const auto blank = [](char c) { return static_cast<unsigned char>(c) <= ' '; };
+            while (!line.empty() && blank(line.front())) line.remove_prefix(1);
+            while (!line.empty() && blank(line.back())) line.remove_suffix(1);
+            return std::optional<std::string_view>(line);
+        }
+        const bool drop = pattern.empty() ? line.empty() : line.starts_with(pattern);
+        return drop ? std::nullopt : std::optional<std::string_view>(line);
+    });
+    qs::TextFile kept = *model;
+    if (dropping) {
+        const std::u16string prefix = kept.FromScript(pattern);
+        std::erase_if(kept.lines, [&](const std::u16string& line) {
+            return prefix.empty() ? line.empty() : line.starts_with(prefix);
+        });
+    } else {
+        for (std::u16string& line : kept.lines) {
+            const auto blank = [](char16_t c) { return c <= u' '; };
+            while (!line.empty() && blank(line.front())) line.erase(0, 1);
+            while (!line.empty() && blank(line.back())) line.pop_back();
+        }
+    }
+    const bool filteredChanged = kept.lines != model->lines;
+    Check(filtered == (filteredChanged ? qs::StreamEdit::Done : qs::StreamEdit::Unchanged));
+    Check(ReadBytes(path) == (filteredChanged ? qs::EncodeTextFile(kept) : bytes));
 
     // Adding a line before a line number, or after the last line past the end.
     qs::fuzz::WriteBytes(path, bytes);

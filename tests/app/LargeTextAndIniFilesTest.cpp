@@ -1,4 +1,4 @@
-// IniRead, TXTAddLine and TXTReplace as a build meets them: the answer and
+// IniRead and the TXT commands as a build meets them: the answer and
 // the bytes written follow the same rules whatever the file's size, its line
 // ends and its encoding, and a command that cannot do its work leaves the
 // file as it was.
@@ -78,9 +78,21 @@ TEST_F(LargeTextAndIniFilesTest, IniReadAnswersByTheRulesOfTheInMemoryIni) {
         EXPECT_TRUE(run.Printed("case" + std::to_string(i) + "=[" + cases[i].value + "]")) << "case " << i;
 }
 
+/// The CR LF text without the lines that begin with the prefix.
+std::string WithoutLinesStarting(const std::string& text, const std::string& prefix) {
+    std::string kept;
+    for (std::size_t at = 0; at < text.size();) {
+        const std::size_t end = text.find("\r\n", at) + 2;
+        if (text.compare(at, prefix.size(), prefix) != 0)
+            kept.append(text, at, end - at);
+        at = end;
+    }
+    return kept;
+}
+
 TEST_F(LargeTextAndIniFilesTest, TextCommandsWriteTheLinesOfTheFileWithItsOwnLineEnd) {
     struct Case {
-        std::string line;  ///< "f" stands for the file
+        std::string line;  ///< the item "f" stands for the file
         std::string before;
         std::string after;
         int status = 0;
@@ -104,12 +116,25 @@ TEST_F(LargeTextAndIniFilesTest, TextCommandsWriteTheLinesOfTheFileWithItsOwnLin
         {"TXTReplace,f,b#$xc,X", "a\nb\nc\n", "a\nX\n"},
         {"TXTReplace,f,abc,x", "ABCabc\r\nb", "xx\r\nb"},
         {"TXTReplace,f,LINE 1,L", big, ReplaceAll(big, "line 1", "L")},
+        {"TXTDelEmptyLines,f", "a\n\nb\r\n\r\n", "a\nb\n"},
+        {"TXTDelEmptyLines,f", "\r\n\r\n", ""},
+        {"TXTDelEmptyLines,f", Utf16File(u"a\r\n\r\nb\r\n"), Utf16File(u"a\r\nb\r\n")},
+        {"TXTDelLine,f,b", "a\r\nbx\r\nc\r\nb", "a\r\nc"},
+        {"TXTDelLine,f,B", "a\r\nb\r\n", "a\r\nb\r\n"},
+        {"TXTDelLine,f,line 1", big, WithoutLinesStarting(big, "line 1")},
+        {"TXTDelSpaces,f", " a \t\r\n\tb\n", "a\r\nb\r\n"},
+        {"TXTDelSpaces,f", "a\rb \n\xA0" "c\xA0\n", "a\rb\n\xA0" "c\xA0\n"},
+        {"TXTDelSpaces,f", big + "  tail  ", big + "tail"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
         const std::string f = Outside("f.txt", c.before);
         std::string line = c.line;
-        line.replace(line.find(",f,"), 3, "," + f + ",");
+        const std::size_t at = line.find(",f,");
+        if (at != std::string::npos)
+            line.replace(at, 3, "," + f + ",");
+        else
+            line.replace(line.size() - 2, 2, "," + f);
         const ProgramRun run = RunLines({line, "Echo,went on"});
         EXPECT_EQ(run.status, c.status) << run.out.substr(0, 2000);
         EXPECT_EQ(run.Printed("went on"), c.status == 0);  // an error halts the build
@@ -124,8 +149,10 @@ TEST_F(LargeTextAndIniFilesTest, ReadOnlyFilesAreLeftAloneAndNothingToChangeIsNo
     const std::string f = Outside("ro.txt", "a\r\nb\n");  // a rewrite would even out the line ends
     fs::permissions(f, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
                     fs::perm_options::remove);
-    const ProgramRun nothing = RunLines({"TXTReplace," + f + ",zzz,y", "Echo,went on"});
+    const ProgramRun nothing = RunLines({"TXTReplace," + f + ",zzz,y", "TXTDelEmptyLines," + f, "TXTDelSpaces," + f,
+                                         "TXTDelLine," + f + ",zzz", "Echo,went on"});
     EXPECT_EQ(nothing.status, 0) << nothing.out;
+    EXPECT_TRUE(nothing.Printed("went on")) << nothing.out;
     EXPECT_TRUE(nothing.Printed("TXTReplace - Replaced strings in file: [" + f + "] string [zzz] with string: [y]"))
         << nothing.out;
     const ProgramRun add = RunLines({"TXTAddLine," + f + ",x,append"});
@@ -135,6 +162,9 @@ TEST_F(LargeTextAndIniFilesTest, ReadOnlyFilesAreLeftAloneAndNothingToChangeIsNo
     const ProgramRun replace = RunLines({"TXTReplace," + f + ",a,y"});
     EXPECT_EQ(replace.status, 1);
     EXPECT_TRUE(replace.Printed("TXTReplace - Failed to find file: [" + f + "]: Access is denied.")) << replace.out;
+    const ProgramRun deleted = RunLines({"TXTDelLine," + f + ",a"});
+    EXPECT_EQ(deleted.status, 1);
+    EXPECT_TRUE(deleted.Printed("TXTDelLine - Failed to find file: [" + f + "]: Access is denied.")) << deleted.out;
     EXPECT_EQ(readFile(f), "a\r\nb\n");
     EXPECT_EQ(std::distance(fs::directory_iterator(outside.path()), fs::directory_iterator()), 1);
 }
