@@ -73,7 +73,9 @@ TwinEdit ValuesInOneKey(int count) {
     return edit;
 }
 
-TwinEdit SiblingKeys(int count) {
+/// Sibling keys made; with `deleted`, then deleted one by one in the order
+/// they were made.
+TwinEdit SiblingKeys(int count, bool deleted = false) {
     TwinEdit edit;
     edit.peerInput = "add Parent\ncd Parent\n";
     for (int i = 0; i < count; ++i) {
@@ -81,15 +83,7 @@ TwinEdit SiblingKeys(int count) {
         edit.lines.push_back("Hive,Write,1,Parent\\" + name);
         edit.peerInput += "add " + name + "\n";
     }
-    edit.peerInput += "commit\n";
-    return edit;
-}
-
-/// Sibling keys made, then deleted one by one in the order they were made.
-TwinEdit SiblingKeysMadeAndDeleted(int count) {
-    TwinEdit edit = SiblingKeys(count);
-    edit.peerInput.resize(edit.peerInput.size() - std::string("commit\n").size());
-    for (int i = 0; i < count; ++i) {
+    for (int i = 0; deleted && i < count; ++i) {
         const std::string name = "Key" + std::to_string(i);
         edit.lines.push_back("Hive,Delete,Parent\\" + name);
         edit.peerInput += "cd " + name + "\ndel\n";
@@ -207,7 +201,7 @@ void BM_HiveWrite_SiblingKeys_WholeRun(benchmark::State& state) {
 BENCHMARK(BM_HiveWrite_SiblingKeys_WholeRun)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_HiveDelete_SiblingKeysOneByOne_WholeRun(benchmark::State& state) {
-    RunWholeRuns(state, "hive-deletes", SiblingKeysMadeAndDeleted(2000), SiblingKeysMadeAndDeleted(4000));
+    RunWholeRuns(state, "hive-deletes", SiblingKeys(2000, true), SiblingKeys(4000, true));
 }
 BENCHMARK(BM_HiveDelete_SiblingKeysOneByOne_WholeRun)->Unit(benchmark::kMillisecond)->Iterations(3);
 

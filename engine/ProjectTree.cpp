@@ -54,7 +54,11 @@ namespace {
 
 using Children = std::vector<std::unique_ptr<TTreeNode>>;
 
-bool IsFolder(const std::unique_ptr<TTreeNode>& child) { return child->Data.Kind == kKindFolder; }
+/// Where a folder node's folders begin, after its items.
+Children::iterator FirstFolder(Children& children) {
+    return std::partition_point(children.begin(), children.end(),
+                                [](const std::unique_ptr<TTreeNode>& child) { return child->Data.Kind != kKindFolder; });
+}
 
 /// The first of the children in [from, to) that sorts after `name` ignoring
 /// case. The two functions below keep a folder's items, and after them its
@@ -71,8 +75,7 @@ Children::iterator FirstAfter(Children::iterator from, Children::iterator to, st
 
 TTreeNode* InsertItemNode(TTreeNode& parent, std::unique_ptr<TTreeNode> item) {
     Children& children = parent.Children;
-    const auto folders = std::partition_point(children.begin(), children.end(),
-                                              [](const std::unique_ptr<TTreeNode>& child) { return !IsFolder(child); });
+    const auto folders = FirstFolder(children);
     const auto place = FirstAfter(children.begin(), folders, item->Data.FileName,
                                   [](const TTreeNode& child) -> const std::string& { return child.Data.FileName; });
     if (place != children.begin() && SameTextAnsi((*(place - 1))->Data.FileName, item->Data.FileName))
@@ -82,8 +85,7 @@ TTreeNode* InsertItemNode(TTreeNode& parent, std::unique_ptr<TTreeNode> item) {
 
 TTreeNode& FindOrAddFolderNode(TTreeNode& parent, const std::string& text) {
     Children& children = parent.Children;
-    const auto folders = std::partition_point(children.begin(), children.end(),
-                                              [](const std::unique_ptr<TTreeNode>& child) { return !IsFolder(child); });
+    const auto folders = FirstFolder(children);
     const auto place =
         FirstAfter(folders, children.end(), text, [](const TTreeNode& child) -> const std::string& { return child.Text; });
     if (place != folders && SameTextAnsi((*(place - 1))->Text, text))

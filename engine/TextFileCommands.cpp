@@ -18,6 +18,7 @@
 #include <filesystem>
 #include <functional>
 #include <set>
+#include <type_traits>
 #include <vector>
 
 namespace qs {
@@ -119,13 +120,14 @@ bool FilterLines(const std::vector<std::string>& files, const LineFilter& filter
     return EditEachFile(files, [&filter](const std::string& path) { return FilterTextLines(path, filter); }, whole);
 }
 
-bool IsBlank(char16_t c) { return c <= u' '; }
-bool IsBlankByte(char c) { return static_cast<unsigned char>(c) <= ' '; }
-
-std::u16string TrimLine(const std::u16string& line) {
-    const auto first = std::find_if_not(line.begin(), line.end(), IsBlank);
-    const auto last = std::find_if_not(line.rbegin(), std::reverse_iterator(first), IsBlank).base();
-    return std::u16string(first, last);
+/// The line without the blanks (every code up to the space) at either end:
+/// one rule for a single-byte file's bytes and a decoded file's characters.
+template <typename Char>
+std::basic_string_view<Char> WithoutBlanksAround(std::basic_string_view<Char> line) {
+    const auto blank = [](Char c) { return static_cast<std::make_unsigned_t<Char>>(c) <= ' '; };
+    while (!line.empty() && blank(line.front())) line.remove_prefix(1);
+    while (!line.empty() && blank(line.back())) line.remove_suffix(1);
+    return line;
 }
 
 std::u16string JoinLines(const std::vector<std::u16string>& lines) {
@@ -420,17 +422,14 @@ bool TxtDelLine(std::string_view path, std::string_view beginning) {
 
 bool TxtDelSpaces(std::string_view path) {
     const LineFilter trim = [](std::string_view line) {
-        const auto first = std::find_if_not(line.begin(), line.end(), IsBlankByte);
-        const auto last = std::find_if_not(line.rbegin(), std::reverse_iterator(first), IsBlankByte).base();
-        return std::optional<std::string_view>(line.substr(static_cast<std::size_t>(first - line.begin()),
-                                                           static_cast<std::size_t>(last - first)));
+        return std::optional<std::string_view>(WithoutBlanksAround(line));
     };
     return FilterLines(FilesInFolder(path), trim, [](TextFile& file) {
         bool changed = false;
         for (std::u16string& line : file.lines) {
-            std::u16string trimmed = TrimLine(line);
+            const std::u16string_view trimmed = WithoutBlanksAround(std::u16string_view(line));
             if (trimmed.size() != line.size()) {
-                line = std::move(trimmed);
+                line = std::u16string(trimmed);
                 changed = true;
             }
         }

@@ -281,11 +281,12 @@ public:
         if (path.empty())
             return ERROR_ACCESS_DENIED;
         hive_node_h parent = 0, node = 0;
-        const RegKeyPath parentPath(path.begin(), path.end() - 1);
-        if (unsigned rc = FindNode(parentPath, parent))
+        if (unsigned rc = FindNode(RegKeyPath(path.begin(), path.end() - 1), parent))
             return rc;
-        if (unsigned rc = FindNode(path, node))
+        if (unsigned rc = FindChild(parent, path.back(), node))
             return rc;
+        if (node == 0)
+            return ERROR_FILE_NOT_FOUND;
         // What is kept of the keys in the tree must not outlive them: libhivex
         // may give their places to keys made later.
         if (!values_.empty() || !children_.empty()) {
