@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -92,6 +93,44 @@ inline double OwnPeakMegabytes() {
         if (line.starts_with("VmHWM:"))
             return std::stod(line.substr(6)) / 1024.0;
     return 0;
+}
+
+/// One size of a comparison: the script our program runs, the peer's
+/// command line, and what puts both targets back before each run.
+struct SizeCase {
+    std::string script;
+    std::vector<std::string> peer;
+    std::function<void()> reset;
+};
+
+/// Runs both sizes, ours and the peer's in turn, and reports the medians,
+/// the ratios to the peer and the growth from the small size to the large.
+inline void CompareSizes(benchmark::State& state, const BenchHome& home, const std::string& peerName,
+                         const std::vector<SizeCase>& sizes) {
+    std::vector<std::vector<double>> ours(sizes.size()), peers(sizes.size());
+    for (auto _ : state) {
+        for (size_t i = 0; i < sizes.size(); ++i) {
+            state.PauseTiming();
+            sizes[i].reset();
+            state.ResumeTiming();
+            const ProcessRun mine = RunProgram(home, sizes[i].script);
+            const ProcessRun peer = RunPeer(sizes[i].peer);
+            if (mine.status != 0 || peer.status != 0) {
+                state.SkipWithError("a run failed");
+                return;
+            }
+            ours[i].push_back(mine.seconds);
+            peers[i].push_back(peer.seconds);
+        }
+    }
+    const char* names[] = {"small", "large"};
+    for (size_t i = 0; i < sizes.size(); ++i) {
+        state.counters[std::string("ours_") + names[i] + "_ms"] = Median(ours[i]) * 1000;
+        state.counters[peerName + "_" + names[i] + "_ms"] = Median(peers[i]) * 1000;
+        state.counters[std::string("ratio_") + names[i]] = Median(ours[i]) / Median(peers[i]);
+    }
+    state.counters["growth"] = Median(ours[1]) / Median(ours[0]);
+    state.counters["peer_growth"] = Median(peers[1]) / Median(peers[0]);
 }
 
 /// The timings of interleaved pairs of runs, reported as counters.

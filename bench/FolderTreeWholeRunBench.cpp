@@ -50,14 +50,6 @@ std::string WriteFolder(const std::string& name, int count) {
     return Home().File(name);
 }
 
-/// One size of a comparison: the script our program runs, the peer's
-/// command line, and what puts both targets back before each run.
-struct Size {
-    std::string script;
-    std::vector<std::string> peer;
-    std::function<void()> reset;
-};
-
 /// Removes the folders, and makes them anew empty when `make` is set.
 std::function<void()> EmptyFolders(const std::vector<std::string>& folders, bool make) {
     return [folders, make] {
@@ -76,37 +68,8 @@ std::string OneLineScript(const std::string& name, const std::string& line) {
     return Home().File("Projects/Bench/" + name + ".script");
 }
 
-/// Runs both sizes, ours and the peer's in turn, and reports the medians,
-/// the ratios to the peer and the growth from the small size to the large.
-void CompareSizes(benchmark::State& state, const std::string& peerName, const std::vector<Size>& sizes) {
-    std::vector<std::vector<double>> ours(sizes.size()), peers(sizes.size());
-    for (auto _ : state) {
-        for (size_t i = 0; i < sizes.size(); ++i) {
-            state.PauseTiming();
-            sizes[i].reset();
-            state.ResumeTiming();
-            const ProcessRun mine = RunProgram(Home(), sizes[i].script);
-            const ProcessRun peer = RunPeer(sizes[i].peer);
-            if (mine.status != 0 || peer.status != 0) {
-                state.SkipWithError("a run failed");
-                return;
-            }
-            ours[i].push_back(mine.seconds);
-            peers[i].push_back(peer.seconds);
-        }
-    }
-    const char* names[] = {"small", "large"};
-    for (size_t i = 0; i < sizes.size(); ++i) {
-        state.counters[std::string("ours_") + names[i] + "_ms"] = Median(ours[i]) * 1000;
-        state.counters[peerName + "_" + names[i] + "_ms"] = Median(peers[i]) * 1000;
-        state.counters[std::string("ratio_") + names[i]] = Median(ours[i]) / Median(peers[i]);
-    }
-    state.counters["growth"] = Median(ours[1]) / Median(ours[0]);
-    state.counters["peer_growth"] = Median(peers[1]) / Median(peers[0]);
-}
-
 void BM_DirCopy_ManyFiles_WholeRun(benchmark::State& state) {
-    std::vector<Size> sizes;
+    std::vector<SizeCase> sizes;
     for (const int files : {kSmall, kLarge}) {
         const std::string tag = std::to_string(files);
         const std::string source = WriteFolder("Data/tree" + tag, files);
@@ -115,11 +78,11 @@ void BM_DirCopy_ManyFiles_WholeRun(benchmark::State& state) {
                          {"cp", "-r", source, cp},
                          EmptyFolders({ours, cp}, false)});
     }
-    CompareSizes(state, "cp", sizes);
+    CompareSizes(state, Home(), "cp", sizes);
 }
 
 void BM_ExpandCabinet_ManyFiles_WholeRun(benchmark::State& state) {
-    std::vector<Size> sizes;
+    std::vector<SizeCase> sizes;
     for (const int files : {kSmall, kLarge}) {
         const std::string tag = std::to_string(files);
         const std::string source = WriteFolder("Data/members" + tag, files);
@@ -135,7 +98,7 @@ void BM_ExpandCabinet_ManyFiles_WholeRun(benchmark::State& state) {
                          {"gcab", "-x", "-C", gcab, cabinet},
                          EmptyFolders({ours, gcab}, true)});
     }
-    CompareSizes(state, "gcab", sizes);
+    CompareSizes(state, Home(), "gcab", sizes);
 }
 
 /// Packs each file of a folder alone, as the attachments of a script are,
@@ -153,7 +116,7 @@ with open(target, 'w', newline='') as out:
 
 void BM_Encode_ManyFiles_WholeRun(benchmark::State& state) {
     Home().Write("Data/encode.py", kPeerEncoder);
-    std::vector<Size> sizes;
+    std::vector<SizeCase> sizes;
     for (const int files : {kSmall / 5, kLarge / 5}) {
         const std::string tag = std::to_string(files);
         const std::string source = WriteFolder("Data/encoded" + tag, files);
@@ -166,7 +129,7 @@ void BM_Encode_ManyFiles_WholeRun(benchmark::State& state) {
                              std::filesystem::remove(peerOut);
                          }});
     }
-    CompareSizes(state, "python3", sizes);
+    CompareSizes(state, Home(), "python3", sizes);
 }
 
 /// Reads the sections the encoder above wrote and unpacks each file into a
@@ -192,7 +155,7 @@ flush()
 void BM_ExtractAllFiles_ManyFiles_WholeRun(benchmark::State& state) {
     Home().Write("Data/encode.py", kPeerEncoder);
     Home().Write("Data/decode.py", kPeerDecoder);
-    std::vector<Size> sizes;
+    std::vector<SizeCase> sizes;
     for (const int files : {kSmall / 5, kLarge / 5}) {
         const std::string tag = std::to_string(files);
         const std::string source = WriteFolder("Data/attached" + tag, files);
@@ -211,14 +174,14 @@ void BM_ExtractAllFiles_ManyFiles_WholeRun(benchmark::State& state) {
                          {"python3", Home().File("Data/decode.py"), peerCarrier, python},
                          EmptyFolders({ours, python}, true)});
     }
-    CompareSizes(state, "python3", sizes);
+    CompareSizes(state, Home(), "python3", sizes);
 }
 
 // Real time: the work happens in child processes.
 /// One new entry a line: each line's name is new in a folder that keeps
 /// growing, so each is looked for ignoring case among all made before it.
 void BM_NewNamesInOneFolder_WholeRun(benchmark::State& state) {
-    std::vector<Size> sizes;
+    std::vector<SizeCase> sizes;
     for (const int lines : {1000, 4000}) {
         const std::string tag = std::to_string(lines);
         const std::string ours = Home().File("Data/new" + tag), theirs = Home().File("Data/bash" + tag);
@@ -233,7 +196,7 @@ void BM_NewNamesInOneFolder_WholeRun(benchmark::State& state) {
                          {"bash", Home().File("Data/make" + tag + ".sh")},
                          EmptyFolders({ours, theirs}, true)});
     }
-    CompareSizes(state, "bash", sizes);
+    CompareSizes(state, Home(), "bash", sizes);
 }
 
 BENCHMARK(BM_DirCopy_ManyFiles_WholeRun)->Iterations(7)->Unit(benchmark::kMillisecond)->UseRealTime();

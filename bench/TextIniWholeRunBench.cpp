@@ -8,7 +8,11 @@
 //    empty and indented lines, each run on a fresh copy, against `sed -i`
 //    (same goal);
 //  - IniMerge of 10,000 and of 40,000 keys (goal: 4x the keys, about 4x the
-//    time).
+//    time);
+//  - IniWrite of 1,000 and of 2,000 keys into one new file, a line each,
+//    against python3's configparser reading and replacing the file for each
+//    key, as the profile functions do (each line leaves the whole file on the
+//    disk, so the work grows with the file; the figure is how far apart).
 // Counters: the medians of both sides ("ours_ms", "<peer>_ms"), their ratio,
 // the program's peak memory, and "start_ms", the median run of an empty
 // script (what a run costs before any work). For memory figures run these
@@ -228,6 +232,47 @@ void BM_IniMerge_FourTimesTheKeys_WholeRun(benchmark::State& state) {
     state.counters["floor_MB"] = OwnPeakMegabytes();
 }
 
+/// Sets each key as a profile writer does: the file read, the key set and
+/// the file replaced through a temporary file, once a key.
+constexpr const char* kPeerIniWriter = R"(import configparser, os, sys
+target, count = sys.argv[1], int(sys.argv[2])
+for i in range(count):
+    ini = configparser.ConfigParser(interpolation=None)
+    ini.optionxform = str
+    ini.read(target)
+    section = 'Section%d' % (i % 50)
+    if not ini.has_section(section):
+        ini.add_section(section)
+    ini.set(section, 'Key%d' % i, 'value %d' % i)
+    with open(target + '.tmp', 'w') as out:
+        ini.write(out)
+    os.replace(target + '.tmp', target)
+)";
+
+void BM_IniWrite_KeysOneByOne_WholeRun(benchmark::State& state) {
+    BenchHome& home = Home();
+    home.Write("Data/iniwrite.py", kPeerIniWriter);
+    home.Write("Projects/Bench/script.project", "[Main]\r\nTitle=Bench\r\n");
+    std::vector<SizeCase> sizes;
+    for (const int keys : {1000, 2000}) {
+        const std::string tag = std::to_string(keys);
+        const std::string ours = home.File("Data/iniwrite-ours" + tag + ".ini");
+        const std::string peer = home.File("Data/iniwrite-python" + tag + ".ini");
+        std::string script = "[Main]\r\nTitle=IniWrite\r\n[process]\r\n";
+        for (int i = 0; i < keys; ++i)
+            script += "IniWrite," + ours + ",Section" + std::to_string(i % 50) + ",Key" + std::to_string(i) +
+                      ",value " + std::to_string(i) + "\r\n";
+        home.Write("Projects/Bench/iniwrite" + tag + ".script", script);
+        sizes.push_back({home.File("Projects/Bench/iniwrite" + tag + ".script"),
+                         {"python3", home.File("Data/iniwrite.py"), peer, tag},
+                         [ours, peer] {
+                             std::filesystem::remove(ours);
+                             std::filesystem::remove(peer);
+                         }});
+    }
+    CompareSizes(state, home, "python3", sizes);
+}
+
 // Real time: the work happens in child processes.
 BENCHMARK(BM_IniRead_LastKey_WholeRun)->Arg(10)->Iterations(21)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_TxtAddLine_Append_WholeRun)->Arg(50)->Iterations(11)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -235,6 +280,7 @@ BENCHMARK(BM_TxtReplace_WholeRun)->Arg(50)->Iterations(11)->Unit(benchmark::kMil
 BENCHMARK(BM_TxtDelLine_WholeRun)->Arg(50)->Iterations(7)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_TxtDelEmptyLines_WholeRun)->Arg(50)->Iterations(7)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_TxtDelSpaces_WholeRun)->Arg(50)->Iterations(7)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_IniWrite_KeysOneByOne_WholeRun)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_IniMerge_FourTimesTheKeys_WholeRun)->Iterations(7)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

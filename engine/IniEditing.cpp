@@ -10,6 +10,7 @@
 #include "platform/QSException.h"
 #include "platform/Text.h"
 #include "services/ParamEscapes.h"
+#include "services/IniValueEdit.h"
 #include "services/ScriptIniFile.h"
 
 #include <algorithm>
@@ -24,20 +25,6 @@ namespace qs {
 namespace {
 
 constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
-
-bool IsTrimmed(char c) { return static_cast<unsigned char>(c) <= ' '; }
-
-std::string_view TrimmedLeftView(std::string_view text) {
-    while (!text.empty() && IsTrimmed(text.front())) text.remove_prefix(1);
-    return text;
-}
-
-std::string_view TrimmedRightView(std::string_view text) {
-    while (!text.empty() && IsTrimmed(text.back())) text.remove_suffix(1);
-    return text;
-}
-
-std::string_view TrimmedView(std::string_view text) { return TrimmedRightView(TrimmedLeftView(text)); }
 
 std::string Header(std::string_view section) {
     std::string header = "[";
@@ -57,7 +44,7 @@ std::optional<std::string> SectionLineName(std::string_view line) {
 
 /// The script reader ends a section at any line that begins with "[", a
 /// header without its "]" too, so lines are added to a section before it.
-bool EndsScriptSection(std::string_view line) { return TrimmedLeftView(line).starts_with('['); }
+bool EndsScriptSection(std::string_view line) { return TrimLeftView(line).starts_with('['); }
 
 /// Loads, edits and saves a file's lines; false when it cannot be read or
 /// saved, or when the edit says there is nothing to save. A missing file is
@@ -88,6 +75,29 @@ MemIni ToMemIni(const PlainLineFile& text) {
 bool SaveMemIni(std::string_view file, PlainLineFile shape, const MemIni& ini) {
     shape.lines = SplitProfileLines(ini.text());
     return shape.Save(file);
+}
+
+bool HasLineBreak(std::string_view text) { return text.find_first_of("\r\n") != std::string_view::npos; }
+
+/// The file rewritten as the in-memory ini gives it back after one value is
+/// set (or, without a value, removed), in one pass over its text.
+bool SaveEditedIni(std::string_view file, const PlainLineFile& shape, std::string_view text, std::string_view section,
+                   std::string_view key, std::optional<std::string_view> value) {
+    IniValueEdit edit(section, key, value);
+    for (size_t pos = 0; pos < text.size();) {
+        const ProfileLineBounds line = ProfileLineAt(text, pos);
+        edit.addLine(text.substr(pos, line.contentEnd - pos));
+        pos = line.next;
+    }
+    std::string edited = edit.finish();
+    // A line end inside a name becomes a line of its own once saved, as
+    // every saved line ends with CR LF.
+    if (HasLineBreak(section) || HasLineBreak(key)) {
+        PlainLineFile lines = shape;
+        lines.lines = SplitProfileLines(edited);
+        return lines.Save(file);
+    }
+    return shape.SaveText(file, edited);
 }
 
 std::string FileErrorText(std::string_view verb, std::string_view file) {
@@ -186,12 +196,11 @@ bool IsAnyHeader(std::string_view line) { return line.starts_with('[') && line.e
 
 bool IniWriteValue(std::string_view file, std::string_view section, std::string_view key, std::string_view value) {
     const bool existed = FileExists(file);
-    std::optional<PlainLineFile> text = PlainLineFile::LoadOrNew(file);
-    if (!text)
+    std::string text;
+    std::optional<PlainLineFile> shape = PlainLineFile::LoadTextOrNew(file, text);
+    if (!shape)
         throw EInOutError(FileErrorText("open", file), GetLastError());
-    MemIni ini = ToMemIni(*text);
-    ini.setValue(section, key, EncodeLineBreaks(value));
-    if (SaveMemIni(file, std::move(*text), ini))
+    if (SaveEditedIni(file, *shape, text, section, key, EncodeLineBreaks(value)))
         return true;
     if (!existed)
         return false;
@@ -207,12 +216,9 @@ bool IniDeleteKey(std::string_view file, std::string_view section, std::string_v
         SetLastError(ERROR_FILE_NOT_FOUND);
         return false;
     }
-    std::optional<PlainLineFile> text = PlainLineFile::Load(file);
-    if (!text)
-        return false;
-    MemIni ini = ToMemIni(*text);
-    ini.deleteKey(DecodeParam(section), DecodeParam(key));
-    return SaveMemIni(file, std::move(*text), ini);
+    std::string text;
+    const std::optional<PlainLineFile> shape = PlainLineFile::LoadText(file, text);
+    return shape && SaveEditedIni(file, *shape, text, DecodeParam(section), DecodeParam(key), std::nullopt);
 }
 
 std::optional<std::string> IniReadValue(std::string_view file, std::string_view section, std::string_view key,
@@ -231,7 +237,7 @@ std::optional<std::string> IniReadValue(std::string_view file, std::string_view 
         if (firstLine && reader.encoding() == ProfileEncoding::Bytes && line.starts_with(kUtf8Bom))
             line.remove_prefix(kUtf8Bom.size());
         firstLine = false;
-        const std::string_view trimmed = TrimmedView(line);
+        const std::string_view trimmed = TrimView(line);
         if (trimmed.empty() || trimmed.front() == ';')
             continue;
         if (trimmed.front() == '[') {
@@ -245,8 +251,8 @@ std::optional<std::string> IniReadValue(std::string_view file, std::string_view 
         if (!inside)
             continue;
         const std::size_t eq = trimmed.find('=');
-        if (eq != std::string_view::npos && SameTextAnsi(TrimmedRightView(trimmed.substr(0, eq)), key))
-            return std::string(TrimmedLeftView(trimmed.substr(eq + 1)));
+        if (eq != std::string_view::npos && SameTextAnsi(TrimRightView(trimmed.substr(0, eq)), key))
+            return std::string(TrimLeftView(trimmed.substr(eq + 1)));
     }
     if (reader.failed())
         return std::nullopt;

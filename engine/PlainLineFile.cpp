@@ -11,25 +11,32 @@ constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
 
 }  // namespace
 
-std::optional<PlainLineFile> PlainLineFile::Load(std::string_view file) {
+std::optional<PlainLineFile> PlainLineFile::LoadText(std::string_view file, std::string& text) {
     std::optional<std::string> bytes = ReadFileBytes(file);
     if (!bytes)
         return std::nullopt;
-    const ProfileText decoded = ProfileText::Decode(std::move(*bytes));
+    ProfileText decoded = ProfileText::Decode(std::move(*bytes));
     PlainLineFile result;
     result.encoding = decoded.encoding();
     result.lossless = decoded.lossless();
-    std::string_view text = decoded.text();
+    text = std::move(decoded).takeText();
     if (result.encoding == ProfileEncoding::Bytes && text.starts_with(kUtf8Bom)) {
         result.byteOrderMark = kUtf8Bom;
-        text.remove_prefix(kUtf8Bom.size());
+        text.erase(0, kUtf8Bom.size());
     }
-    result.lines = SplitProfileLines(text);
     return result;
 }
 
-std::optional<PlainLineFile> PlainLineFile::LoadOrNew(std::string_view file) {
-    if (std::optional<PlainLineFile> loaded = Load(file))
+std::optional<PlainLineFile> PlainLineFile::Load(std::string_view file) {
+    std::string text;
+    std::optional<PlainLineFile> result = LoadText(file, text);
+    if (result)
+        result->lines = SplitProfileLines(text);
+    return result;
+}
+
+std::optional<PlainLineFile> PlainLineFile::LoadTextOrNew(std::string_view file, std::string& text) {
+    if (std::optional<PlainLineFile> loaded = LoadText(file, text))
         return loaded;
     const unsigned error = GetLastError();
     if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND)
@@ -37,8 +44,18 @@ std::optional<PlainLineFile> PlainLineFile::LoadOrNew(std::string_view file) {
     return std::nullopt;
 }
 
-std::string PlainLineFile::Text() const {
-    size_t size = byteOrderMark.size();
+std::optional<PlainLineFile> PlainLineFile::LoadOrNew(std::string_view file) {
+    std::string text;
+    std::optional<PlainLineFile> result = LoadTextOrNew(file, text);
+    if (result)
+        result->lines = SplitProfileLines(text);
+    return result;
+}
+
+std::string PlainLineFile::Text() const { return Encoded(JoinedLines()); }
+
+std::string PlainLineFile::JoinedLines() const {
+    size_t size = 0;
     for (const std::string& line : lines)
         size += line.size() + 2;
     std::string text;
@@ -47,18 +64,27 @@ std::string PlainLineFile::Text() const {
         text += line;
         text += "\r\n";
     }
+    return text;
+}
+
+std::string PlainLineFile::Encoded(std::string_view text) const {
     std::string out(ProfileMark(encoding));
     out += byteOrderMark;
-    out += EncodeProfileText(encoding, text);
+    if (encoding == ProfileEncoding::Bytes)
+        out += text;
+    else
+        out += EncodeProfileText(encoding, text);
     return out;
 }
 
-bool PlainLineFile::Save(std::string_view file) const {
+bool PlainLineFile::Save(std::string_view file) const { return SaveText(file, JoinedLines()); }
+
+bool PlainLineFile::SaveText(std::string_view file, std::string_view text) const {
     if (!lossless) {
         SetLastError(ERROR_NO_UNICODE_TRANSLATION);
         return false;
     }
-    return WriteFileAtomic(file, Text());
+    return WriteFileAtomic(file, Encoded(text));
 }
 
 }  // namespace qs

@@ -30,14 +30,26 @@ struct PlainLineFile {
     static std::optional<PlainLineFile> Load(std::string_view file);
     /// The same, where a missing file (or folder) is a new file without lines.
     static std::optional<PlainLineFile> LoadOrNew(std::string_view file);
+    /// The file's text whole (after the UTF-8 mark, which is held apart),
+    /// for an edit that passes over it once; `lines` stays empty.
+    static std::optional<PlainLineFile> LoadText(std::string_view file, std::string& text);
+    static std::optional<PlainLineFile> LoadTextOrNew(std::string_view file, std::string& text);
     /// The bytes the file is saved as: the mark, then every line followed by
     /// CR LF, in the file's encoding.
     std::string Text() const;
+    /// The file's mark, then the text in the file's encoding.
+    std::string Encoded(std::string_view text) const;
     /// Replaces the file through a temporary file, so a failed save leaves it
     /// whole; false with the last error set (read-only files are refused, and
     /// so is a file whose lines cannot give it back, with
     /// ERROR_NO_UNICODE_TRANSLATION, before anything is written).
     bool Save(std::string_view file) const;
+    /// Save of a text whose lines are already ended by CR LF, in place of `lines`.
+    bool SaveText(std::string_view file, std::string_view text) const;
+
+private:
+    /// Every line followed by CR LF, before encoding.
+    std::string JoinedLines() const;
 };
 
 }  // namespace qs

@@ -3,14 +3,17 @@
 // readers never fail on an existing file, a written value reads back, and a
 // second identical write changes nothing.
 #include "platform/FileSystem.h"
+#include "services/IniValueEdit.h"
 #include "services/ScriptIniFile.h"
 
 #include "FuzzSupport.h"
 
 #include <cstdint>
 #include <cstdlib>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -73,6 +76,30 @@ void ExerciseReaders(const std::string& file, const std::string& section, const 
     (void)qs::ReadDescription(file);
 }
 
+// The one-pass edit against the in-memory ini doing the same edit: the
+// texts must match byte for byte, for a set and for a removal.
+void CompareOnePassEdit(std::string_view input, const std::string& section, const std::string& key) {
+    std::vector<std::string_view> lines;
+    for (size_t pos = 0; pos < input.size();) {
+        const size_t end = std::min(input.find('\n', pos), input.size());
+        lines.push_back(input.substr(pos, end - pos));
+        pos = end + 1;
+    }
+    for (const bool set : {true, false}) {
+        qs::MemIni ini;
+        qs::IniValueEdit edit(section, key, set ? std::optional<std::string_view>("v=1 ") : std::nullopt);
+        for (const std::string_view line : lines) {
+            ini.addLine(line);
+            edit.addLine(line);
+        }
+        if (set)
+            ini.setValue(section, key, "v=1 ");
+        else
+            ini.deleteKey(section, key);
+        Check(edit.finish() == ini.text());
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -85,6 +112,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Names names = NamesFromInput(input);
     ExerciseReaders(script, "Main", "Key");
     ExerciseReaders(script, names.section, names.key);
+
+    CompareOnePassEdit(input, names.section, names.key);
+    CompareOnePassEdit(input, "Main", "Key");
+    CompareOnePassEdit(input, names.section, "[" + names.key);
 
     WriteBytes(copy, input);
     Check(qs::IniWriteString(copy, "Main", "FuzzKey", "fuzz value"));

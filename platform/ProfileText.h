@@ -13,6 +13,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace qs {
@@ -34,6 +35,8 @@ public:
     ProfileEncoding encoding() const { return encoding_; }
     /// The text as the profile functions see it (the mark of UTF-16LE left out).
     const std::string& text() const { return text_; }
+    /// The text, taken out of a decoded file that is no longer needed.
+    std::string takeText() && { return std::move(text_); }
     /// False when some character of a UTF-16LE file has no Windows-1252 byte
     /// (or the file ends in an odd byte), so the text alone cannot give the
     /// file back.

@@ -226,11 +226,13 @@ std::string_view TrimView(std::string_view s) {
 
 std::string TrimLeft(std::string_view s) { return std::string(TrimLeftView(s)); }
 
-std::string TrimRight(std::string_view s) {
+std::string_view TrimRightView(std::string_view s) {
     size_t e = s.size();
     while (e > 0 && U(s[e - 1]) <= ' ') --e;
-    return std::string(s.substr(0, e));
+    return s.substr(0, e);
 }
+
+std::string TrimRight(std::string_view s) { return std::string(TrimRightView(s)); }
 
 std::string Trim(std::string_view s) { return std::string(TrimView(s)); }
 

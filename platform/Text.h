@@ -52,6 +52,7 @@ std::string TrimRight(std::string_view s);
 /// The same trimming as a view into the text, for callers that need no copy.
 std::string_view TrimView(std::string_view s);
 std::string_view TrimLeftView(std::string_view s);
+std::string_view TrimRightView(std::string_view s);
 
 /// Splits at every occurrence of the separator (an empty text gives one empty piece).
 std::vector<std::string> SplitString(std::string_view s, char separator);

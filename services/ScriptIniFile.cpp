@@ -8,6 +8,7 @@
 #include "platform/Profile.h"
 #include "platform/QSException.h"
 #include "platform/Text.h"
+#include "services/IniValueEdit.h"
 #include "services/ScriptFileCache.h"
 
 #include <algorithm>
@@ -174,11 +175,15 @@ bool IniWriteString(std::string_view file, std::string_view section, std::string
         if (!FileExists(file))
             return false;
     }
-    MemIni ini;
-    if (!ini.loadFile(file))
+    LineReader reader(file);
+    if (!reader.isOpen())
         ThrowOpenError(file);
-    ini.setValue(section, key, EncodeLineBreaks(value));
-    if (!WriteFileAtomic(file, ini.text()))
+    IniValueEdit edit(section, key, EncodeLineBreaks(value));
+    std::string_view line;
+    while (reader.next(line)) edit.addLine(line);
+    if (reader.failed())
+        ThrowOpenError(file);
+    if (!WriteFileAtomic(file, edit.finish()))
         ThrowWriteError(file);
     return true;
 }

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <string>
 #include <vector>
@@ -96,6 +97,59 @@ TEST_F(IniFileShapesTest, AHeaderWithoutItsBracketOpensNoSection) {
         {"IniWriteTextLine,f,A,w,APPEND", f, "[A]\r\nk=1\r\nw\r\n[Notes\r\nx=2\r\n[C]\r\nc=3\r\n"},
         {"IniWriteTextLine,f,Notes,w", f, f + "\r\n[Notes]\r\nw\r\n"},
     });
+}
+
+// IniWrite and IniDelete edit the first section of the name only, before
+// its first line that begins with "[" unless that line is the key's own; the
+// UTF-8 mark stays in front.
+TEST_F(IniFileShapesTest, AWriteOrDeletionEditsTheFirstSectionOfItsName) {
+    const std::string bom = "\xEF\xBB\xBF";
+    const std::string f = bom + "; c\r\n[S]\r\n a = 1 \r\n[k=2\r\n[s]\r\nk=3\r\n";
+    const std::string rest = "[k=2\r\n\r\n[s]\r\nk=3\r\n\r\n";
+    RunCases({
+        {"IniWrite,f,S,k,9", f, bom + "[S]\r\na=1\r\nk=9\r\n" + rest},
+        {"IniWrite,f,S,[k,7", f, bom + "[S]\r\na=1\r\n[k=7\r\n\r\n[s]\r\nk=3\r\n\r\n"},
+        {"IniDelete,f,s,k", f, bom + "[S]\r\na=1\r\n" + rest},
+        {"IniDelete,f,S,a", f, bom + "[S]\r\n" + rest},
+        {"IniWrite,f,T,x,1", f, bom + "[S]\r\na=1\r\n" + rest + "[T]\r\nx=1\r\n\r\n"},
+    });
+}
+
+// Many writes into one file, each on the file the one before left: keys go
+// to the end of their section, a key written again keeps its place.
+TEST_F(IniFileShapesTest, WritesLineAfterLineBuildTheFileTheyDescribe) {
+    const std::string f = Write("Target/many.ini", "");
+    std::vector<std::string> lines;
+    for (int i = 0; i < 120; ++i)
+        lines.push_back("IniWrite," + f + ",S" + std::to_string(i % 7) + ",k" + std::to_string(i % 40) + ",v" +
+                        std::to_string(i));
+    lines.push_back("IniDelete," + f + ",S3,k3");
+    const ProgramRun run = Start({"/run=" + Script("Projects/P/many.script", "Title=M", lines)}, {},
+                                 std::chrono::minutes(1));
+    ASSERT_EQ(run.status, 0) << run.out;
+
+    // The same, worked out: first writes order sections and keys.
+    std::vector<std::pair<std::string, std::vector<std::pair<std::string, std::string>>>> expected;
+    for (int i = 0; i < 120; ++i) {
+        const std::string section = "S" + std::to_string(i % 7), key = "k" + std::to_string(i % 40);
+        auto s = std::find_if(expected.begin(), expected.end(), [&](const auto& e) { return e.first == section; });
+        if (s == expected.end())
+            s = expected.insert(expected.end(), {section, {}});
+        auto k = std::find_if(s->second.begin(), s->second.end(), [&](const auto& e) { return e.first == key; });
+        if (k == s->second.end())
+            s->second.push_back({key, "v" + std::to_string(i)});
+        else
+            k->second = "v" + std::to_string(i);
+    }
+    std::string text;
+    for (const auto& [section, keys] : expected) {
+        text += "[" + section + "]\r\n";
+        for (const auto& [key, value] : keys)
+            if (section != "S3" || key != "k3")
+                text += key + "=" + value + "\r\n";
+        text += "\r\n";
+    }
+    EXPECT_EQ(readFile(f), text);
 }
 
 // Characters without a Windows-1252 byte cannot pass through the engine's
