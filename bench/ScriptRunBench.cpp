@@ -112,6 +112,36 @@ BENCHMARK(BM_CallEveryFifthLine)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 
+// ---- Variables made and removed one by one ----------------------------------------
+
+// `count` variables set, then removed in the order they were made (Set to
+// NIL); bash sets and unsets as many and prints the same lines.
+void BM_VariablesRemovedOneByOne(benchmark::State& state) {
+    const long count = state.range(0);
+    BenchFolder folder("bench-nil-" + std::to_string(count));
+    std::string text = "[Main]\r\nTitle=Nil\r\n[process]\r\n";
+    std::string bash;
+    for (long i = 0; i < count; ++i) {
+        const std::string n = std::to_string(i);
+        text += "Set,%v" + n + "%,x" + n + "\r\n";
+        bash += "v" + n + "=x" + n + "; echo \"SetVar - [%v" + n + "%] to: [x" + n + "]\"\n";
+    }
+    for (long i = 0; i < count; ++i) {
+        const std::string n = std::to_string(i);
+        text += "Set,%v" + n + "%,NIL\r\n";
+        bash += "unset v" + n + "; echo \"SetVar - [%v" + n + "%] removed\"\n";
+    }
+    const std::string script = folder.Write("Projects/P/nil.script", text);
+    CompareWholeRuns(state, {folder.Ours(script), Bash(folder.Write("nil.sh", bash))}, kRounds);
+}
+BENCHMARK(BM_VariablesRemovedOneByOne)
+    ->ArgName("variables")
+    ->Arg(4'000)
+    ->Arg(16'000)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
 // ---- Project scan -----------------------------------------------------------------------
 
 // A whole-project build of `scripts` scripts in `folders` folders, one of

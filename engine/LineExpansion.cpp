@@ -52,13 +52,19 @@ std::string ExpandRows(std::string text, const VariableRows& rows, char marker) 
     return text;
 }
 
+/// One of the scope's row lists. The rows are asked for only where no store
+/// stands behind them: a store lists its rows by position only after closing
+/// the gaps its deletions left, which a line has no need to wait for.
+using RowsOf = const VariableRows& (ExpansionScope::*)() const;
+
 // An indexed store gives the same result as the row-by-row pass (one pass in
 // row order, see TVariablesManager::Expand) at a cost that follows the text.
-void ExpandStore(std::string& text, const VariableRows& rows, const TVariablesManager* store, char marker) {
+void ExpandStore(std::string& text, const ExpansionScope& scope, RowsOf rows, const TVariablesManager* store,
+                 char marker) {
     if (store)
         store->ExpandInPlace(text, std::string_view(&marker, 1));
     else
-        text = ExpandRows(std::move(text), rows, marker);
+        text = ExpandRows(std::move(text), (scope.*rows)(), marker);
 }
 
 }  // namespace
@@ -99,10 +105,10 @@ bool HasLanguageMarker(std::string_view text) {
     return false;
 }
 
-bool AnyNameOccurs(std::string_view text, const VariableRows& rows, const TVariablesManager* store) {
+bool AnyNameOccurs(std::string_view text, const ExpansionScope& scope, RowsOf rows, const TVariablesManager* store) {
     if (store)
         return store->AnyNameOccurs(text);
-    for (const auto& row : rows)
+    for (const auto& row : (scope.*rows)())
         if (FindTextAnsi(text, row.first) != std::string_view::npos)
             return true;
     return false;
@@ -116,12 +122,12 @@ bool ExpandsToItself(std::string_view text, const ExpansionScope& scope) {
     if (HasLanguageMarker(text))
         return false;
     if (text.find('#') != std::string_view::npos &&
-        AnyNameOccurs(text, scope.RunParameters(), scope.RunParameterStore()))
+        AnyNameOccurs(text, scope, &ExpansionScope::RunParameters, scope.RunParameterStore()))
         return false;
     if (text.find('%') == std::string_view::npos)
         return true;
-    return !AnyNameOccurs(text, scope.ScriptVariables(), scope.ScriptVariableStore()) &&
-           !AnyNameOccurs(text, scope.InterfaceValues(), scope.InterfaceValueStore());
+    return !AnyNameOccurs(text, scope, &ExpansionScope::ScriptVariables, scope.ScriptVariableStore()) &&
+           !AnyNameOccurs(text, scope, &ExpansionScope::InterfaceValues, scope.InterfaceValueStore());
 }
 
 std::string ExpandParameter(std::string_view text, const ExpansionScope& scope) {
@@ -129,11 +135,11 @@ std::string ExpandParameter(std::string_view text, const ExpansionScope& scope) 
     if (result.find(kLanguageMarker) != std::string::npos)
         result = ExpandLanguageReferences(result, scope);
     if (result.find('#') != std::string::npos)
-        ExpandStore(result, scope.RunParameters(), scope.RunParameterStore(), '#');
+        ExpandStore(result, scope, &ExpansionScope::RunParameters, scope.RunParameterStore(), '#');
     if (result.find('%') != std::string::npos)
-        ExpandStore(result, scope.ScriptVariables(), scope.ScriptVariableStore(), '%');
+        ExpandStore(result, scope, &ExpansionScope::ScriptVariables, scope.ScriptVariableStore(), '%');
     if (result.find('%') != std::string::npos)
-        ExpandStore(result, scope.InterfaceValues(), scope.InterfaceValueStore(), '%');
+        ExpandStore(result, scope, &ExpansionScope::InterfaceValues, scope.InterfaceValueStore(), '%');
     return result;
 }
 

@@ -50,9 +50,11 @@ TVariablesManager::TVariablesManager(std::string name)
     : name_(std::move(name)), logger_(GetRootLogger(), "Var:" + name_) {}
 
 void TVariablesManager::Clear() {
-    logger_.Debug("Clearing - old variables count: " + std::to_string(rows_.size()));
+    logger_.Debug("Clearing - old variables count: " + std::to_string(Count()));
     rows_.clear();
     index_.clear();
+    deleted_.clear();
+    gaps_ = 0;
     nameLengths_.clear();
     lengths_.clear();
     lengthSum_ = 0;
@@ -75,6 +77,8 @@ void TVariablesManager::Set(std::string_view name, std::string_view value, bool 
         return;
     }
     rows_.emplace_back(name, value);
+    if (gaps_ != 0)
+        deleted_.push_back(false);
     index_.emplace(std::string(name), rows_.size() - 1);
     AddLength(name.size());
     NoteNameBytes(name);
@@ -128,18 +132,45 @@ bool TVariablesManager::Delete(std::string_view name) {
     std::size_t position = found->second;
     RemoveLength(rows_[position].first.size());
     index_.erase(found);
-    rows_.erase(rows_.begin() + static_cast<std::ptrdiff_t>(position));
-    for (auto& entry : index_)
-        if (entry.second > position)
-            --entry.second;
+    if (position + 1 == rows_.size() && gaps_ == 0) {
+        rows_.pop_back();
+        return true;
+    }
+    if (gaps_ == 0)
+        deleted_.assign(rows_.size(), false);
+    deleted_[position] = true;
+    ++gaps_;
+    rows_[position] = {};
+    if (2 * gaps_ > rows_.size())
+        CloseGaps();
     return true;
 }
 
+void TVariablesManager::CloseGaps() const {
+    if (gaps_ == 0)
+        return;
+    std::size_t kept = 0;
+    for (std::size_t row = 0; row < rows_.size(); ++row) {
+        if (deleted_[row])
+            continue;
+        if (kept != row) {
+            rows_[kept] = std::move(rows_[row]);
+            index_.find(rows_[kept].first)->second = kept;
+        }
+        ++kept;
+    }
+    rows_.resize(kept);
+    deleted_.clear();
+    gaps_ = 0;
+}
+
 void TVariablesManager::UnescapeValues() {
+    CloseGaps();
     for (auto& row : rows_) row.second = DecodeParam(row.second);
 }
 
 void TVariablesManager::WrapValues(std::string_view text) {
+    CloseGaps();
     for (auto& row : rows_) {
         std::string wrapped(text);
         wrapped.append(row.second).append(text);
@@ -150,18 +181,19 @@ void TVariablesManager::WrapValues(std::string_view text) {
 void TVariablesManager::CopyFrom(const TVariablesManager& other) {
     if (&other == this)
         return;
-    for (const auto& [name, value] : other.rows_) Set(name, value, true);
+    for (const auto& [name, value] : other.Rows()) Set(name, value, true);
 }
 
 void TVariablesManager::MergeFrom(const TVariablesManager& other) {
     if (&other == this)
         return;
-    for (const auto& [name, value] : other.rows_) Set(name, value, false);
+    for (const auto& [name, value] : other.Rows()) Set(name, value, false);
 }
 
 void TVariablesManager::MoveMacrosTo(TVariablesManager& target) {
     if (&target == this)
         return;
+    CloseGaps();
     for (auto row = rows_.rbegin(); row != rows_.rend(); ++row)
         if (IsMacroName(row->first))
             target.SetVar(row->first, ReplaceAll(row->second, " ", "#$s"));
@@ -192,13 +224,15 @@ std::string TVariablesManager::Expand(std::string_view text, std::string_view ma
 }
 
 void TVariablesManager::ExpandInPlace(std::string& result, std::string_view marker) const {
-    if (rows_.empty())
+    if (Count() == 0)
         return;
     auto markerGone = [&] { return !marker.empty() && result.find(marker) == std::string::npos; };
     std::vector<Span> spans;
     // Without the marker the expansion ends after the first row.
     if (markerGone()) {
-        ReplaceRow(result, 0, spans);
+        std::size_t first = 0;
+        while (IsGap(first)) ++first;
+        ReplaceRow(result, first, spans);
         return;
     }
     if (IndexIsCheaper(result)) {
@@ -206,7 +240,7 @@ void TVariablesManager::ExpandInPlace(std::string& result, std::string_view mark
         return;
     }
     for (std::size_t row = 0; row < rows_.size(); ++row)
-        if (ReplaceRow(result, row, spans) && markerGone())
+        if (!IsGap(row) && ReplaceRow(result, row, spans) && markerGone())
             break;
 }
 
@@ -215,22 +249,22 @@ void TVariablesManager::ExpandInPlace(std::string& result, std::string_view mark
 // a build is expanded, and its few '%' against a hundred rows favour the index
 // even for a store of short names.
 bool TVariablesManager::IndexIsCheaper(std::string_view text) const {
-    if (rows_.size() > lengthSum_)
+    if (Count() > lengthSum_)
         return true;
     // A few rows are searched at once; so the two ways stay each other's check.
     constexpr std::size_t kFewRows = 16;
-    if (rows_.size() < kFewRows)
+    if (Count() < kFewRows)
         return false;
     // Even with a name start at every position the lookups cost less (see
     // below): the text need not be read to know.
-    if (4 * lengths_.size() <= rows_.size())
+    if (4 * lengths_.size() <= Count())
         return true;
     // A name length at a start costs about as much as four bytes of a search
     // (most lengths end on a byte no name ends with); each row's search has a
     // fixed cost of about four bytes too.
     std::size_t starts = 0;
     for (char c : text) starts += firstBytes_[Byte(c)];
-    return starts * nameLengths_.size() * 4 < rows_.size() * (text.size() + 4);
+    return starts * nameLengths_.size() * 4 < Count() * (text.size() + 4);
 }
 
 // Rows whose names do not occur leave the text as it is, so a large store is

@@ -6,6 +6,11 @@
 // place and its first spelling. Names are compared ignoring case by the
 // Windows-1252 fold. An index beside the rows keeps lookups constant-time, so
 // stores of thousands of rows cost no more per line than small ones.
+//
+// A deleted row leaves a gap that the readers by position never see: the
+// gaps are closed, in one pass, when the rows are next read by position or
+// when they make up half the rows. Lookups and expansion pass over them, so
+// a script that removes its variables one by one costs one line each.
 #pragma once
 
 #include "engine/ExpansionScope.h"
@@ -57,12 +62,15 @@ public:
     bool Delete(std::string_view name);
     bool Exists(std::string_view name) const;
 
-    std::size_t Count() const { return rows_.size(); }
+    std::size_t Count() const { return rows_.size() - gaps_; }
     /// Rows by position, from 0; std::out_of_range past the end.
-    const std::string& Names(std::size_t index) const { return rows_.at(index).first; }
-    const std::string& Values(std::size_t index) const { return rows_.at(index).second; }
+    const std::string& Names(std::size_t index) const { return Rows().at(index).first; }
+    const std::string& Values(std::size_t index) const { return Rows().at(index).second; }
     /// All rows in order, for the line expansion to read without copying.
-    const VariableRows& Rows() const { return rows_; }
+    const VariableRows& Rows() const {
+        CloseGaps();
+        return rows_;
+    }
 
     /// Undoes the line escapes in every value.
     void UnescapeValues();
@@ -121,6 +129,9 @@ private:
     bool MayHold(std::string_view name) const;
     Index::const_iterator Find(std::string_view name) const;
     void RebuildIndex();
+    /// Drops the rows deleted since the last call and moves the index along.
+    void CloseGaps() const;
+    bool IsGap(std::size_t row) const { return gaps_ != 0 && deleted_[row]; }
     void AddLength(std::size_t length);
     void RemoveLength(std::size_t length);
     struct Span {
@@ -145,8 +156,12 @@ private:
 
     std::string name_;
     TLogger logger_;
-    VariableRows rows_;
-    Index index_;
+    // Closing the gaps changes no row a reader can see, so const readers do it.
+    mutable VariableRows rows_;
+    mutable Index index_;
+    /// Beside rows_ while there are gaps: which rows are deleted.
+    mutable std::vector<bool> deleted_;
+    mutable std::size_t gaps_ = 0;
     /// How many names there are of each length, so Expand can look names up
     /// by the text's substrings instead of searching the text for every row.
     std::map<std::size_t, std::size_t> nameLengths_;

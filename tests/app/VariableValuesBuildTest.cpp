@@ -56,6 +56,32 @@ TEST_F(VariableValuesBuildTest, ScriptsNoWarningQuietsItsOwnLinesAndEndsWithIt) 
     }
 }
 
+// Variables removed one by one (Set to NIL) leave the others in their order:
+// a value that names a later variable is still expanded by it, a name set
+// again after its removal comes last, and the log lists what is left.
+TEST_F(VariableValuesBuildTest, VariablesRemovedOneByOneLeaveTheRestInOrder) {
+    std::vector<std::string> lines;
+    for (int i = 1; i <= 8; ++i) lines.push_back("Set,%v" + std::to_string(i) + "%," + std::to_string(i));
+    for (const char* line : {"Set,%a%,%b%", "Set,%b%,B", "Set,%v2%,NIL", "Set,%v4%,NIL",
+                             "Echo,first [%a%] [%v1%%v2%%v3%%v4%%v5%]", "Set,%v2%,again"})
+        lines.push_back(line);
+    // More than half the rows gone: the gaps are closed on the way.
+    for (const char* name : {"%v1%", "%v3%", "%v5%", "%v6%", "%v7%"}) lines.push_back(std::string("Set,") + name + ",NIL");
+    lines.push_back("Echo,second [%a%] [%v2%%v8%%v6%]");
+    const std::string script = Script("Projects/P/gaps.script", "Title=Gaps", lines);
+
+    ProgramRun run;
+    const std::string html = BuildLog({"/run=" + script}, run);
+
+    EXPECT_EQ(run.status, 0) << run.out << run.err;
+    EXPECT_TRUE(run.Printed("first [B] [1%v2%3%v4%5]")) << run.out;
+    EXPECT_TRUE(run.Printed("second [B] [again8%v6%]")) << run.out;
+    for (const char* kept : {"<td>%v2%</td><td>again</td>", "<td>%v8%</td><td>8</td>", "<td>%a%</td><td>%b%</td>"})
+        EXPECT_NE(html.find(kept), std::string::npos) << kept;
+    for (const char* gone : {"<td>%v1%</td>", "<td>%v4%</td>", "<td>%v7%</td>"})
+        EXPECT_EQ(html.find(gone), std::string::npos) << gone;
+}
+
 TEST_F(VariableValuesBuildTest, ScriptInNoProjectHasItsFolderAsProjectFolder) {
     const std::string folder = Home() + "/Loose";
     const std::string script = Script("Loose/one.script", "Title=One",

@@ -1,10 +1,12 @@
 #include "engine/VariablesManager.h"
 
+#include "platform/Text.h"
 #include "services/DeveloperLogger.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <stdexcept>
 #include <string>
@@ -268,6 +270,47 @@ TEST(VariablesManagerTest, ExpandAgreesOnSmallAndLargeStores) {
         if (*marker && text.find('%') == std::string::npos)
             continue;
         ASSERT_EQ(large.Expand(text, marker), small.Expand(text, marker)) << "text " << text << " round " << round;
+    }
+}
+
+// Deleted rows leave gaps that lookups and expansion pass over until the
+// rows are next listed: against a store built afresh from the rows that are
+// left, every lookup and expansion must agree at every step.
+TEST(VariablesManagerTest, DeletedRowsAreNeverSeenWhileTheirGapsStay) {
+    std::mt19937 random(20261213);
+    const std::vector<std::string> names = {"%a%", "%b%", "%c%", "%d%", "%e%", "%A%", "%ab%", "cd", "E", "f"};
+    const std::string alphabet = "%abcdef";
+    for (int round = 0; round < 300; ++round) {
+        TVariablesManager store("Gaps");
+        VariableRows left;
+        for (int step = 0; step < 40; ++step) {
+            const std::string& name = names[random() % names.size()];
+            const auto row = std::find_if(left.begin(), left.end(),
+                                          [&](const auto& r) { return SameTextAnsi(r.first, name); });
+            if (random() % 3 == 0) {
+                EXPECT_EQ(store.Delete(name), row != left.end());
+                if (row != left.end())
+                    left.erase(row);
+            } else {
+                std::string value;
+                for (size_t n = random() % 4; n > 0; --n) value += alphabet[random() % alphabet.size()];
+                store.SetVar(name, value);
+                if (row == left.end())
+                    left.emplace_back(name, value);
+                else
+                    row->second = value;
+            }
+            TVariablesManager fresh("Fresh");
+            for (const auto& [n, v] : left) fresh.SetVar(n, v);
+            std::string text;
+            for (size_t n = random() % 12; n > 0; --n) text += alphabet[random() % alphabet.size()];
+            ASSERT_EQ(store.Expand(text, "%"), fresh.Expand(text, "%")) << text << " round " << round;
+            ASSERT_EQ(store.Expand(text), fresh.Expand(text)) << text << " round " << round;
+            ASSERT_EQ(store.Exists(name), fresh.Exists(name));
+            ASSERT_EQ(store.GetVar(name), fresh.GetVar(name));
+            ASSERT_EQ(store.Count(), left.size());
+        }
+        EXPECT_EQ(RowsOf(store), left) << "round " << round;
     }
 }
 
