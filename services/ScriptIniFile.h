@@ -14,8 +14,9 @@
 // A key line of K starts with K directly followed by "=" (ASCII case
 // ignored); its value is everything after that "=", untrimmed.
 //
-// The writer loads the whole file into a MemIni, which normalises it (see
-// there), sets the value and rewrites the file through a temporary file.
+// The writer rewrites the file through a temporary file as a MemIni would
+// give it back (normalised, see there) once the value is set, in one pass
+// over the file's lines (services/IniValueEdit.h).
 #pragma once
 
 #include <optional>
@@ -62,7 +63,7 @@ std::string ReadDescription(std::string_view file);
 /// The text with each CR LF, lone CR and lone LF written as "#$X", so no
 /// value ever splits its key line.
 std::string EncodeLineBreaks(std::string_view text);
-/// Sets one value through the in-memory ini and rewrites the whole file.
+/// Sets one value as the in-memory ini does and rewrites the whole file.
 /// False only when the file did not exist and could not be created; a file
 /// that exists but cannot be written raises EInOutError. Line breaks in the
 /// value are written as "#$X", because a raw one would split the key line.
