@@ -9,6 +9,10 @@
 //    (same goal);
 //  - IniMerge of 10,000 and of 40,000 keys (goal: 4x the keys, about 4x the
 //    time);
+//  - TXTReplace of one file a line, on each of 500 and of 2,000 files in
+//    one folder, against python3 doing the same replacement file by file
+//    (a line that names one file must not read the whole folder: 4x the
+//    files, about 4x the time);
 //  - IniWrite of 1,000 and of 2,000 keys into one new file, a line each,
 //    against python3's configparser reading and replacing the file for each
 //    key, as the profile functions do (each line leaves the whole file on the
@@ -232,6 +236,46 @@ void BM_IniMerge_FourTimesTheKeys_WholeRun(benchmark::State& state) {
     state.counters["floor_MB"] = OwnPeakMegabytes();
 }
 
+/// Replaces the text in each file named, through a temporary file.
+constexpr const char* kPeerReplacer = R"(import os, sys
+folder, count = sys.argv[1], int(sys.argv[2])
+for i in range(count):
+    path = os.path.join(folder, 'f%d.txt' % i)
+    with open(path, 'rb') as f:
+        text = f.read()
+    with open(path + '.tmp', 'wb') as out:
+        out.write(text.replace(b'alpha', b'omega'))
+    os.replace(path + '.tmp', path)
+)";
+
+void BM_TxtReplace_OneFileEach_WholeRun(benchmark::State& state) {
+    BenchHome& home = Home();
+    home.Write("Data/replace.py", kPeerReplacer);
+    home.Write("Projects/Bench/script.project", "[Main]\r\nTitle=Bench\r\n");
+    std::vector<SizeCase> sizes;
+    for (const int files : {500, 2000}) {
+        const std::string tag = std::to_string(files);
+        const std::string ours = home.File("Data/replace-ours" + tag), peer = home.File("Data/replace-python" + tag);
+        std::string script = "[Main]\r\nTitle=Replace\r\n[process]\r\n";
+        for (int i = 0; i < files; ++i)
+            script += "TXTReplace," + ours + "/f" + std::to_string(i) + ".txt,alpha,omega\r\n";
+        home.Write("Projects/Bench/replace" + tag + ".script", script);
+        sizes.push_back({home.File("Projects/Bench/replace" + tag + ".script"),
+                         {"python3", home.File("Data/replace.py"), peer, tag},
+                         [ours, peer, files] {
+                             for (const std::string& folder : {ours, peer}) {
+                                 std::filesystem::remove_all(folder);
+                                 std::filesystem::create_directories(folder);
+                                 for (int i = 0; i < files; ++i)
+                                     std::ofstream(folder + "/f" + std::to_string(i) + ".txt", std::ios::binary)
+                                         << "line one alpha\r\nline two\r\n";
+                             }
+                             ::sync();
+                         }});
+    }
+    CompareSizes(state, home, "python3", sizes);
+}
+
 /// Sets each key as a profile writer does: the file read, the key set and
 /// the file replaced through a temporary file, once a key.
 constexpr const char* kPeerIniWriter = R"(import configparser, os, sys
@@ -280,6 +324,7 @@ BENCHMARK(BM_TxtReplace_WholeRun)->Arg(50)->Iterations(11)->Unit(benchmark::kMil
 BENCHMARK(BM_TxtDelLine_WholeRun)->Arg(50)->Iterations(7)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_TxtDelEmptyLines_WholeRun)->Arg(50)->Iterations(7)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_TxtDelSpaces_WholeRun)->Arg(50)->Iterations(7)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_TxtReplace_OneFileEach_WholeRun)->Iterations(5)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_IniWrite_KeysOneByOne_WholeRun)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_IniMerge_FourTimesTheKeys_WholeRun)->Iterations(7)->Unit(benchmark::kMillisecond)->UseRealTime();
 

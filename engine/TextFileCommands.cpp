@@ -45,13 +45,29 @@ std::vector<std::string> FilesInFolder(std::string_view path) {
 // Folder links may form cycles, and media trees are never this deep.
 constexpr int kMaxFolderDepth = 64;
 
+/// A mask that is a name: no wildcards, no trailing "." (a mask's trailing
+/// "." also matches the name without it) and no leading "." (such names are
+/// passed over).
+bool IsPlainName(std::string_view mask) {
+    return !mask.empty() && mask.find_first_of("*?/\\") == std::string_view::npos && !mask.starts_with('.') &&
+           !mask.ends_with('.');
+}
+
 void CollectMatching(const std::string& folder, const std::string& mask, int depth, std::set<std::string>& visited,
                      std::vector<std::string>& files) {
     std::error_code error;
     const std::filesystem::path real = std::filesystem::canonical(ResolvePath(folder.empty() ? "." : folder), error);
     if (depth > kMaxFolderDepth || error || !visited.insert(real.string()).second)
         return;
-    std::optional<std::vector<DirEntry>> entries = ListFolder(folder.empty() ? "." : folder);
+    std::optional<std::vector<DirEntry>> entries;
+    // A plain name stands for one entry, found as every path is found, so a
+    // command on one file of a large folder does not read the whole folder.
+    if (IsPlainName(mask)) {
+        if (std::optional<DirEntry> named = NamedEntry(folder, mask))
+            entries.emplace({std::move(*named)});
+    }
+    if (!entries)
+        entries = ListFolder(folder.empty() ? "." : folder);
     if (!entries)
         return;
     std::sort(entries->begin(), entries->end(),

@@ -21,9 +21,10 @@ constexpr std::size_t kBlock = 1024 * 1024;
 /// A file's lines read forward by TextFile's rules for single-byte text.
 class LineSource {
 public:
-    explicit LineSource(std::string_view path) : fd_(OpenFileForReading(path)), buffer_(kBlock) {
+    explicit LineSource(std::string_view path) : fd_(OpenFileForReading(path)) {
         if (fd_ < 0)
             return;
+        buffer_.resize(ReadBufferSizeFor(fd_, kBlock));
         // The first line end decides the line end of every line written.
         const char* lf = nullptr;
         while (!(lf = FindLf(0)) && Fill()) {

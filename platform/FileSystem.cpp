@@ -1,5 +1,7 @@
 #include "platform/FileSystem.h"
 
+#include <algorithm>
+
 #include "platform/FolderNameCache.h"
 #include "platform/LastError.h"
 #include "platform/Path.h"
@@ -115,6 +117,13 @@ bool FileExists(std::string_view path) {
 bool DirectoryExists(std::string_view path) {
     unsigned a = GetFileAttributes(path);
     return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+std::size_t ReadBufferSizeFor(int fd, std::size_t largest) {
+    constexpr std::size_t kPage = 4096;
+    struct stat st {};
+    const std::size_t size = ::fstat(fd, &st) == 0 && st.st_size > 0 ? static_cast<std::size_t>(st.st_size) : 0;
+    return std::clamp(size + 1, std::min(kPage, largest), largest);
 }
 
 int OpenFileForReading(std::string_view path) {
@@ -538,6 +547,24 @@ bool MatchesMask(std::string_view name, std::string_view mask) {
     return next[0];
 }
 
+namespace {
+
+/// The entry at a host path as a folder listing gives it (links followed);
+/// nothing when it is gone or a link whose target is.
+std::optional<DirEntry> EntryAt(const std::string& host, std::string name) {
+    struct stat st {};
+    if (::stat(host.c_str(), &st) != 0)
+        return std::nullopt;
+    DirEntry e;
+    e.attributes = AttributesOf(name, st);
+    e.name = std::move(name);
+    e.size = S_ISDIR(st.st_mode) ? 0 : static_cast<std::uint64_t>(st.st_size);
+    e.modified = st.st_mtime;
+    return e;
+}
+
+}  // namespace
+
 std::optional<std::vector<DirEntry>> ListFolder(std::string_view folder) {
     std::string host = ResolvePath(folder);
     if (host.empty())
@@ -559,18 +586,21 @@ std::optional<std::vector<DirEntry>> ListFolder(std::string_view folder) {
         std::string name = d->d_name;
         if (name == "." || name == "..")
             continue;
-        struct stat st {};
-        if (::stat((base + name).c_str(), &st) != 0)
-            continue;  // vanished or a dangling link
-        DirEntry e;
-        e.name = name;
-        e.attributes = AttributesOf(name, st);
-        e.size = S_ISDIR(st.st_mode) ? 0 : static_cast<std::uint64_t>(st.st_size);
-        e.modified = st.st_mtime;
-        entries.push_back(std::move(e));
+        const std::string path = base + name;
+        if (std::optional<DirEntry> e = EntryAt(path, std::move(name)))
+            entries.push_back(std::move(*e));
     }
     ::closedir(dir);
     return entries;
+}
+
+std::optional<DirEntry> NamedEntry(std::string_view folder, std::string_view name) {
+    std::string path(folder);
+    path.append(name);
+    const std::string host = ResolvePath(path);
+    if (host.empty())
+        return std::nullopt;
+    return EntryAt(host, ExtractFileName(host));
 }
 
 }  // namespace qs

@@ -3,6 +3,7 @@
 // itself; failures set the last error (LastError.h).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <ctime>
 #include <optional>
@@ -41,6 +42,11 @@ bool DirectoryExists(std::string_view path);  ///< an existing folder
 /// the last error set. Folders, pipes and devices are refused with
 /// ERROR_ACCESS_DENIED (a pipe could block the caller, a device never end).
 int OpenFileForReading(std::string_view path);
+/// The size of a read buffer for the open file: its size and one more byte
+/// (so that one read meets the end), at least a page and at most `largest`.
+/// A buffer is filled as it is read, so a small file does not make a large
+/// one come into memory.
+std::size_t ReadBufferSizeFor(int fd, std::size_t largest);
 
 /// The whole file; nothing (and the last error set) when it cannot be read.
 std::optional<std::string> ReadFileBytes(std::string_view path);
@@ -186,6 +192,13 @@ struct DirEntry {
 /// gives them. Nothing (and the last error set) when the folder cannot be
 /// read: ERROR_PATH_NOT_FOUND when missing, ERROR_DIRECTORY for a file.
 std::optional<std::vector<DirEntry>> ListFolder(std::string_view folder);
+/// The entry a plain name (no wildcard) stands for in the folder (a path
+/// ending in a delimiter, or "" for the current one), as ListFolder would
+/// give it, found as every path is: the exact name, else the first in byte
+/// order equal to it ignoring case. The folder is read only when the name
+/// is not there as written and its names are not kept (FolderNameCache.h).
+/// Nothing when no entry answers to the name.
+std::optional<DirEntry> NamedEntry(std::string_view folder, std::string_view name);
 
 /// Sets the last error for a failed call on a host path (already resolved):
 /// like SetLastErrorFromErrno, except that a missing entry whose folder is

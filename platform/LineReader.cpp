@@ -17,7 +17,6 @@ namespace {
 // Large enough that a scan of a big script costs few system calls; small
 // files get a buffer of their own size.
 constexpr size_t kBlockSize = 256 * 1024;
-constexpr size_t kSmallestBuffer = 4096;
 constexpr char kUtf8Bom[] = "\xEF\xBB\xBF";
 constexpr size_t kUtf8BomSize = 3;
 }  // namespace
@@ -26,11 +25,8 @@ LineReader::LineReader(std::string_view path) {
     int fd = OpenFileForReading(path);
     if (fd < 0)
         return;
-    struct stat st {};
-    ::fstat(fd, &st);
     fd_ = fd;
-    size_t fileSize = st.st_size > 0 ? static_cast<size_t>(st.st_size) : 0;
-    buffer_.resize(std::clamp(fileSize + 1, kSmallestBuffer, kBlockSize));
+    buffer_.resize(ReadBufferSizeFor(fd, kBlockSize));
 }
 
 LineReader::~LineReader() { close(); }

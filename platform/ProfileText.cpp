@@ -123,7 +123,8 @@ constexpr std::size_t kReadBlock = 256 * 1024;
 
 }  // namespace
 
-ProfileLineReader::ProfileLineReader(std::string_view path) : fd_(OpenFileForReading(path)) {}
+ProfileLineReader::ProfileLineReader(std::string_view path)
+    : fd_(OpenFileForReading(path)), block_(fd_ >= 0 ? ReadBufferSizeFor(fd_, kReadBlock) : 0) {}
 
 ProfileLineReader::~ProfileLineReader() {
     if (fd_ >= 0)
@@ -161,10 +162,10 @@ bool ProfileLineReader::fill() {
     const bool direct = started_ && encoding_ == ProfileEncoding::Bytes;
     std::string& into = direct ? buffer_ : raw_;
     const std::size_t at = into.size();
-    into.resize(at + kReadBlock);
+    into.resize(at + block_);
     ssize_t n = 0;
     do {
-        n = ::read(fd_, into.data() + at, kReadBlock);
+        n = ::read(fd_, into.data() + at, block_);
     } while (n < 0 && errno == EINTR);
     into.resize(at + static_cast<std::size_t>(n > 0 ? n : 0));
     if (n <= 0) {

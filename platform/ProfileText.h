@@ -108,6 +108,7 @@ private:
     void start();
 
     int fd_ = -1;
+    std::size_t block_ = 0;  ///< bytes read at a time
     ProfileEncoding encoding_ = ProfileEncoding::Bytes;
     bool started_ = false;
     bool eof_ = false;

@@ -130,10 +130,31 @@ std::optional<std::size_t> EntryNamed(const std::vector<DirEntry>& entries, std:
     return folded;
 }
 
+/// The entries the masks stand for when every mask is a plain name, each
+/// found by its name as EntryNamed would pick it, so that a folder of many
+/// files is not read for one of them. Nothing when a mask is a pattern (or
+/// a name that a whole reading treats apart) or finds no entry: the folder
+/// is then read whole.
+std::optional<std::vector<DirEntry>> EntriesNamed(const std::string& folder, const std::vector<std::string>& masks) {
+    std::vector<DirEntry> entries;
+    for (const std::string& mask : masks) {
+        if (mask.empty() || HasWildcard(mask) || mask.ends_with('.') || mask.find_first_of("/\\") != std::string::npos)
+            return std::nullopt;
+        std::optional<DirEntry> entry = NamedEntry(folder, mask);
+        if (!entry)
+            return std::nullopt;
+        if (std::none_of(entries.begin(), entries.end(), [&](const DirEntry& e) { return e.name == entry->name; }))
+            entries.push_back(std::move(*entry));
+    }
+    return entries;
+}
+
 }  // namespace
 
 void ThhFindFile::SearchFolder(const std::string& folder, char separator, const std::vector<std::string>& masks) {
-    auto entries = ListFolder(folder);
+    std::optional<std::vector<DirEntry>> entries = EntriesNamed(folder, masks);
+    if (!entries)
+        entries = ListFolder(folder);
     if (!entries)
         return;
     std::vector<bool> taken(entries->size(), false);

@@ -81,6 +81,37 @@ std::vector<std::string> FilesBelow(const std::string& root) {
     return files;
 }
 
+// The text commands edit the one file a plain name stands for, never each
+// file whose name equals it ignoring case; a pattern still takes every
+// file it matches.
+TEST_F(LetterCaseBuildTest, TextCommandsEditTheFileTheyName) {
+    struct Case {
+        std::string line;                   // "<src>" stands for the folder
+        std::vector<std::string> expected;  // the files afterwards, as FilesBelow lists them
+    };
+    const std::vector<Case> cases = {
+        {"TXTReplace,<src>/A.txt,x,y", {"A.txt=y upper", "B.txt=x only\r\n", "a.txt=x lower"}},
+        {"TXTReplace,<src>/a.txt,x,y", {"A.txt=x upper", "B.txt=x only\r\n", "a.txt=y lower"}},
+        {"TXTReplace,<src>/b.TXT,x,y", {"A.txt=x upper", "B.txt=y only\r\n", "a.txt=x lower"}},
+        {"TXTDelLine,<src>/a.txt,x", {"A.txt=x upper", "B.txt=x only\r\n", "a.txt="}},
+        {"TXTReplace,<src>/?.txt,x,y", {"A.txt=y upper", "B.txt=y only\r\n", "a.txt=y lower"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        std::filesystem::remove_all(temp.file("src"));
+        Write("src/A.txt", "x upper");
+        Write("src/a.txt", "x lower");
+        Write("src/B.txt", "x only\r\n");
+        std::string line = c.line;
+        line.replace(line.find("<src>"), 5, Home() + "/src");
+
+        const ProgramRun run = Build({line});
+
+        EXPECT_EQ(run.status, 0) << run.out << run.err;
+        EXPECT_EQ(FilesBelow(temp.file("src")), c.expected);
+    }
+}
+
 // A folder copied or moved onto one that holds the same names in another case
 // puts each entry onto the one its name stands for: the existing entry that
 // differs in case only (of two such, the first in byte order), and of two
