@@ -45,12 +45,10 @@ std::vector<std::string> FilesInFolder(std::string_view path) {
 // Folder links may form cycles, and media trees are never this deep.
 constexpr int kMaxFolderDepth = 64;
 
-/// A mask that is a name: no wildcards, no trailing "." (a mask's trailing
-/// "." also matches the name without it) and no leading "." (such names are
+/// A mask that is a name: no wildcards, and no leading "." (such names are
 /// passed over).
 bool IsPlainName(std::string_view mask) {
-    return !mask.empty() && mask.find_first_of("*?/\\") == std::string_view::npos && !mask.starts_with('.') &&
-           !mask.ends_with('.');
+    return mask.find_first_of("*?") == std::string_view::npos && !mask.starts_with('.');
 }
 
 void CollectMatching(const std::string& folder, const std::string& mask, int depth, std::set<std::string>& visited,

@@ -9,8 +9,10 @@
 //
 // A deleted row leaves a gap that the readers by position never see: the
 // gaps are closed, in one pass, when the rows are next read by position or
-// when they make up half the rows. Lookups and expansion pass over them, so
-// a script that removes its variables one by one costs one line each.
+// when they make up more than half the rows. Lookups and expansion pass over
+// them, so a script that removes its variables one by one costs one line
+// each. Reading rows by position may thus rearrange them: a store is read
+// by one thread at a time (the build's).
 #pragma once
 
 #include "engine/ExpansionScope.h"

@@ -1,12 +1,11 @@
 #include "platform/FileSystem.h"
 
-#include <algorithm>
-
 #include "platform/FolderNameCache.h"
 #include "platform/LastError.h"
 #include "platform/Path.h"
 #include "platform/Text.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -595,6 +594,11 @@ std::optional<std::vector<DirEntry>> ListFolder(std::string_view folder) {
 }
 
 std::optional<DirEntry> NamedEntry(std::string_view folder, std::string_view name) {
+    // Names a listing never holds, or that the resolver reads as something
+    // else (a path, the folder itself, a name without its trailing dots).
+    if (name.empty() || name == "." || name == ".." || name.find_first_of("/\\") != std::string_view::npos ||
+        name.ends_with('.') || name.ends_with(' '))
+        return std::nullopt;
     std::string path(folder);
     path.append(name);
     const std::string host = ResolvePath(path);

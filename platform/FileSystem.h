@@ -197,7 +197,9 @@ std::optional<std::vector<DirEntry>> ListFolder(std::string_view folder);
 /// give it, found as every path is: the exact name, else the first in byte
 /// order equal to it ignoring case. The folder is read only when the name
 /// is not there as written and its names are not kept (FolderNameCache.h).
-/// Nothing when no entry answers to the name.
+/// Nothing when no entry answers to the name, and for a name that no
+/// listing could hold as written ("", ".", "..", a path, a trailing "." or
+/// blank, which the resolver would drop).
 std::optional<DirEntry> NamedEntry(std::string_view folder, std::string_view name);
 
 /// Sets the last error for a failed call on a host path (already resolved):

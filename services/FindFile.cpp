@@ -132,13 +132,12 @@ std::optional<std::size_t> EntryNamed(const std::vector<DirEntry>& entries, std:
 
 /// The entries the masks stand for when every mask is a plain name, each
 /// found by its name as EntryNamed would pick it, so that a folder of many
-/// files is not read for one of them. Nothing when a mask is a pattern (or
-/// a name that a whole reading treats apart) or finds no entry: the folder
-/// is then read whole.
+/// files is not read for one of them. Nothing when a mask is a pattern or
+/// finds no entry by its name: the folder is then read whole.
 std::optional<std::vector<DirEntry>> EntriesNamed(const std::string& folder, const std::vector<std::string>& masks) {
     std::vector<DirEntry> entries;
     for (const std::string& mask : masks) {
-        if (mask.empty() || HasWildcard(mask) || mask.ends_with('.') || mask.find_first_of("/\\") != std::string::npos)
+        if (HasWildcard(mask))
             return std::nullopt;
         std::optional<DirEntry> entry = NamedEntry(folder, mask);
         if (!entry)

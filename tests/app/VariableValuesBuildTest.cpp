@@ -66,7 +66,8 @@ TEST_F(VariableValuesBuildTest, VariablesRemovedOneByOneLeaveTheRestInOrder) {
                              "Echo,first [%a%] [%v1%%v2%%v3%%v4%%v5%]", "Set,%v2%,again"})
         lines.push_back(line);
     // More than half the rows gone: the gaps are closed on the way.
-    for (const char* name : {"%v1%", "%v3%", "%v5%", "%v6%", "%v7%"}) lines.push_back(std::string("Set,") + name + ",NIL");
+    for (const char* name : {"%v1%", "%v3%", "%v5%", "%v6%", "%v7%"})
+        lines.push_back(std::string("Set,") + name + ",NIL");
     lines.push_back("Echo,second [%a%] [%v2%%v8%%v6%]");
     const std::string script = Script("Projects/P/gaps.script", "Title=Gaps", lines);
 
