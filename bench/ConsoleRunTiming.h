@@ -95,6 +95,20 @@ inline double OwnPeakMegabytes() {
     return 0;
 }
 
+/// The medians of two sizes, small then large, each against the peer, and
+/// how both sides grow from the small size to the large.
+inline void ReportSizes(benchmark::State& state, const std::string& peerName,
+                        const std::vector<std::vector<double>>& ours, const std::vector<std::vector<double>>& peers) {
+    const char* names[] = {"small", "large"};
+    for (size_t i = 0; i < 2; ++i) {
+        state.counters[std::string("ours_") + names[i] + "_ms"] = Median(ours[i]) * 1000;
+        state.counters[peerName + "_" + names[i] + "_ms"] = Median(peers[i]) * 1000;
+        state.counters[std::string("ratio_") + names[i]] = Median(ours[i]) / Median(peers[i]);
+    }
+    state.counters["growth"] = Median(ours[1]) / Median(ours[0]);
+    state.counters["peer_growth"] = Median(peers[1]) / Median(peers[0]);
+}
+
 /// One size of a comparison: the script our program runs, the peer's
 /// command line, and what puts both targets back before each run.
 struct SizeCase {
@@ -123,14 +137,7 @@ inline void CompareSizes(benchmark::State& state, const BenchHome& home, const s
             peers[i].push_back(peer.seconds);
         }
     }
-    const char* names[] = {"small", "large"};
-    for (size_t i = 0; i < sizes.size(); ++i) {
-        state.counters[std::string("ours_") + names[i] + "_ms"] = Median(ours[i]) * 1000;
-        state.counters[peerName + "_" + names[i] + "_ms"] = Median(peers[i]) * 1000;
-        state.counters[std::string("ratio_") + names[i]] = Median(ours[i]) / Median(peers[i]);
-    }
-    state.counters["growth"] = Median(ours[1]) / Median(ours[0]);
-    state.counters["peer_growth"] = Median(peers[1]) / Median(peers[0]);
+    ReportSizes(state, peerName, ours, peers);
 }
 
 /// The timings of interleaved pairs of runs, reported as counters.

@@ -107,14 +107,7 @@ void CompareEdits(benchmark::State& state, const std::vector<Edits>& sizes) {
             peers[i].push_back(peer.seconds);
         }
     }
-    const char* names[] = {"small", "large"};
-    for (size_t i = 0; i < sizes.size(); ++i) {
-        state.counters[std::string("ours_") + names[i] + "_ms"] = Median(ours[i]) * 1000;
-        state.counters[std::string("hivexregedit_") + names[i] + "_ms"] = Median(peers[i]) * 1000;
-        state.counters[std::string("ratio_") + names[i]] = Median(ours[i]) / Median(peers[i]);
-    }
-    state.counters["growth"] = Median(ours[1]) / Median(ours[0]);
-    state.counters["peer_growth"] = Median(peers[1]) / Median(peers[0]);
+    ReportSizes(state, "hivexregedit", ours, peers);
 }
 
 Edits Import(const std::string& regFile) { return {"RegImport," + regFile + "\r\n", regFile}; }

@@ -77,8 +77,6 @@ bool SaveMemIni(std::string_view file, PlainLineFile shape, const MemIni& ini) {
     return shape.Save(file);
 }
 
-bool HasLineBreak(std::string_view text) { return text.find_first_of("\r\n") != std::string_view::npos; }
-
 /// The file rewritten as the in-memory ini gives it back after one value is
 /// set (or, without a value, removed), in one pass over its text.
 bool SaveEditedIni(std::string_view file, const PlainLineFile& shape, std::string_view text, std::string_view section,

@@ -9,6 +9,13 @@ namespace {
 
 constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
 
+/// The loaded file with the lines of its text.
+std::optional<PlainLineFile> WithLines(std::optional<PlainLineFile> file, std::string_view text) {
+    if (file)
+        file->lines = SplitProfileLines(text);
+    return file;
+}
+
 }  // namespace
 
 std::optional<PlainLineFile> PlainLineFile::LoadText(std::string_view file, std::string& text) {
@@ -29,10 +36,8 @@ std::optional<PlainLineFile> PlainLineFile::LoadText(std::string_view file, std:
 
 std::optional<PlainLineFile> PlainLineFile::Load(std::string_view file) {
     std::string text;
-    std::optional<PlainLineFile> result = LoadText(file, text);
-    if (result)
-        result->lines = SplitProfileLines(text);
-    return result;
+    std::optional<PlainLineFile> loaded = LoadText(file, text);
+    return WithLines(std::move(loaded), text);
 }
 
 std::optional<PlainLineFile> PlainLineFile::LoadTextOrNew(std::string_view file, std::string& text) {
@@ -46,10 +51,8 @@ std::optional<PlainLineFile> PlainLineFile::LoadTextOrNew(std::string_view file,
 
 std::optional<PlainLineFile> PlainLineFile::LoadOrNew(std::string_view file) {
     std::string text;
-    std::optional<PlainLineFile> result = LoadTextOrNew(file, text);
-    if (result)
-        result->lines = SplitProfileLines(text);
-    return result;
+    std::optional<PlainLineFile> loaded = LoadTextOrNew(file, text);
+    return WithLines(std::move(loaded), text);
 }
 
 std::string PlainLineFile::Text() const { return Encoded(JoinedLines()); }

@@ -154,8 +154,6 @@ std::string LineEndOf(const Document& doc) {
     return doc.text().substr(first.contentEnd, first.end - first.contentEnd);
 }
 
-bool HasLineBreak(std::string_view s) { return s.find_first_of("\r\n") != std::string_view::npos; }
-
 // Names and values that would not read back as the same single line.
 bool AcceptableWrite(std::string_view section, std::optional<std::string_view> key,
                      std::optional<std::string_view> value) {

@@ -234,6 +234,8 @@ std::string_view TrimRightView(std::string_view s) {
 
 std::string TrimRight(std::string_view s) { return std::string(TrimRightView(s)); }
 
+bool HasLineBreak(std::string_view s) { return s.find_first_of("\r\n") != std::string_view::npos; }
+
 std::string Trim(std::string_view s) { return std::string(TrimView(s)); }
 
 std::vector<std::string> SplitString(std::string_view s, char separator) {

@@ -54,6 +54,9 @@ std::string_view TrimView(std::string_view s);
 std::string_view TrimLeftView(std::string_view s);
 std::string_view TrimRightView(std::string_view s);
 
+/// Whether the text holds a CR or an LF.
+bool HasLineBreak(std::string_view s);
+
 /// Splits at every occurrence of the separator (an empty text gives one empty piece).
 std::vector<std::string> SplitString(std::string_view s, char separator);
 
