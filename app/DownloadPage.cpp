@@ -4,6 +4,7 @@
 #include "engine/ScriptFunctions.h"
 #include "services/InternetUtils.h"
 #include "widgets/QtText.h"
+#include "widgets/StandardIcons.h"
 #include "widgets/WebLabel.h"
 
 #include <QComboBox>
@@ -55,16 +56,16 @@ QLabel* NamedLabel(QWidget* parent, const char* name) {
     return label;
 }
 
-QIcon IconOf(const QStyle* style, const DownloadNode& node) {
+QIcon IconOf(const DownloadNode& node) {
     if (node.IsServer())
-        return style->standardIcon(QStyle::SP_DriveNetIcon);
+        return StandardIcon(QStyle::SP_DriveNetIcon);
     if (node.IsFolder())
-        return style->standardIcon(QStyle::SP_DirIcon);
+        return StandardIcon(QStyle::SP_DirIcon);
     switch (node.FileKind) {
-    case DownloadFileKind::Script: return style->standardIcon(QStyle::SP_FileDialogDetailedView);
-    case DownloadFileKind::Program: return style->standardIcon(QStyle::SP_ComputerIcon);
-    case DownloadFileKind::WebPage: return style->standardIcon(QStyle::SP_FileLinkIcon);
-    default: return style->standardIcon(QStyle::SP_FileIcon);
+    case DownloadFileKind::Script: return StandardIcon(QStyle::SP_FileDialogDetailedView);
+    case DownloadFileKind::Program: return StandardIcon(QStyle::SP_ComputerIcon);
+    case DownloadFileKind::WebPage: return StandardIcon(QStyle::SP_FileLinkIcon);
+    default: return StandardIcon(QStyle::SP_FileIcon);
     }
 }
 
@@ -261,7 +262,7 @@ void DownloadPage::RebuildTree() {
 void DownloadPage::AddItems(QTreeWidgetItem* parentItem, const DownloadNode& node) {
     auto* item = parentItem ? new QTreeWidgetItem(parentItem) : new QTreeWidgetItem(tree_);
     item->setText(0, ToQString(node.Text));
-    item->setIcon(0, IconOf(style(), node));
+    item->setIcon(0, IconOf(node));
     item->setData(0, kNodeRole, QVariant::fromValue(reinterpret_cast<quintptr>(&node)));
     if (node.State != TickState::None) {
         item->setFlags(item->flags() | Qt::ItemIsUserCheckable);

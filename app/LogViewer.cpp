@@ -11,6 +11,7 @@
 #include "platform/Path.h"
 #include "platform/QSException.h"
 #include "widgets/QtText.h"
+#include "widgets/StandardIcons.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -36,8 +37,6 @@ namespace {
 constexpr int kLogRowRole = Qt::UserRole + 1;
 
 constexpr int kQuestionKind = 4;
-
-QIcon StandardIcon(QStyle::StandardPixmap pixmap) { return QApplication::style()->standardIcon(pixmap); }
 
 }  // namespace
 

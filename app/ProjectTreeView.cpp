@@ -8,6 +8,7 @@
 #include "platform/Profile.h"
 #include "services/ScriptIniFile.h"
 #include "widgets/QtText.h"
+#include "widgets/StandardIcons.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -26,7 +27,7 @@ constexpr int kNodeRole = Qt::UserRole;
 /// A standard picture with a coloured corner mark, so the image sets and
 /// the Mandatory image can be told apart.
 QIcon MarkedIcon(QStyle::StandardPixmap base, const QColor& mark) {
-    QPixmap picture = QApplication::style()->standardIcon(base).pixmap(16, 16);
+    QPixmap picture = StandardIcon(base).pixmap(16, 16);
     if (!mark.isValid())
         return QIcon(picture);
     QPainter painter(&picture);
@@ -61,7 +62,9 @@ private:
 
 }  // namespace
 
-QIcon TreeImageIcon(int imageIndex) {
+namespace {
+
+QIcon DrawTreeImageIcon(int imageIndex) {
     switch (imageIndex) {
     case kImageFolder:
         return MarkedIcon(QStyle::SP_DirClosedIcon, {});
@@ -85,6 +88,14 @@ QIcon TreeImageIcon(int imageIndex) {
     default:
         return MarkedIcon(QStyle::SP_FileIcon, Qt::gray);
     }
+}
+
+}  // namespace
+
+QIcon TreeImageIcon(int imageIndex) {
+    // Every node of the tree shows one of these few pictures.
+    static StyleIconTable drawn;
+    return drawn.Get(imageIndex, [imageIndex](QStyle&) { return DrawTreeImageIcon(imageIndex); });
 }
 
 ProjectTreeView::ProjectTreeView(TProjectTree& tree, UiHost& ui, QWidget* parent)

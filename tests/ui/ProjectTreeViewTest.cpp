@@ -9,7 +9,9 @@
 #include "support/TestSupport.h"
 #include "ui/UiTestSupport.h"
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QStyle>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QTreeWidgetItemIterator>
@@ -119,6 +121,25 @@ TEST_F(ProjectTreeViewTest, ScriptFilesAreLeftAloneWhileABuildRuns) {
     view.SetBuildRunning(false);
     Key(&view, Qt::Key_Space);
     EXPECT_EQ(IniRead(script, "Main", "Selected"), "False");
+}
+
+TEST_F(ProjectTreeViewTest, ScriptsShareTheirPictureUntilTheStyleChanges) {
+    test::writeFile(temp.file("Projects/P/b.script"), "[Main]\r\nTitle=Beta\r\nLevel=1\r\nSelected=True\r\n");
+    tree.ListProjects();
+    view.Rebuild();
+    const qint64 alpha = Item("Alpha")->icon(0).cacheKey();
+    EXPECT_EQ(Item("Beta")->icon(0).cacheKey(), alpha) << "one picture for every script of a kind";
+    EXPECT_NE(Item("Proj")->icon(0).cacheKey(), alpha) << "the project has a picture of its own";
+    EXPECT_EQ(TreeImageIcon(kImageScript).cacheKey(), alpha);
+
+    // Another style draws the pictures afresh.
+    const QString before = QApplication::style()->name();
+    QApplication::setStyle(before.compare("Windows", Qt::CaseInsensitive) == 0 ? "Fusion" : "Windows");
+    const QIcon redrawn = TreeImageIcon(kImageScript);
+    EXPECT_NE(redrawn.cacheKey(), alpha);
+    EXPECT_FALSE(redrawn.pixmap(16, 16).isNull());
+    EXPECT_EQ(TreeImageIcon(kImageScript).cacheKey(), redrawn.cacheKey());
+    QApplication::setStyle(before);
 }
 
 }  // namespace
