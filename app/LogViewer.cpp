@@ -75,18 +75,22 @@ LogKindLook LookOfLogKind(int kind) {
 
 // --- LogListModel ------------------------------------------------------------
 
-LogListModel::LogListModel(const TLogList& log, QObject* parent) : QAbstractListModel(parent), log_(log) {
+LogListModel::LogListModel(const TLogList& log, QObject* parent)
+    : QAbstractListModel(parent), log_(log), shown_(log.Count()) {
+    batchTimer_.setSingleShot(true);
+    batchTimer_.setInterval(kBatchDelayMs);
+    connect(&batchTimer_, &QTimer::timeout, this, &LogListModel::ShowWaitingLines);
     const_cast<TLogList&>(log_).AddObserver(this);
 }
 
 LogListModel::~LogListModel() { const_cast<TLogList&>(log_).RemoveObserver(this); }
 
 int LogListModel::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : static_cast<int>(log_.Count());
+    return parent.isValid() ? 0 : static_cast<int>(shown_);
 }
 
 QVariant LogListModel::data(const QModelIndex& index, int role) const {
-    if (!index.isValid() || index.row() < 0 || static_cast<std::size_t>(index.row()) >= log_.Count())
+    if (!index.isValid() || index.row() < 0 || static_cast<std::size_t>(index.row()) >= shown_)
         return {};
     const auto row = static_cast<std::size_t>(index.row());
     const int kind = log_.Kind(row);
@@ -116,13 +120,46 @@ QVariant LogListModel::data(const QModelIndex& index, int role) const {
     }
 }
 
-void LogListModel::LineAboutToBeAdded(std::size_t index) {
-    beginInsertRows(QModelIndex(), static_cast<int>(index), static_cast<int>(index));
+void LogListModel::SetBatching(bool batching) {
+    batching_ = batching;
+    if (!batching) {
+        batchTimer_.stop();
+        ShowWaitingLines();
+    }
 }
 
-void LogListModel::LineAdded(std::size_t) { endInsertRows(); }
-void LogListModel::AboutToClear() { beginResetModel(); }
-void LogListModel::Cleared() { endResetModel(); }
+void LogListModel::LineAboutToBeAdded(std::size_t index) {
+    if (!batching_ && index == shown_)
+        beginInsertRows(QModelIndex(), static_cast<int>(index), static_cast<int>(index));
+}
+
+void LogListModel::LineAdded(std::size_t index) {
+    if (!batching_ && index == shown_) {
+        shown_ = index + 1;
+        endInsertRows();
+    } else if (!batchTimer_.isActive()) {
+        batchTimer_.start();
+    }
+}
+
+void LogListModel::ShowWaitingLines() {
+    const std::size_t count = log_.Count();
+    if (count <= shown_)
+        return;
+    beginInsertRows(QModelIndex(), static_cast<int>(shown_), static_cast<int>(count - 1));
+    shown_ = count;
+    endInsertRows();
+}
+
+void LogListModel::AboutToClear() {
+    batchTimer_.stop();
+    beginResetModel();
+}
+
+void LogListModel::Cleared() {
+    shown_ = log_.Count();
+    endResetModel();
+}
 
 // --- LogViewer ---------------------------------------------------------------
 
@@ -259,6 +296,7 @@ void LogViewer::ShowTreeItemInLog(QTreeWidgetItem* item) {
     const QVariant row = item->data(0, kLogRowRole);
     if (!row.isValid() || row.toULongLong() >= log_.Count())
         return;
+    model_.ShowWaitingLines();
     const QModelIndex index = model_.index(static_cast<int>(row.toULongLong()));
     lvLog_->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     lvLog_->scrollTo(index);

@@ -11,6 +11,7 @@
 #include <QAbstractListModel>
 #include <QColor>
 #include <QIcon>
+#include <QTimer>
 #include <QWidget>
 
 #include <functional>
@@ -48,12 +49,22 @@ class LogListModel : public QAbstractListModel, private LogListObserver {
 public:
     /// The kind of the row's line.
     static constexpr int KindRole = Qt::UserRole + 1;
+    /// How long new lines of a build wait to come into view together.
+    static constexpr int kBatchDelayMs = 50;
 
     explicit LogListModel(const TLogList& log, QObject* parent = nullptr);
     ~LogListModel() override;
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+
+    /// While a build runs, its lines come into view in batches, at most one
+    /// every kBatchDelayMs: a view lays out all its rows again for every
+    /// batch, and a build lets window events run after every line. Ending
+    /// the batches shows the lines still waiting at once.
+    void SetBatching(bool batching);
+    /// Brings the lines that wait for their batch into view now.
+    void ShowWaitingLines();
 
 private:
     void LineAboutToBeAdded(std::size_t index) override;
@@ -62,6 +73,9 @@ private:
     void Cleared() override;
 
     const TLogList& log_;
+    std::size_t shown_ = 0;  ///< the rows the views know of
+    bool batching_ = false;
+    QTimer batchTimer_;
 };
 
 class LogViewer : public QWidget {
@@ -77,6 +91,8 @@ public:
     bool HasErrors() const;
     /// The rows of the variables table (ready-made HTML rows, as the build gives them).
     void SetVariables(std::vector<std::string> rows);
+    /// While a build runs, its lines come into the list in batches.
+    void SetBuildRunning(bool running) { model_.SetBatching(running); }
     const std::vector<std::string>& Variables() const { return variables_; }
 
     /// Rebuilds the group tree from the log and shows it when it has groups.

@@ -216,6 +216,8 @@ void TForm1::SetBuildControls(bool idle) {
     toolButton19_->setEnabled(idle);
     toolButton18_->setEnabled(idle);
     treeView_->SetBuildRunning(!idle);
+    if (logViewer_)
+        logViewer_->SetBuildRunning(!idle);
 }
 
 void TForm1::RestoreIdleState() {

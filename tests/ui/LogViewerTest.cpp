@@ -106,6 +106,45 @@ TEST_F(LogViewerTest, ShowsEveryLineWithItsKindAndFollowsTheBuild) {
     EXPECT_EQ(model->rowCount(), 1);
 }
 
+TEST_F(LogViewerTest, ABuildsLinesComeIntoViewInBatchesAndAllAtItsEnd) {
+    log.Add("before the build", LogKind::Success);
+    viewer.show();
+    QAbstractItemModel* model = List()->model();
+    int insertions = 0;
+    QObject::connect(model, &QAbstractItemModel::rowsInserted, [&insertions] { ++insertions; });
+
+    // Lines logged between two passes of the event loop come in as one batch,
+    // which the view follows.
+    viewer.SetBuildRunning(true);
+    for (int i = 0; i < 500; ++i)
+        log.Add("line " + std::to_string(i), LogKind::Plain);
+    EXPECT_EQ(model->rowCount(), 1) << "no row waits for the view while the build goes on";
+    EXPECT_EQ(insertions, 0);
+    ASSERT_TRUE(test::ProcessEventsUntil([&] { return model->rowCount() == 501; }));
+    EXPECT_EQ(insertions, 1);
+    const QModelIndex last = model->index(500, 0);
+    EXPECT_EQ(last.data().toString(), "line 499");
+    EXPECT_TRUE(List()->viewport()->rect().intersects(List()->visualRect(last))) << "the view follows the build";
+
+    // The build's end shows what still waits at once; after it, each line at once.
+    log.Add("last line", LogKind::Success);
+    viewer.SetBuildRunning(false);
+    EXPECT_EQ(model->rowCount(), 502);
+    EXPECT_EQ(model->index(501, 0).data().toString(), "last line");
+    log.Add("after the build", LogKind::Success);
+    EXPECT_EQ(model->rowCount(), 503);
+    EXPECT_EQ(insertions, 3);
+
+    // A log cleared while lines wait starts again from nothing.
+    viewer.SetBuildRunning(true);
+    log.Add("waiting", LogKind::Plain);
+    log.Clear();
+    log.Add("fresh", LogKind::Plain);
+    ASSERT_TRUE(test::ProcessEventsUntil([&] { return model->rowCount() == 1; }));
+    EXPECT_EQ(model->index(0, 0).data().toString(), "fresh");
+    viewer.SetBuildRunning(false);
+}
+
 TEST_F(LogViewerTest, HasErrorsOnlyForErrorLines) {
     EXPECT_FALSE(viewer.HasErrors());
     log.Add("Run - failed, ignored", LogKind::Ignored);

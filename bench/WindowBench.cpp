@@ -1,9 +1,14 @@
-// Opening the main window on a project of many scripts, as a user meets it:
-// the program built from this tree, started on an X server of its own
-// (Xvfb), fills its project tree. The figure is the processor time the
-// program spends until it settles (nothing more to do until the user acts),
-// for 2,000 and 8,000 scripts in 20 folders; the goal is growth in line with
-// the scripts. There is no peer: the window is ours alone.
+// The windows at scale, as a user meets them: the program built from this
+// tree, started on an X server of its own (Xvfb).
+// - BM_ProjectWindowOpen: the main window fills its project tree. The figure
+//   is the processor time the program spends until it settles (nothing more
+//   to do until the user acts), for 2,000 and 8,000 scripts in 20 folders;
+//   the goal is growth in line with the scripts. There is no peer: the
+//   window is ours alone.
+// - BM_UnattendedWindowBuild: a build of 2,000 and 8,000 lines in the build
+//   window ("/run=" with a display), start to exit, against the console
+//   build of the same script; the goal is growth in line with the lines.
+#include "ConsoleRunTiming.h"
 #include "ProcessRun.h"
 #include "platform/TempFolder.h"
 #include "tests/support/XServer.h"
@@ -12,6 +17,7 @@
 
 #include <chrono>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -124,5 +130,44 @@ void BM_ProjectWindowOpen(benchmark::State& state) {
     state.counters["growth"] = qs::bench::Median(times[1]) / qs::bench::Median(times[0]);
 }
 BENCHMARK(BM_ProjectWindowOpen)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_UnattendedWindowBuild(benchmark::State& state) {
+    qs::test::XServer server;
+    const std::string display = server.Start("1280x1024x24");
+    if (display.empty()) {
+        state.SkipWithError("no X server (Xvfb) could be started");
+        return;
+    }
+    const std::vector<int> sizes{2000, 8000};
+    std::vector<std::unique_ptr<qs::bench::ConsoleProject>> projects;
+    std::vector<std::vector<std::string>> commands;
+    for (int lines : sizes) {
+        projects.push_back(std::make_unique<qs::bench::ConsoleProject>(qs::ProgramTempFolder() + "windowbuild/" +
+                                                                       std::to_string(lines)));
+        std::vector<std::string> script;
+        for (int i = 0; i < lines; ++i)
+            script.push_back("Set,%v" + std::to_string(i % 50) + "%,value " + std::to_string(i));
+        commands.push_back(projects.back()->Command(script));
+    }
+    std::vector<std::vector<double>> windowed(sizes.size()), console(sizes.size());
+    for (auto _ : state) {
+        for (std::size_t i = 0; i < sizes.size(); ++i) {
+            std::vector<std::string> environment = projects[i]->Environment();
+            const double plain = qs::bench::TimedRun(commands[i], environment);
+            environment.push_back("DISPLAY=" + display);
+            environment.push_back("DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent");
+            const double shown = qs::bench::TimedRun(commands[i], environment);
+            if (plain < 0 || shown < 0) {
+                state.SkipWithError("a build did not end cleanly");
+                return;
+            }
+            windowed[i].push_back(shown);
+            console[i].push_back(plain);
+        }
+        state.SetIterationTime(windowed[1].back());
+    }
+    qs::bench::ReportSizes(state, "console", windowed, console);
+}
+BENCHMARK(BM_UnattendedWindowBuild)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
 }  // namespace
