@@ -11,7 +11,11 @@
 // - sibling keys under one parent, 2,000 and 4,000: the same figures (libhivex
 //   grows its hive with the square of the keys here, so each round is slow);
 // - the same sibling keys made and then deleted one by one (goal: 2x the
-//   time for 2x the keys; hivexsh `del` for the peer).
+//   time for 2x the keys; hivexsh `del` for the peer);
+// - sibling keys at 16,000 and 64,000, ours alone (libhivex would take
+//   minutes): how the time grows. One key's sub-keys are one sorted list in
+//   the format, so each new name moves the names after it; the rest of the
+//   work stays in line with the keys.
 //
 // In process: 10,000 values of mixed types written into an open hive of
 // about 20 MB, as a build writes them into a target's SOFTWARE hive.
@@ -199,6 +203,37 @@ void BM_HiveWrite_SiblingKeys_WholeRun(benchmark::State& state) {
     RunWholeRuns(state, "hive-keys", SiblingKeys(2000), SiblingKeys(4000));
 }
 BENCHMARK(BM_HiveWrite_SiblingKeys_WholeRun)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_HiveWrite_ManySiblingKeys_OursAlone(benchmark::State& state) {
+    const std::string folder = qs::ProgramTempFolder() + "hive-many-keys";
+    qs::ForceDirectories(folder);
+    const qs::bench::ConsoleProject project(folder + "/home");
+    const std::vector<int> sizes{16000, 64000};
+    std::vector<std::vector<std::string>> commands;
+    for (int count : sizes) {
+        std::vector<std::string> lines{"Hive,Load," + folder + "/keys" + std::to_string(count) + ".hiv"};
+        const TwinEdit edit = SiblingKeys(count);
+        lines.insert(lines.end(), edit.lines.begin(), edit.lines.end());
+        lines.push_back("Hive,Unload");
+        commands.push_back(project.Command(lines, "keys" + std::to_string(count)));
+    }
+    std::vector<std::vector<double>> times(sizes.size());
+    for (auto _ : state) {
+        for (std::size_t i = 0; i < sizes.size(); ++i) {
+            qs::WriteFileAtomic(folder + "/keys" + std::to_string(sizes[i]) + ".hiv", qs::EmptyHiveBytes());
+            const double seconds = TimedRun(commands[i], project.Environment());
+            if (seconds < 0) {
+                state.SkipWithError("a run failed");
+                return;
+            }
+            times[i].push_back(seconds);
+        }
+    }
+    state.counters["ours_ms_a"] = 1000 * Median(times[0]);
+    state.counters["ours_ms_b"] = 1000 * Median(times[1]);
+    state.counters["growth_ours"] = Median(times[1]) / Median(times[0]);
+}
+BENCHMARK(BM_HiveWrite_ManySiblingKeys_OursAlone)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_HiveDelete_SiblingKeysOneByOne_WholeRun(benchmark::State& state) {
     RunWholeRuns(state, "hive-deletes", SiblingKeys(2000, true), SiblingKeys(4000, true));

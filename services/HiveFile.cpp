@@ -73,7 +73,11 @@ std::optional<std::uint32_t> FindKey(const HiveImage& image, const std::vector<s
 
 std::uint32_t FindOrCreateKey(HiveImage& image, const std::vector<std::string>& names) {
     std::uint32_t key = image.RootOffset();
+    int depth = 0;
     for (const std::string& name : names) {
+        // A deeper key would make a file that no reader, this one included, opens.
+        if (++depth > rawreg::kMaxKeyDepth)
+            throw HiveError("keys lie at most " + std::to_string(rawreg::kMaxKeyDepth) + " levels deep");
         const auto sub = rawreg::FindSubKey(image, key, name);
         key = sub ? *sub : rawreg::CreateSubKey(image, key, name);
     }
@@ -235,7 +239,7 @@ struct HiveAccess {
             image.Rollback();
             throw;
         }
-        const bool changed = !image.ChangedRanges().empty();
+        const bool changed = image.HasChanged();
         image.EndChange();
         return changed;
     }

@@ -166,13 +166,17 @@ void HiveImage::Touch(std::uint64_t position, std::uint64_t count) {
     if (!changing_)
         throw std::logic_error("hive image changed outside a change");
     for (std::uint64_t block = position / kUndoBlock; block * kUndoBlock < position + count; ++block) {
-        if (!touchedBlocks_.insert(block).second)
+        if (block >= touchedMarks_.size())
+            touchedMarks_.resize(std::max<std::size_t>(block + 1, 2 * touchedMarks_.size()));
+        if (touchedMarks_[block])
             continue;
+        touchedMarks_[block] = true;
+        touchedBlocks_.push_back(block);
         const std::uint64_t start = block * kUndoBlock;
         if (start < sizeAtBegin_) {
             const std::uint64_t end = std::min<std::uint64_t>(start + kUndoBlock, sizeAtBegin_);
-            savedBlocks_[block].assign(bytes_.begin() + static_cast<std::ptrdiff_t>(start),
-                                       bytes_.begin() + static_cast<std::ptrdiff_t>(end));
+            savedBytes_.insert(savedBytes_.end(), bytes_.begin() + static_cast<std::ptrdiff_t>(start),
+                               bytes_.begin() + static_cast<std::ptrdiff_t>(end));
         }
     }
 }
@@ -180,6 +184,14 @@ void HiveImage::Touch(std::uint64_t position, std::uint64_t count) {
 void HiveImage::WriteRaw(std::uint64_t position, const void* data, std::size_t count) {
     Touch(position, count);
     std::memcpy(bytes_.data() + position, data, count);
+}
+
+void HiveImage::MoveBytes(std::uint32_t fromCell, std::uint32_t fromAt, std::uint32_t toCell, std::uint32_t toAt,
+                          std::uint32_t count) {
+    const std::uint64_t from = FilePos(fromCell, fromAt, count);
+    const std::uint64_t to = FilePos(toCell, toAt, count);
+    Touch(to, count);
+    std::memmove(bytes_.data() + to, bytes_.data() + from, count);
 }
 
 void HiveImage::PutU16(std::uint32_t cell, std::uint32_t at, std::uint16_t value) {
@@ -315,35 +327,34 @@ void HiveImage::RewriteBaseBlock() {
 }
 
 void HiveImage::BeginChange() {
+    ForgetChange();
     changing_ = true;
-    savedBlocks_.clear();
-    touchedBlocks_.clear();
     sizeAtBegin_ = bytes_.size();
 }
 
-std::vector<std::pair<std::uint64_t, std::uint64_t>> HiveImage::ChangedRanges() const {
-    std::vector<std::pair<std::uint64_t, std::uint64_t>> ranges;
-    for (std::uint64_t block : touchedBlocks_) {
-        const std::uint64_t start = block * kUndoBlock;
-        const std::uint64_t length = std::min<std::uint64_t>(kUndoBlock, bytes_.size() - start);
-        if (!ranges.empty() && ranges.back().first + ranges.back().second == start)
-            ranges.back().second += length;
-        else
-            ranges.emplace_back(start, length);
-    }
-    return ranges;
+void HiveImage::ForgetChange() {
+    for (std::uint64_t block : touchedBlocks_) touchedMarks_[block] = false;
+    touchedBlocks_.clear();
+    savedBytes_.clear();
 }
 
 void HiveImage::EndChange() {
     changing_ = false;
-    savedBlocks_.clear();
-    touchedBlocks_.clear();
+    ForgetChange();
 }
 
 void HiveImage::Rollback() {
     bytes_.resize(std::max(bytes_.size(), sizeAtBegin_));
-    for (const auto& [block, original] : savedBlocks_)
-        std::copy(original.begin(), original.end(), bytes_.begin() + static_cast<std::ptrdiff_t>(block * kUndoBlock));
+    std::size_t saved = 0;
+    for (std::uint64_t block : touchedBlocks_) {
+        const std::uint64_t start = block * kUndoBlock;
+        if (start >= sizeAtBegin_)
+            continue;
+        const std::uint64_t length = std::min<std::uint64_t>(kUndoBlock, sizeAtBegin_ - start);
+        std::copy_n(savedBytes_.begin() + static_cast<std::ptrdiff_t>(saved), length,
+                    bytes_.begin() + static_cast<std::ptrdiff_t>(start));
+        saved += length;
+    }
     bytes_.resize(sizeAtBegin_);
     EndChange();
     // The image is as it was when it was last checked, so its index rebuilds.

@@ -76,6 +76,10 @@ public:
     void PutU32(std::uint32_t cell, std::uint32_t at, std::uint32_t value);
     void PutU64(std::uint32_t cell, std::uint32_t at, std::uint64_t value);
     void PutBytes(std::uint32_t cell, std::uint32_t at, std::string_view bytes);
+    /// Copies `count` bytes of one cell's content into a cell's content (the
+    /// same cell or another); the two ranges may overlap.
+    void MoveBytes(std::uint32_t fromCell, std::uint32_t fromAt, std::uint32_t toCell, std::uint32_t toAt,
+                   std::uint32_t count);
 
     /// A used cell with room for `content` bytes: the smallest free cell
     /// that fits (split when larger), or a new bin when none does. The
@@ -86,9 +90,8 @@ public:
     void Free(std::uint32_t cell);
 
     void BeginChange();
-    /// The changed byte ranges as (file position, length), whole blocks,
-    /// adjacent blocks joined.
-    std::vector<std::pair<std::uint64_t, std::uint64_t>> ChangedRanges() const;
+    /// Whether a byte was written since BeginChange.
+    bool HasChanged() const { return !touchedBlocks_.empty(); }
     void EndChange();
     /// Restores every block changed since BeginChange.
     void Rollback();
@@ -119,9 +122,17 @@ private:
     std::set<std::pair<std::uint32_t, std::uint32_t>> freeBySize_;
     mutable NameIndex names_;
 
+    void ForgetChange();
+
     bool changing_ = false;
-    std::map<std::uint64_t, std::vector<std::uint8_t>> savedBlocks_;
-    std::set<std::uint64_t> touchedBlocks_;
+    /// The blocks changed since BeginChange, in the order of their first
+    /// change, with a mark for each block of the image. The bytes they held
+    /// then (those that lay inside the image) follow one another in
+    /// `savedBytes_`, in the same order. Flat lists: one change may touch
+    /// thousands of blocks (a long sub-key list moving up by one entry).
+    std::vector<std::uint64_t> touchedBlocks_;
+    std::vector<bool> touchedMarks_;
+    std::vector<std::uint8_t> savedBytes_;
     std::size_t sizeAtBegin_ = 0;
 };
 

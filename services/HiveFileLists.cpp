@@ -101,7 +101,7 @@ std::uint32_t RemoveLeafEntry(HiveImage& image, std::uint32_t list, std::uint32_
     if (at == count)
         return count;
     const std::uint32_t from = kEntriesAt + kLeafEntrySize * at;
-    image.PutBytes(list, from, image.Bytes(list, from + kLeafEntrySize, kLeafEntrySize * (count - at - 1)));
+    image.MoveBytes(list, from + kLeafEntrySize, list, from, kLeafEntrySize * (count - at - 1));
     image.PutU16(list, kCountAt, static_cast<std::uint16_t>(count - 1));
     return count - 1;
 }
@@ -112,6 +112,10 @@ std::uint32_t LeafKey(const HiveImage& image, std::uint32_t list, std::uint32_t 
     return image.U32(list, kEntriesAt + kLeafEntrySize * index);
 }
 
+// The entries after the new one move up in place; they are copied to a new
+// cell only when the list's cell is full, and the new cell has room for
+// twice as many, so a key's n sub-keys cost n moves of the entries after
+// each, not n copies of the whole list.
 std::uint32_t InsertLeafEntry(HiveImage& image, std::uint32_t list, ListKind kind, std::uint32_t at,
                               const LeafEntry& entry) {
     const std::uint32_t count = list == kNoCell ? 0 : LeafCount(image, list);
@@ -119,20 +123,22 @@ std::uint32_t InsertLeafEntry(HiveImage& image, std::uint32_t list, ListKind kin
         throw HiveError("a sub-key list cannot hold more entries");
     const std::uint32_t before = kLeafEntrySize * at;
     const std::uint32_t after = kLeafEntrySize * (count - at);
-    const std::string head = count > 0 ? image.Bytes(list, kEntriesAt, before) : std::string();
-    const std::string tail = count > 0 ? image.Bytes(list, kEntriesAt + before, after) : std::string();
+    const std::uint32_t gap = kEntriesAt + before;
     std::uint32_t target = list;
     if (list == kNoCell || image.ContentSize(list) < kEntriesAt + kLeafEntrySize * (count + 1)) {
         const std::uint32_t room = std::clamp<std::uint32_t>(2 * count, count + 1, kMostLeafEntries);
         target = image.Allocate(kEntriesAt + kLeafEntrySize * room);
         image.PutBytes(target, 0, kind == ListKind::Lh ? "lh" : "lf");
-        image.PutBytes(target, kEntriesAt, head);
-        if (list != kNoCell)
+        if (list != kNoCell) {
+            image.MoveBytes(list, kEntriesAt, target, kEntriesAt, before);
+            image.MoveBytes(list, gap, target, gap + kLeafEntrySize, after);
             image.Free(list);
+        }
+    } else {
+        image.MoveBytes(list, gap, list, gap + kLeafEntrySize, after);
     }
-    image.PutBytes(target, kEntriesAt + before + kLeafEntrySize, tail);
-    image.PutU32(target, kEntriesAt + before, entry.key);
-    image.PutU32(target, kEntriesAt + before + 4, EntryHint(kind, entry.name));
+    image.PutU32(target, gap, entry.key);
+    image.PutU32(target, gap + 4, EntryHint(kind, entry.name));
     image.PutU16(target, kCountAt, static_cast<std::uint16_t>(count + 1));
     return target;
 }

@@ -335,6 +335,42 @@ TEST_F(HiveFileTest, RefusedChangesLeaveTheFileAsItWas) {
     EXPECT_FALSE(HiveWriteValue(hive, "K", 4, "1", "N")) << "no hive open";
 }
 
+TEST_F(HiveFileTest, AChangeRefusedHalfwayLeavesNoTraceInWhatIsSavedNext) {
+    // Keys lie at most 512 levels deep: a path of 600 names makes 512 keys of
+    // long names (new bins, hundreds of changed blocks) before it is refused.
+    // The same successful write, once after the refused one and once alone,
+    // must then save the same bytes.
+    auto path = [](int levels) {
+        std::string keys;
+        for (int i = 0; i < levels; ++i) keys += (i ? "\\" : "") + std::string(100, static_cast<char>('a' + i % 26));
+        return keys;
+    };
+    auto save = [&](const std::string& file, bool refusedFirst) {
+        test::writeFile(file, test::MinimalHive());
+        TRegistryHive target;
+        target.Clock = [] { return 0x01D5000000000000ULL; };
+        EXPECT_TRUE(OpenHiveFile(target, file, HiveReadWriteParse)) << target.LastProblem();
+        if (refusedFirst) {
+            EXPECT_FALSE(HiveCreateKey(target, path(600)));
+            EXPECT_NE(target.LastProblem().find("512"), std::string::npos) << target.LastProblem();
+            EXPECT_TRUE(HiveSubKeyNames(target, "")->empty()) << "no key of the refused change is left";
+        }
+        EXPECT_TRUE(HiveWriteValue(target, "K", 4, "2", "N"));
+        EXPECT_TRUE(CloseHiveFile(target));
+        return test::readFile(file);
+    };
+    const std::string alone = save(temp.file("alone"), false);
+    EXPECT_EQ(save(temp.file("after"), true), alone);
+
+    // 512 levels are written and read back.
+    WriteHive(test::MinimalHive());
+    Open();
+    ASSERT_TRUE(HiveCreateKey(hive, path(512))) << hive.LastProblem();
+    ASSERT_TRUE(CloseHiveFile(hive));
+    Open();
+    EXPECT_TRUE(HiveSubKeyNames(hive, path(512)).has_value());
+}
+
 TEST_F(HiveFileTest, IndexListsAreReadButNeverRewritten) {
     WriteHive(test::MinimalHive());
     Open();
