@@ -214,7 +214,7 @@ void DownloadCenter::SetControlsEnabled(bool enabled) {
 
 void DownloadCenter::Report() { Emit(Events.ReportChanged, Updates_GetReport()); }
 void DownloadCenter::NotifyTree() { Emit(Events.TreeChanged); }
-void DownloadCenter::NotifyTicks() { Emit(Events.TicksChanged); }
+void DownloadCenter::NotifyTicks(const DownloadNode* changed) { Emit(Events.TicksChanged, changed); }
 
 bool DownloadCenter::RefuseWhileBusy(const char* message) {
     if (!Busy())
@@ -751,7 +751,9 @@ void DownloadCenter::InstallDownloadedFile(DownloadNode& node, const std::string
 void DownloadCenter::MarkDone(DownloadNode& node) {
     node.State = TickState::Unticked;
     UntickEmptyAncestors(node);
-    NotifyTicks();
+    // Only the file and its folders changed: a run of n files must not show
+    // every tick of the tree n times.
+    NotifyTicks(&node);
 }
 
 bool DownloadCenter::Transfer(const std::string& url, const std::string& target) {

@@ -100,8 +100,9 @@ struct DownloadCenterServices {
 struct DownloadCenterEvents {
     /// Nodes were added or removed: every node pointer held before is void.
     std::function<void()> TreeChanged;
-    /// Tick states changed.
-    std::function<void()> TicksChanged;
+    /// Tick states changed: of the node and its ancestors alone, or of any
+    /// node when null.
+    std::function<void(const DownloadNode* changed)> TicksChanged;
     std::function<void()> ServersChanged;
     std::function<void(int profile)> ProfileChanged;
     /// A fetch or download started (true) or ended (false).
@@ -218,7 +219,7 @@ private:
     void SetControlsEnabled(bool enabled);
     void Report();
     void NotifyTree();
-    void NotifyTicks();
+    void NotifyTicks(const DownloadNode* changed = nullptr);
     bool RefuseWhileBusy(const char* message);
 
     void AddIndexSection(IndexWalk& walk, const std::string& sectionPath, DownloadNode& parent);

@@ -217,7 +217,12 @@ void DownloadPage::Connect() {
 void DownloadPage::WireEvents() {
     DownloadCenterEvents& events = center_.Events;
     events.TreeChanged = [this] { RebuildTree(); };
-    events.TicksChanged = [this] { RefreshTicks(); };
+    events.TicksChanged = [this](const DownloadNode* changed) {
+        if (changed)
+            RefreshTicksOf(*changed);
+        else
+            RefreshTicks();
+    };
     events.ServersChanged = [this] { RefreshServers(); };
     events.ProfileChanged = [this](int profile) {
         const QSignalBlocker blocker(profiles_);
@@ -253,6 +258,7 @@ void DownloadPage::Open() {
 
 void DownloadPage::RebuildTree() {
     const QSignalBlocker blocker(tree_);
+    items_.clear();
     tree_->clear();
     for (const auto& root : center_.Roots())
         AddItems(nullptr, *root);
@@ -264,6 +270,7 @@ void DownloadPage::AddItems(QTreeWidgetItem* parentItem, const DownloadNode& nod
     item->setText(0, ToQString(node.Text));
     item->setIcon(0, IconOf(node));
     item->setData(0, kNodeRole, QVariant::fromValue(reinterpret_cast<quintptr>(&node)));
+    items_.insert(&node, item);
     if (node.State != TickState::None) {
         item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
         item->setCheckState(0, node.IsTicked() ? Qt::Checked : Qt::Unchecked);
@@ -276,11 +283,21 @@ void DownloadPage::AddItems(QTreeWidgetItem* parentItem, const DownloadNode& nod
 
 void DownloadPage::RefreshTicks() {
     const QSignalBlocker blocker(tree_);
-    for (QTreeWidgetItemIterator it(tree_); *it; ++it) {
-        const DownloadNode* node = NodeOf(*it);
-        if (node && node->State != TickState::None)
-            (*it)->setCheckState(0, node->IsTicked() ? Qt::Checked : Qt::Unchecked);
-    }
+    for (QTreeWidgetItemIterator it(tree_); *it; ++it)
+        if (const DownloadNode* node = NodeOf(*it))
+            ShowTick(**it, *node);
+}
+
+void DownloadPage::RefreshTicksOf(const DownloadNode& node) {
+    const QSignalBlocker blocker(tree_);
+    for (const DownloadNode* shown = &node; shown; shown = shown->Parent)
+        if (QTreeWidgetItem* item = items_.value(shown))
+            ShowTick(*item, *shown);
+}
+
+void DownloadPage::ShowTick(QTreeWidgetItem& item, const DownloadNode& node) {
+    if (node.State != TickState::None)
+        item.setCheckState(0, node.IsTicked() ? Qt::Checked : Qt::Unchecked);
 }
 
 void DownloadPage::OnItemChanged(QTreeWidgetItem* item, int column) {
@@ -318,12 +335,9 @@ void DownloadPage::OnServerChanged(QListWidgetItem* item) {
 }
 
 void DownloadPage::SelectNode(const DownloadNode* node) {
-    for (QTreeWidgetItemIterator it(tree_); *it; ++it) {
-        if (NodeOf(*it) == node) {
-            const QSignalBlocker blocker(tree_);
-            tree_->setCurrentItem(*it);
-            return;
-        }
+    if (QTreeWidgetItem* item = items_.value(node)) {
+        const QSignalBlocker blocker(tree_);
+        tree_->setCurrentItem(item);
     }
 }
 

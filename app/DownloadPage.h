@@ -5,6 +5,7 @@
 // reports and hands it every click; it holds no logic of its own.
 #pragma once
 
+#include <QHash>
 #include <QWidget>
 
 class QComboBox;
@@ -48,6 +49,9 @@ private:
     void RebuildTree();
     void AddItems(QTreeWidgetItem* parentItem, const DownloadNode& node);
     void RefreshTicks();
+    /// Shows the ticks of the node and its ancestors.
+    void RefreshTicksOf(const DownloadNode& node);
+    void ShowTick(QTreeWidgetItem& item, const DownloadNode& node);
     void RefreshServers();
     void SelectNode(const DownloadNode* node);
     void ShowInformation(const DownloadNode& node);
@@ -70,6 +74,8 @@ private:
     QToolButton* btnWebList_ = nullptr;
     QComboBox* profiles_ = nullptr;
     QTreeWidget* tree_ = nullptr;
+    /// The item that shows each node of the tree.
+    QHash<const DownloadNode*, QTreeWidgetItem*> items_;
     QLabel* report_ = nullptr;
     QLabel* busyImage_ = nullptr;
     QPushButton* downloadButton_ = nullptr;

@@ -105,6 +105,16 @@ TEST_F(DownloadPageTest, TheTreeShowsTicksAndAClickOnATickBoxPassesItOn) {
         << shown.toStdString();
     emit tree->itemClicked(tree->topLevelItem(0), 0);
     EXPECT_TRUE(Child<QTextBrowser>("DownloadInformation")->toPlainText().contains("<b>Srv</b>"));
+
+    // Each file fetched is shown while it comes and unticked once in place,
+    // and so are its folders once they hold no ticked file.
+    ASSERT_EQ(later->checkState(0), Qt::Checked);
+    Child<QPushButton>("DownloadButton")->click();
+    EXPECT_EQ(readFile(projects + "/P/later.script"), kScript);
+    for (const char* text : {"a.script", "later.script", "P"})
+        EXPECT_EQ(Item(text)->checkState(0), Qt::Unchecked) << text;
+    EXPECT_EQ(tree->topLevelItem(0)->checkState(0), Qt::Unchecked);
+    EXPECT_EQ(tree->currentItem(), later) << "the file fetched last is the one shown";
 }
 
 TEST_F(DownloadPageTest, DownloadButtonFetchesAndStopButtonInterrupts) {
