@@ -3,6 +3,7 @@
 #include "app/DownloadCenter.h"
 #include "engine/ScriptFunctions.h"
 #include "services/InternetUtils.h"
+#include "widgets/ProgressBars.h"
 #include "widgets/QtText.h"
 #include "widgets/StandardIcons.h"
 #include "widgets/WebLabel.h"
@@ -33,13 +34,6 @@ DownloadNode* NodeOf(const QTreeWidgetItem* item) {
 }
 
 /// Sizes may pass what an int holds: the bar shows them scaled.
-void SetBar(QProgressBar* bar, long long position, long long maximum) {
-    int shift = 0;
-    while ((maximum >> shift) > INT_MAX) ++shift;
-    bar->setRange(0, static_cast<int>(std::max(0LL, maximum >> shift)));
-    bar->setValue(static_cast<int>(std::clamp(position >> shift, 0LL, static_cast<long long>(bar->maximum()))));
-}
-
 QToolButton* ToolButton(QWidget* parent, const char* name, const QString& text, const QString& tip) {
     auto* button = new QToolButton(parent);
     button->setObjectName(name);
@@ -239,12 +233,12 @@ void DownloadPage::WireEvents() {
         progressAddress_->setText(ToQString(ShownAddress(node.DownloadAddress)));
         progressDescription_->setText(node.IsScript() ? ToQString(node.Data.Description) : QString());
         progressAuthor_->setText(node.IsScript() ? ToQString(node.Data.Author) : QString());
-        SetBar(overallBar_, position, count);
-        SetBar(fileBar_, 0, static_cast<long long>(std::min<std::uint64_t>(node.Size, LLONG_MAX)));
+        ShowProgress(*overallBar_, position, count);
+        ShowProgress(*fileBar_, 0, static_cast<long long>(std::min<std::uint64_t>(node.Size, LLONG_MAX)));
     };
     events.FileProgress = [this](std::int64_t received, std::int64_t total, const std::string& label) {
         if (total > 0)
-            SetBar(fileBar_, received, total);
+            ShowProgress(*fileBar_, received, total);
         if (!label.empty())
             transferLabel_->setText(ToQString(label));
     };

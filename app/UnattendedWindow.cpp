@@ -29,6 +29,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <iostream>
 #include <sstream>
 
@@ -264,6 +265,10 @@ void UnattendedWindow::Starting(const UnattendedSwitches& run, const BuildReques
         planned_ = request.nodes;
     else
         planned_.push_back(request.script);
+    plannedByEnding_.clear();
+    for (std::size_t i = 0; i < planned_.size(); ++i)
+        if (!planned_[i].FileName.empty())
+            plannedByEnding_[" [" + ExtractFileName(planned_[i].FileName) + "]"].push_back(i);
     image15_->hide();
 }
 
@@ -291,15 +296,23 @@ void UnattendedWindow::AfterRunCheck() {
 }
 
 void UnattendedWindow::StatusChanged(const std::string& text) {
-    // The build announces each script as "title [file name]".
-    for (std::size_t i = nextPlanned_; i < planned_.size(); ++i) {
-        const std::string& file = planned_[i].FileName;
-        if (file.empty() || !text.ends_with(" [" + ExtractFileName(file) + "]"))
+    // The build announces each script as "title [file name]": the first
+    // planned script from the next one on whose ending the text has. Each
+    // " [" of the text may begin that ending.
+    std::size_t found = planned_.size();
+    for (std::size_t at = text.rfind(" ["); at != std::string::npos;
+         at = at == 0 ? std::string::npos : text.rfind(" [", at - 1)) {
+        const auto places = plannedByEnding_.find(text.substr(at));
+        if (places == plannedByEnding_.end())
             continue;
-        nextPlanned_ = i + 1;
-        ShowScript(text, file);
-        return;
+        const auto next = std::lower_bound(places->second.begin(), places->second.end(), nextPlanned_);
+        if (next != places->second.end())
+            found = std::min(found, *next);
     }
+    if (found == planned_.size())
+        return;
+    nextPlanned_ = found + 1;
+    ShowScript(text, planned_[found].FileName);
 }
 
 void UnattendedWindow::ShowScript(const std::string& caption, const std::string& scriptFile) {

@@ -13,6 +13,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 class QLabel;
@@ -104,6 +105,9 @@ private:
     /// The scripts the build will run, in order, to show each as it starts.
     std::vector<BuildNode> planned_;
     std::size_t nextPlanned_ = 0;
+    /// The places in `planned_` of each " [file name]" ending, in order: the
+    /// status texts are matched through it, not by a walk of the plan each.
+    std::unordered_map<std::string, std::vector<std::size_t>> plannedByEnding_;
 
     bool firstShow_ = true;
     bool endProgram_ = true;

@@ -8,6 +8,8 @@
 // - BM_UnattendedWindowBuild: a build of 2,000 and 8,000 lines in the build
 //   window ("/run=" with a display), start to exit, against the console
 //   build of the same script; the goal is growth in line with the lines.
+// - BM_UnattendedWindowProjectBuild: the same for a project of 500 and 2,000
+//   scripts of one line each: the window shows each script as it runs.
 #include "ConsoleRunTiming.h"
 #include "ProcessRun.h"
 #include "platform/TempFolder.h"
@@ -17,7 +19,6 @@
 
 #include <chrono>
 #include <fstream>
-#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -131,32 +132,29 @@ void BM_ProjectWindowOpen(benchmark::State& state) {
 }
 BENCHMARK(BM_ProjectWindowOpen)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
-void BM_UnattendedWindowBuild(benchmark::State& state) {
+/// One size of a build-window row: the command and its console environment.
+struct BuildRun {
+    std::vector<std::string> command;
+    std::vector<std::string> environment;
+};
+
+/// Each size built in the console and in the build window on a server of
+/// its own, in turn; reports both sides' medians and growth.
+void CompareWindowWithConsole(benchmark::State& state, const std::vector<BuildRun>& sizes) {
     qs::test::XServer server;
     const std::string display = server.Start("1280x1024x24");
     if (display.empty()) {
         state.SkipWithError("no X server (Xvfb) could be started");
         return;
     }
-    const std::vector<int> sizes{2000, 8000};
-    std::vector<std::unique_ptr<qs::bench::ConsoleProject>> projects;
-    std::vector<std::vector<std::string>> commands;
-    for (int lines : sizes) {
-        projects.push_back(std::make_unique<qs::bench::ConsoleProject>(qs::ProgramTempFolder() + "windowbuild/" +
-                                                                       std::to_string(lines)));
-        std::vector<std::string> script;
-        for (int i = 0; i < lines; ++i)
-            script.push_back("Set,%v" + std::to_string(i % 50) + "%,value " + std::to_string(i));
-        commands.push_back(projects.back()->Command(script));
-    }
     std::vector<std::vector<double>> windowed(sizes.size()), console(sizes.size());
     for (auto _ : state) {
         for (std::size_t i = 0; i < sizes.size(); ++i) {
-            std::vector<std::string> environment = projects[i]->Environment();
-            const double plain = qs::bench::TimedRun(commands[i], environment);
+            std::vector<std::string> environment = sizes[i].environment;
+            const double plain = qs::bench::TimedRun(sizes[i].command, environment);
             environment.push_back("DISPLAY=" + display);
             environment.push_back("DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent");
-            const double shown = qs::bench::TimedRun(commands[i], environment);
+            const double shown = qs::bench::TimedRun(sizes[i].command, environment);
             if (plain < 0 || shown < 0) {
                 state.SkipWithError("a build did not end cleanly");
                 return;
@@ -164,10 +162,33 @@ void BM_UnattendedWindowBuild(benchmark::State& state) {
             windowed[i].push_back(shown);
             console[i].push_back(plain);
         }
-        state.SetIterationTime(windowed[1].back());
+        state.SetIterationTime(windowed.back().back());
     }
     qs::bench::ReportSizes(state, "console", windowed, console);
 }
+
+void BM_UnattendedWindowBuild(benchmark::State& state) {
+    std::vector<BuildRun> sizes;
+    for (int lines : {2000, 8000}) {
+        const qs::bench::ConsoleProject project(qs::ProgramTempFolder() + "windowbuild/" + std::to_string(lines));
+        std::vector<std::string> script;
+        for (int i = 0; i < lines; ++i)
+            script.push_back("Set,%v" + std::to_string(i % 50) + "%,value " + std::to_string(i));
+        sizes.push_back({project.Command(script), project.Environment()});
+    }
+    CompareWindowWithConsole(state, sizes);
+}
 BENCHMARK(BM_UnattendedWindowBuild)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_UnattendedWindowProjectBuild(benchmark::State& state) {
+    std::vector<BuildRun> sizes;
+    for (int scripts : {500, 2000}) {
+        const std::string home = WindowHome(qs::ProgramTempFolder() + "windowproject/" + std::to_string(scripts), scripts);
+        sizes.push_back({{qs::bench::ProgramPath(), "/run=" + home + "/Projects/Big"},
+                         {"QUILLSTACK_HOME=" + home, "HOME=" + home, "PATH=/usr/bin:/bin"}});
+    }
+    CompareWindowWithConsole(state, sizes);
+}
+BENCHMARK(BM_UnattendedWindowProjectBuild)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace

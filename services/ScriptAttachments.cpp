@@ -809,10 +809,18 @@ bool OpenAttachedFile(std::string_view scriptFile, std::string_view folder, std:
 }
 
 std::optional<std::string> AuthorLogoBytes(std::string_view scriptFile) {
+    const auto attached = [scriptFile](const std::string& name) {
+        return !name.empty() && IsPlainAttachmentName(name) &&
+               ScanSection(scriptFile, EncodedFileSection(kAuthorFolder, name), [](std::string_view) {}) ==
+                   ScanResult::Found;
+    };
     std::string name = Trim(ReadScriptValue(scriptFile, kAuthorFolder, "Logo").value_or(""));
-    if (name.empty() || !IsPlainAttachmentName(name) ||
-        ScanSection(scriptFile, EncodedFileSection(kAuthorFolder, name), [](std::string_view) {}) != ScanResult::Found)
+    if (!attached(name))
         name = "authorlogo.jpg";
+    // Most scripts carry no logo; a build shows the logo of each script it
+    // runs, so those cost no scratch folder.
+    if (!attached(name))
+        return std::nullopt;
     try {
         const auto scratch = NewScratchFolder("logo");
         if (!DecodeFile(scriptFile, kAuthorFolder, name, scratch->path()))

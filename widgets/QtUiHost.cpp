@@ -2,6 +2,7 @@
 
 #include "platform/CommaText.h"
 #include "platform/Text.h"
+#include "widgets/ProgressBars.h"
 #include "widgets/QtText.h"
 #include "widgets/ScreenFit.h"
 
@@ -35,10 +36,6 @@ QMessageBox::Icon IconOf(DialogType type) {
     case DialogType::Confirmation: return QMessageBox::Question;
     }
     return QMessageBox::NoIcon;
-}
-
-int ClampToInt(long long value) {
-    return static_cast<int>(std::max<long long>(INT_MIN, std::min<long long>(INT_MAX, value)));
 }
 
 }  // namespace
@@ -225,14 +222,8 @@ bool QtUiHost::ConfirmDownload(const std::string& url, const std::string& file) 
 }
 
 void QtUiHost::SetProgress(ProgressBar bar, long long position, long long maximum) {
-    QProgressBar* view = bar == ProgressBar::Script ? views_.scriptBar : views_.buildBar;
-    if (!view)
-        return;
-    // Sizes may pass what an int holds: the bar shows them scaled.
-    int shift = 0;
-    while ((maximum >> shift) > INT_MAX) ++shift;
-    view->setRange(0, ClampToInt(maximum >> shift));
-    view->setValue(ClampToInt(position >> shift));
+    if (QProgressBar* view = bar == ProgressBar::Script ? views_.scriptBar : views_.buildBar)
+        ShowProgress(*view, position, maximum);
 }
 
 void QtUiHost::SetStatus(const std::string& text) {

@@ -70,6 +70,14 @@ TEST(QtUiHostTest, DialogFiltersAndProgressOfAnyRange) {
     EXPECT_EQ(scriptBar.value(), 3);
     host.SetProgress(ProgressBar::Build, 3LL << 33, 1LL << 35);  // beyond an int: scaled, same share
     EXPECT_EQ(4LL * buildBar.value(), 3LL * buildBar.maximum());
+    host.SetProgress(ProgressBar::Script, 12, 10);
+    EXPECT_EQ(scriptBar.value(), 10) << "past the end shows the end";
+    host.SetProgress(ProgressBar::Script, -1, 10);
+    EXPECT_EQ(scriptBar.value(), 0);
+    // The bar keeps its value at once and is drawn with the window's next
+    // paint: drawing it for every step made a build wait on the style.
+    EXPECT_FALSE(scriptBar.updatesEnabled());
+    EXPECT_TRUE(test::ProcessEventsUntil([&] { return scriptBar.updatesEnabled(); }));
     host.SetStatus("caf\xE9");
     EXPECT_EQ(status.text(), QString::fromUtf8("caf\xC3\xA9"));
     host.LogLineAdded("line", 2);

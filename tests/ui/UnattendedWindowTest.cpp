@@ -182,6 +182,35 @@ TEST_F(UnattendedWindowTest, WholeProjectBuildsTheTickedScriptsWritesTheLogAndEn
     EXPECT_FALSE(window->LogWindow().isVisible());
 }
 
+TEST_F(UnattendedWindowTest, EachScriptIsShownAsItStartsThoughNamesRepeatOrHoldBrackets) {
+    Write("Projects/P/script.project", "[Main]\r\nTitle=Project P\r\n");
+    Script("Projects/P/A/same.script", "Title=First\r\nLevel=1\r\nSelected=True\r\nDescription=one", {"Echo,in first"});
+    Script("Projects/P/B/same.script", "Title=Second\r\nLevel=1\r\nSelected=True\r\nDescription=two",
+           {"Echo,in second"});
+    Script("Projects/P/C/x [1].script", "Title=Third\r\nLevel=1\r\nSelected=True\r\nDescription=three",
+           {"Echo,in third"});
+    // What the window shows while each script's own line is logged.
+    struct Shown : LogListObserver {
+        std::function<void(std::size_t)> added;
+        void LineAdded(std::size_t index) override { added(index); }
+    } shown;
+    std::vector<std::string> seen;
+    shown.added = [&](std::size_t index) {
+        const std::string text(program.log.Text(index));
+        if (text.starts_with("in "))
+            seen.push_back(text + ": " + Label("Label1").toStdString() + " / " + Label("Label31").toStdString());
+    };
+    program.log.AddObserver(&shown);
+
+    Open({"/run=%BaseDir%\\Projects\\P"});
+    ASSERT_TRUE(RunsToTheEnd());
+    program.log.RemoveObserver(&shown);
+
+    EXPECT_EQ(seen, (std::vector<std::string>{"in first: First [same.script] / one",
+                                                     "in second: Second [same.script] / two",
+                                                     "in third: Third [x [1].script] / three"}));
+}
+
 // A description of many lines scrolls inside its place: the title above it
 // keeps its height and the bars below stay where they are.
 TEST_F(UnattendedWindowTest, ALongDescriptionLeavesTheTitleWhole) {
