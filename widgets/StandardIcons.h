@@ -15,10 +15,12 @@ namespace qs {
 
 /// Icons made from the application style, each made once by its key and
 /// shared after; all made afresh when the application's style has changed.
-/// Only the window thread draws, so a table needs no lock.
+/// Only the window thread draws, so a table needs no lock. The icons are let
+/// go as the application ends, while it can still free them.
 class StyleIconTable {
 public:
     QIcon Get(int key, const std::function<QIcon(QStyle&)>& make);
+    void Forget();
 
 private:
     QPointer<QStyle> madeFor_;
