@@ -93,6 +93,17 @@ public:
     void SetVariables(std::vector<std::string> rows);
     /// While a build runs, its lines come into the list in batches.
     void SetBuildRunning(bool running) { model_.SetBatching(running); }
+    /// A build running for as long as it lives, however the build ends.
+    class BuildRun {
+    public:
+        explicit BuildRun(LogViewer& viewer) : viewer_(viewer) { viewer_.SetBuildRunning(true); }
+        ~BuildRun() { viewer_.SetBuildRunning(false); }
+        BuildRun(const BuildRun&) = delete;
+        BuildRun& operator=(const BuildRun&) = delete;
+
+    private:
+        LogViewer& viewer_;
+    };
     const std::vector<std::string>& Variables() const { return variables_; }
 
     /// Rebuilds the group tree from the log and shows it when it has groups.

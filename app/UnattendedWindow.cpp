@@ -230,9 +230,10 @@ void UnattendedWindow::Run() {
     hooks.logWritten = [this](const std::string& file) { logWritten_ = file; };
     std::ostringstream errors;
     inRun_ = true;
-    logViewer_->SetBuildRunning(true);
-    status_ = RunUnattended(program_, driver_, program_.choice.params, walk, errors, hooks);
-    logViewer_->SetBuildRunning(false);
+    {
+        const LogViewer::BuildRun batching(*logViewer_);
+        status_ = RunUnattended(program_, driver_, program_.choice.params, walk, errors, hooks);
+    }
     inRun_ = false;
     image15_->hide();
     // Ending on a stop signal, nobody may be there to read a message.

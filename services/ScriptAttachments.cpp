@@ -814,14 +814,14 @@ std::optional<std::string> AuthorLogoBytes(std::string_view scriptFile) {
                ScanSection(scriptFile, EncodedFileSection(kAuthorFolder, name), [](std::string_view) {}) ==
                    ScanResult::Found;
     };
-    std::string name = Trim(ReadScriptValue(scriptFile, kAuthorFolder, "Logo").value_or(""));
-    if (!attached(name))
-        name = "authorlogo.jpg";
-    // Most scripts carry no logo; a build shows the logo of each script it
-    // runs, so those cost no scratch folder.
-    if (!attached(name))
-        return std::nullopt;
     try {
+        std::string name = Trim(ReadScriptValue(scriptFile, kAuthorFolder, "Logo").value_or(""));
+        if (!attached(name))
+            name = "authorlogo.jpg";
+        // Most scripts carry no logo; a build shows the logo of each script
+        // it runs, so those cost no scratch folder.
+        if (!attached(name))
+            return std::nullopt;
         const auto scratch = NewScratchFolder("logo");
         if (!DecodeFile(scriptFile, kAuthorFolder, name, scratch->path()))
             return std::nullopt;
