@@ -56,13 +56,13 @@ public:
     void Write(const std::string& name, const std::string& bytes) const {
         std::ofstream(File(name), std::ios::binary | std::ios::trunc) << bytes;
     }
-    /// A script of one project that runs the lines.
-    std::string Script(const std::vector<std::string>& lines) const {
+    /// A script of one project that runs the lines; its file.
+    std::string Script(const std::vector<std::string>& lines, const std::string& name = "run") const {
         Write("Projects/Bench/script.project", "[Main]\r\nTitle=Bench\r\n");
         std::string text = "[Main]\r\nTitle=Run\r\n[process]\r\n";
         for (const std::string& line : lines) text += line + "\r\n";
-        Write("Projects/Bench/run.script", text);
-        return File("Projects/Bench/run.script");
+        Write("Projects/Bench/" + name + ".script", text);
+        return File("Projects/Bench/" + name + ".script");
     }
     std::string path() const { return path_.string(); }
 

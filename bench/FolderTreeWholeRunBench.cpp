@@ -62,11 +62,7 @@ std::function<void()> EmptyFolders(const std::vector<std::string>& folders, bool
 }
 
 /// A one-line script of our side for the size.
-std::string OneLineScript(const std::string& name, const std::string& line) {
-    Home().Write("Projects/Bench/" + name + ".script", "[Main]\r\nTitle=Run\r\n[process]\r\n" + line + "\r\n");
-    Home().Write("Projects/Bench/script.project", "[Main]\r\nTitle=Bench\r\n");
-    return Home().File("Projects/Bench/" + name + ".script");
-}
+std::string OneLineScript(const std::string& name, const std::string& line) { return Home().Script({line}, name); }
 
 void BM_DirCopy_ManyFiles_WholeRun(benchmark::State& state) {
     std::vector<SizeCase> sizes;

@@ -251,16 +251,14 @@ for i in range(count):
 void BM_TxtReplace_OneFileEach_WholeRun(benchmark::State& state) {
     BenchHome& home = Home();
     home.Write("Data/replace.py", kPeerReplacer);
-    home.Write("Projects/Bench/script.project", "[Main]\r\nTitle=Bench\r\n");
     std::vector<SizeCase> sizes;
     for (const int files : {500, 2000}) {
         const std::string tag = std::to_string(files);
         const std::string ours = home.File("Data/replace-ours" + tag), peer = home.File("Data/replace-python" + tag);
-        std::string script = "[Main]\r\nTitle=Replace\r\n[process]\r\n";
+        std::vector<std::string> lines;
         for (int i = 0; i < files; ++i)
-            script += "TXTReplace," + ours + "/f" + std::to_string(i) + ".txt,alpha,omega\r\n";
-        home.Write("Projects/Bench/replace" + tag + ".script", script);
-        sizes.push_back({home.File("Projects/Bench/replace" + tag + ".script"),
+            lines.push_back("TXTReplace," + ours + "/f" + std::to_string(i) + ".txt,alpha,omega");
+        sizes.push_back({home.Script(lines, "replace" + tag),
                          {"python3", home.File("Data/replace.py"), peer, tag},
                          [ours, peer, files] {
                              for (const std::string& folder : {ours, peer}) {
@@ -296,18 +294,16 @@ for i in range(count):
 void BM_IniWrite_KeysOneByOne_WholeRun(benchmark::State& state) {
     BenchHome& home = Home();
     home.Write("Data/iniwrite.py", kPeerIniWriter);
-    home.Write("Projects/Bench/script.project", "[Main]\r\nTitle=Bench\r\n");
     std::vector<SizeCase> sizes;
     for (const int keys : {1000, 2000}) {
         const std::string tag = std::to_string(keys);
         const std::string ours = home.File("Data/iniwrite-ours" + tag + ".ini");
         const std::string peer = home.File("Data/iniwrite-python" + tag + ".ini");
-        std::string script = "[Main]\r\nTitle=IniWrite\r\n[process]\r\n";
+        std::vector<std::string> lines;
         for (int i = 0; i < keys; ++i)
-            script += "IniWrite," + ours + ",Section" + std::to_string(i % 50) + ",Key" + std::to_string(i) +
-                      ",value " + std::to_string(i) + "\r\n";
-        home.Write("Projects/Bench/iniwrite" + tag + ".script", script);
-        sizes.push_back({home.File("Projects/Bench/iniwrite" + tag + ".script"),
+            lines.push_back("IniWrite," + ours + ",Section" + std::to_string(i % 50) + ",Key" + std::to_string(i) +
+                            ",value " + std::to_string(i));
+        sizes.push_back({home.Script(lines, "iniwrite" + tag),
                          {"python3", home.File("Data/iniwrite.py"), peer, tag},
                          [ours, peer] {
                              std::filesystem::remove(ours);

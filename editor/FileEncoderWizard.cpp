@@ -3,6 +3,7 @@
 #include "engine/ProgramUtilities.h"
 #include "engine/UiHost.h"
 #include "services/ScriptIniFile.h"
+#include "widgets/ProgressBars.h"
 #include "widgets/QtText.h"
 
 #include <QApplication>
@@ -28,7 +29,6 @@
 
 #include <algorithm>
 #include <exception>
-#include <limits>
 #include <utility>
 
 namespace qs {
@@ -56,10 +56,6 @@ QLabel* Header(const QString& title, const QString& subtitle, const char* name, 
     auto* header = Label("<b>" + title.toHtmlEscaped() + "</b><br>" + subtitle.toHtmlEscaped(), name, parent);
     header->setTextFormat(Qt::RichText);
     return header;
-}
-
-int ProgressValue(std::size_t value) {
-    return static_cast<int>(std::min<std::size_t>(value, std::numeric_limits<int>::max()));
 }
 
 }  // namespace
@@ -293,8 +289,8 @@ void FileEncoderWizard::EncodeFiles_Start() {
     stopRequested_ = false;
     btnOk_->setEnabled(false);
     steps_->setCurrentIndex(1);
-    pbProgress_->setRange(0, ProgressValue(snapshot.size()));
-    pbProgress_->setValue(0);
+    const auto files = static_cast<long long>(snapshot.size());
+    ShowProgress(*pbProgress_, 0, files);
 
     EncoderObserver observer;
     observer.addLine = [this](const std::string& line) { AddLogLine(line); };
@@ -304,7 +300,9 @@ void FileEncoderWizard::EncodeFiles_Start() {
         lblGlobalProgress_->setText(QString("File %1/%2").arg(index).arg(count));
         QApplication::processEvents();
     };
-    observer.fileDone = [this](std::size_t index) { pbProgress_->setValue(ProgressValue(index)); };
+    observer.fileDone = [this, files](std::size_t index) {
+        ShowProgress(*pbProgress_, static_cast<long long>(index), files);
+    };
     observer.stopRequested = [this] { return stopRequested_; };
 
     BlockOwner(true);

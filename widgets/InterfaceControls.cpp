@@ -4,6 +4,7 @@
 #include "widgets/QtText.h"
 #include "widgets/RtfText.h"
 #include "widgets/ScriptLogo.h"
+#include "widgets/StandardIcons.h"
 #include "engine/UiHost.h"
 #include "platform/CommaText.h"
 #include "platform/FileSystem.h"
@@ -680,7 +681,7 @@ TInterfaceFileBox::TInterfaceFileBox(QWidget* parent, TComponentData& record)
     const QString name = ForUser(record.Name);
     button_->setObjectName(name + "button");
     button_->setMinimumSize(26, 24);
-    button_->setIcon(style()->standardIcon(QStyle::SP_DirOpenIcon));
+    button_->setIcon(StandardIcon(QStyle::SP_DirOpenIcon));
     button_->setToolTip("Click to select");
     edit_->setObjectName(name + "editbox");
     edit_->setMinimumSize(26, 18);
