@@ -285,7 +285,7 @@ bool FileReplacement::Commit() {
         return Failed(error);
     }
     FolderChange change(target_);
-    if (::rename(temp_.c_str(), target_.c_str()) != 0) {
+    if (!RenameOver(temp_, target_)) {
         const int err = errno;
         Discard();
         return Failed(SetLastErrorForPath(err, target_));
@@ -313,14 +313,25 @@ bool WriteFileAtomic(std::string_view path, std::string_view bytes) {
     return replacement.Write(bytes) && replacement.Commit();
 }
 
-TemporaryFileBeside::TemporaryFileBeside(std::string_view besides) {
-    // A bare file name lies in the working folder.
+namespace {
+
+/// A pattern for mkstemp and mkdtemp: a hidden name beside `besides`, in its
+/// folder on the host (a bare file name lies in the working folder). Empty
+/// when the folder cannot be resolved.
+std::string TemporaryPatternBeside(std::string_view besides) {
     const std::string written = ExtractFileDir(besides);
     const std::string folder = ResolvePath(written.empty() ? std::string(".") : written);
     if (folder.empty())
+        return {};
+    return IncludeTrailingPathDelimiter(folder) + "." + ExtractFileName(besides).substr(0, kNameInTemporary) + ".XXXXXX";
+}
+
+}  // namespace
+
+TemporaryFileBeside::TemporaryFileBeside(std::string_view besides) {
+    std::string pattern = TemporaryPatternBeside(besides);
+    if (pattern.empty())
         return;
-    std::string pattern =
-        IncludeTrailingPathDelimiter(folder) + "." + ExtractFileName(besides).substr(0, kNameInTemporary) + ".XXXXXX";
     FolderChange change(pattern);
     const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
     if (fd >= 0)
@@ -344,7 +355,29 @@ TemporaryFileBeside::~TemporaryFileBeside() {
         ::unlink(path_.c_str());
 }
 
-bool MoveFileOver(std::string_view source, std::string_view target) {
+TemporaryNameBeside::TemporaryNameBeside(std::string_view besides) {
+    std::string pattern = TemporaryPatternBeside(besides);
+    if (pattern.empty())
+        return;
+    FolderChange change(pattern);
+    if (::mkdtemp(pattern.data()) == nullptr) {
+        SetLastError(ErrorFromErrno(errno));
+        return;
+    }
+    change.Made(pattern);
+    folder_ = pattern;
+    path_ = pattern + "/" + ExtractFileName(besides).substr(0, kNameInTemporary);
+}
+
+TemporaryNameBeside::~TemporaryNameBeside() {
+    if (folder_.empty())
+        return;
+    ::unlink(path_.c_str());
+    FolderChange change(folder_);
+    ::rmdir(folder_.c_str());
+}
+
+bool MoveFileOver(std::string_view source, std::string_view target, WriteOut writeOut) {
     const std::string from = ResolvePath(source);
     const std::string to = ResolvePath(target);
     if (from.empty() || to.empty())
@@ -355,7 +388,7 @@ bool MoveFileOver(std::string_view source, std::string_view target) {
         return false;
     }
     FolderChange change(to);
-    if (::rename(from.c_str(), to.c_str()) != 0)
+    if (!RenameOver(from, to, writeOut))
         return Fail(errno, to);
     change.Made(to);
     return true;

@@ -473,15 +473,21 @@ private:
     /// The whole hive to a file beside the original, then over it, the lock
     /// passing to the new file.
     unsigned CommitToFile() {
-        const TemporaryFileBeside temp(lock_.path());
-        if (temp.path().empty())
-            return GetLastError() ? GetLastError() : ERROR_CANNOT_MAKE;
-        if (hivex_commit(hive_, temp.path().c_str(), 0) != 0)
-            return ErrorFromHivexErrno(errno);
-        // Like every whole-file write of the program: a complete new file
-        // replaces the old one at once; no flush to disk is forced.
-        if (!lock_.ReplaceWith(temp.path()))
-            return GetLastError();
+        {
+            // libhivex makes the file itself, so it gets a fresh name.
+            const TemporaryNameBeside temp(lock_.path());
+            if (temp.path().empty())
+                return GetLastError() ? GetLastError() : ERROR_CANNOT_MAKE;
+            if (hivex_commit(hive_, temp.path().c_str(), 0) != 0)
+                return ErrorFromHivexErrno(errno);
+            // Like every whole-file write of the program: a complete new file
+            // replaces the old one at once; no flush to disk is forced.
+            if (!lock_.ReplaceWith(temp.path(), WriteOut::Later))
+                return GetLastError();
+        }
+        // Only once the old file and the scratch folder are gone: changes to
+        // the folder wait behind a write-out under way.
+        lock_.StartWriteOut();
         return ERROR_SUCCESS;
     }
 
