@@ -373,7 +373,6 @@ TemporaryNameBeside::~TemporaryNameBeside() {
     if (folder_.empty())
         return;
     ::unlink(path_.c_str());
-    FolderChange change(folder_);
     ::rmdir(folder_.c_str());
 }
 
