@@ -47,10 +47,9 @@ public:
 
     /// Puts `replacement`, a file on the claimed one's disk that no other
     /// writer knows of, in place of it in one step, keeping its owner and
-    /// mode; the lock then
-    /// holds the new file. A read-only target is not replaced
-    /// (ERROR_ACCESS_DENIED); nor is a file another writer made under a name
-    /// that was free when it was claimed (ERROR_SHARING_VIOLATION).
+    /// mode; the lock then holds the new file. A read-only target is not
+    /// replaced (ERROR_ACCESS_DENIED); nor is a file another writer made under
+    /// a name that was free when it was claimed (ERROR_SHARING_VIOLATION).
     /// With WriteOut::Later the caller starts the new file's write-out
     /// (StartWriteOut), once it has let go of all else it made for it.
     bool ReplaceWith(std::string_view replacement, WriteOut writeOut = WriteOut::Now);

@@ -485,8 +485,9 @@ private:
             if (!lock_.ReplaceWith(temp.path(), WriteOut::Later))
                 return GetLastError();
         }
-        // Only once the old file and the scratch folder are gone: changes to
-        // the folder wait behind a write-out under way.
+        // Only once the old file and the scratch folder are gone: on a disk
+        // that discards freed blocks, freeing them waits behind a write-out
+        // under way.
         lock_.StartWriteOut();
         return ERROR_SUCCESS;
     }
