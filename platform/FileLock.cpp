@@ -145,7 +145,7 @@ bool FileLock::Acquire(std::string_view path) {
     return Fail(ERROR_SHARING_VIOLATION);
 }
 
-bool FileLock::ReplaceWith(std::string_view replacement, WriteOut writeOut) {
+bool FileLock::ReplaceWith(std::string_view replacement) {
     if (path_.empty())
         return Fail(ERROR_INVALID_HANDLE);
     const std::string from = ResolvePath(replacement);
@@ -154,25 +154,15 @@ bool FileLock::ReplaceWith(std::string_view replacement, WriteOut writeOut) {
     const int next = LockFreshFile(from);
     if (next < 0)
         return false;
-    return PutInPlace(from, next, writeOut);
+    return PutInPlace(from, next);
 }
 
-void FileLock::StartWriteOut() const {
-    if (fd_ >= 0)
-        qs::StartWriteOut(fd_);
-}
-
-bool FileLock::PutInPlace(const std::string& from, int next, WriteOut writeOut) {
-    // The new file takes the old one's owner (where we may give it) and mode.
+bool FileLock::PutInPlace(const std::string& from, int next) {
     struct stat current {};
-    if (fd_ >= 0 && ::fstat(fd_, &current) == 0) {
-        if (::fchown(next, current.st_uid, current.st_gid) != 0) {
-            // Only root may give a file away; anyone else already owns what they replace.
-        }
-        ::fchmod(next, (current.st_mode & 07777) | S_IWUSR);
+    if (fd_ >= 0 && ::fstat(fd_, &current) == 0 && ::fchown(next, current.st_uid, current.st_gid) != 0) {
+        // Only root may give a file away; anyone else already owns what they replace.
     }
-    // The old file is let go before the new one is written out (see RenameOver).
-    const bool moved = fd_ >= 0 ? MoveFileOver(from, path_, WriteOut::Later) : MoveToFreeName(from, path_);
+    const bool moved = fd_ >= 0 ? MoveFileOver(from, path_) : MoveToFreeName(from, path_);
     if (!moved) {
         ::close(next);
         return false;
@@ -180,8 +170,6 @@ bool FileLock::PutInPlace(const std::string& from, int next, WriteOut writeOut) 
     if (fd_ >= 0)
         ::close(fd_);
     fd_ = next;
-    if (writeOut == WriteOut::Now)
-        StartWriteOut();
     return true;
 }
 
@@ -203,7 +191,7 @@ bool FileLock::ReplaceContents(std::string_view bytes) {
         ::close(next);
         return false;
     }
-    return PutInPlace(temp.path(), next, WriteOut::Now);
+    return PutInPlace(temp.path(), next);
 }
 
 }  // namespace qs

@@ -14,8 +14,6 @@
 // file it locked still has the name, so the name stays covered throughout.
 #pragma once
 
-#include "platform/RenameOver.h"
-
 #include <string>
 #include <string_view>
 
@@ -45,16 +43,12 @@ public:
     /// The host path of the claimed name; empty when nothing is claimed.
     const std::string& path() const { return path_; }
 
-    /// Puts `replacement`, a file on the claimed one's disk that no other
-    /// writer knows of, in place of it in one step, keeping its owner and
-    /// mode; the lock then holds the new file. A read-only target is not
-    /// replaced (ERROR_ACCESS_DENIED); nor is a file another writer made under
-    /// a name that was free when it was claimed (ERROR_SHARING_VIOLATION).
-    /// With WriteOut::Later the caller starts the new file's write-out
-    /// (StartWriteOut), once it has let go of all else it made for it.
-    bool ReplaceWith(std::string_view replacement, WriteOut writeOut = WriteOut::Now);
-    /// Starts writing the locked file out to its disk, without waiting.
-    void StartWriteOut() const;
+    /// Puts `replacement`, a file beside the claimed one that no other writer
+    /// knows of, in place of it in one step, keeping its owner; the lock then
+    /// holds the new file. A read-only target is not replaced
+    /// (ERROR_ACCESS_DENIED); nor is a file another writer made under a name
+    /// that was free when it was claimed (ERROR_SHARING_VIOLATION).
+    bool ReplaceWith(std::string_view replacement);
     /// Replaces the claimed file with one holding `bytes`, written beside it
     /// first, so the file is either old or new whatever happens; no temporary
     /// file stays behind on a failure.
@@ -62,7 +56,7 @@ public:
 
 private:
     /// Moves the locked new file `from` (open as `next`) to the claimed name.
-    bool PutInPlace(const std::string& from, int next, WriteOut writeOut);
+    bool PutInPlace(const std::string& from, int next);
 
     int fd_ = -1;
     std::string path_;

@@ -5,7 +5,6 @@
 #include "platform/FolderIndex.h"
 #include "platform/LastError.h"
 #include "platform/Path.h"
-#include "platform/RenameOver.h"
 
 #include <atomic>
 #include <cerrno>
@@ -241,7 +240,7 @@ bool CopyThroughRename(int in, const struct stat& st, const std::string& dst) {
         err = errno;
     }
     FolderChange change(dst);
-    if (ok && !RenameOver(temp, dst)) {
+    if (ok && ::rename(temp.c_str(), dst.c_str()) != 0) {
         ok = false;
         err = errno;
     } else if (ok) {
@@ -275,7 +274,7 @@ LinkResult ReplaceWithUnnamed(int& out, const std::string& dst) {
     const bool closed = ::close(out) == 0;
     out = -1;
     FolderChange change(dst);
-    if (closed && RenameOver(temp, dst)) {
+    if (closed && ::rename(temp.c_str(), dst.c_str()) == 0) {
         change.Made(dst);
         return LinkResult::Linked;
     }

@@ -285,7 +285,7 @@ bool FileReplacement::Commit() {
         return Failed(error);
     }
     FolderChange change(target_);
-    if (!RenameOver(temp_, target_)) {
+    if (::rename(temp_.c_str(), target_.c_str()) != 0) {
         const int err = errno;
         Discard();
         return Failed(SetLastErrorForPath(err, target_));
@@ -313,25 +313,14 @@ bool WriteFileAtomic(std::string_view path, std::string_view bytes) {
     return replacement.Write(bytes) && replacement.Commit();
 }
 
-namespace {
-
-/// A pattern for mkstemp and mkdtemp: a hidden name beside `besides`, in its
-/// folder on the host (a bare file name lies in the working folder). Empty
-/// when the folder cannot be resolved.
-std::string TemporaryPatternBeside(std::string_view besides) {
+TemporaryFileBeside::TemporaryFileBeside(std::string_view besides) {
+    // A bare file name lies in the working folder.
     const std::string written = ExtractFileDir(besides);
     const std::string folder = ResolvePath(written.empty() ? std::string(".") : written);
     if (folder.empty())
-        return {};
-    return IncludeTrailingPathDelimiter(folder) + "." + ExtractFileName(besides).substr(0, kNameInTemporary) + ".XXXXXX";
-}
-
-}  // namespace
-
-TemporaryFileBeside::TemporaryFileBeside(std::string_view besides) {
-    std::string pattern = TemporaryPatternBeside(besides);
-    if (pattern.empty())
         return;
+    std::string pattern =
+        IncludeTrailingPathDelimiter(folder) + "." + ExtractFileName(besides).substr(0, kNameInTemporary) + ".XXXXXX";
     FolderChange change(pattern);
     const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
     if (fd >= 0)
@@ -355,28 +344,7 @@ TemporaryFileBeside::~TemporaryFileBeside() {
         ::unlink(path_.c_str());
 }
 
-TemporaryNameBeside::TemporaryNameBeside(std::string_view besides) {
-    std::string pattern = TemporaryPatternBeside(besides);
-    if (pattern.empty())
-        return;
-    FolderChange change(pattern);
-    if (::mkdtemp(pattern.data()) == nullptr) {
-        SetLastError(ErrorFromErrno(errno));
-        return;
-    }
-    change.Made(pattern);
-    folder_ = pattern;
-    path_ = pattern + "/" + ExtractFileName(besides).substr(0, kNameInTemporary);
-}
-
-TemporaryNameBeside::~TemporaryNameBeside() {
-    if (folder_.empty())
-        return;
-    ::unlink(path_.c_str());
-    ::rmdir(folder_.c_str());
-}
-
-bool MoveFileOver(std::string_view source, std::string_view target, WriteOut writeOut) {
+bool MoveFileOver(std::string_view source, std::string_view target) {
     const std::string from = ResolvePath(source);
     const std::string to = ResolvePath(target);
     if (from.empty() || to.empty())
@@ -387,7 +355,7 @@ bool MoveFileOver(std::string_view source, std::string_view target, WriteOut wri
         return false;
     }
     FolderChange change(to);
-    if (!RenameOver(from, to, writeOut))
+    if (::rename(from.c_str(), to.c_str()) != 0)
         return Fail(errno, to);
     change.Made(to);
     return true;

@@ -3,8 +3,6 @@
 // itself; failures set the last error (LastError.h).
 #pragma once
 
-#include "platform/RenameOver.h"
-
 #include <cstddef>
 #include <cstdint>
 #include <ctime>
@@ -138,34 +136,10 @@ private:
     std::string path_;
 };
 
-/// A name beside `besides` that no file has yet, for a writer that makes its
-/// file itself (a library given only a path): it lies in a new folder of its
-/// own beside `besides` that only this user may enter, so nobody else can put
-/// anything at the name first. The file, if still there, and the folder go
-/// when it goes out of scope.
-///
-/// Why not a TemporaryFileBeside: a writer that opens an existing file with
-/// O_TRUNC makes ext4 send the file to the disk as soon as it is closed; the
-/// file it creates is sent only when it is put in place (see RenameOver).
-class TemporaryNameBeside {
-public:
-    explicit TemporaryNameBeside(std::string_view besides);
-    ~TemporaryNameBeside();
-    TemporaryNameBeside(const TemporaryNameBeside&) = delete;
-    TemporaryNameBeside& operator=(const TemporaryNameBeside&) = delete;
-    /// Empty when no folder could be made (the last error tells why).
-    const std::string& path() const { return path_; }
-
-private:
-    std::string folder_;
-    std::string path_;
-};
-
 /// Puts `source` in place of `target` in one step, so the old file is never
 /// gone before the new one is there. Fails with ERROR_ACCESS_DENIED on a
-/// read-only target or a folder. With WriteOut::Later the caller starts the
-/// new file's write-out (see RenameOver).
-bool MoveFileOver(std::string_view source, std::string_view target, WriteOut writeOut = WriteOut::Now);
+/// read-only target or a folder.
+bool MoveFileOver(std::string_view source, std::string_view target);
 
 /// Adds the owner's execute permission to a file (a program extracted to run).
 bool SetExecutable(std::string_view path);

@@ -473,22 +473,15 @@ private:
     /// The whole hive to a file beside the original, then over it, the lock
     /// passing to the new file.
     unsigned CommitToFile() {
-        {
-            // libhivex makes the file itself, so it gets a fresh name.
-            const TemporaryNameBeside temp(lock_.path());
-            if (temp.path().empty())
-                return GetLastError() ? GetLastError() : ERROR_CANNOT_MAKE;
-            if (hivex_commit(hive_, temp.path().c_str(), 0) != 0)
-                return ErrorFromHivexErrno(errno);
-            // Like every whole-file write of the program: a complete new file
-            // replaces the old one at once; no flush to disk is forced.
-            if (!lock_.ReplaceWith(temp.path(), WriteOut::Later))
-                return GetLastError();
-        }
-        // Only once the old file and the scratch folder are gone: on a disk
-        // that discards freed blocks, freeing them waits behind a write-out
-        // under way.
-        lock_.StartWriteOut();
+        const TemporaryFileBeside temp(lock_.path());
+        if (temp.path().empty())
+            return GetLastError() ? GetLastError() : ERROR_CANNOT_MAKE;
+        if (hivex_commit(hive_, temp.path().c_str(), 0) != 0)
+            return ErrorFromHivexErrno(errno);
+        // Like every whole-file write of the program: a complete new file
+        // replaces the old one at once; no flush to disk is forced.
+        if (!lock_.ReplaceWith(temp.path()))
+            return GetLastError();
         return ERROR_SUCCESS;
     }
 

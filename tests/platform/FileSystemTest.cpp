@@ -1,17 +1,13 @@
 #include "platform/FileSystem.h"
 #include "platform/LastError.h"
 #include "platform/Path.h"
-#include "platform/RenameOver.h"
 #include "support/SmallFileSystem.h"
 #include "support/TestSupport.h"
 
 #include <algorithm>
 #include <filesystem>
-#include <functional>
 #include <gtest/gtest.h>
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace qs {
 namespace {
@@ -405,99 +401,6 @@ TEST_F(FileSystemTest, AFileMadeBesideATargetReplacesItInOneStepAndKeepsItsMode)
         EXPECT_EQ(fs::canonical(fs::path(temp.path()).parent_path()), fs::canonical(dir.path()));
     }
     fs::current_path(before);
-}
-
-TEST_F(FileSystemTest, AFileRenamedOverAnotherLeavesWhatARenameLeaves) {
-    // What is at the target before, and what must be there after.
-    struct Case {
-        const char* what;
-        std::function<void()> make;
-        bool moved;
-    };
-    const std::string target = at("target"), source = at("source");
-    const Case cases[] = {
-        {"nothing", [] {}, true},
-        {"a file", [&] { writeFile(target, "old"); }, true},
-        {"a file with a second name, which keeps the old content",
-         [&] {
-             writeFile(target, "old");
-             fs::create_hard_link(target, at("second"));
-         },
-         true},
-        {"a link to a file, which is replaced and not written through",
-         [&] {
-             writeFile(at("linked"), "old");
-             fs::create_symlink(at("linked"), target);
-         },
-         true},
-        {"a folder, which stays as it is",
-         [&] {
-             fs::create_directory(target);
-             writeFile(target + "/inside", "kept");
-         },
-         false},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        for (const std::string& name : Names(dir.path()))
-            fs::remove_all(at(name));
-        c.make();
-        writeFile(source, "new");
-        // The replaced file must be gone from the disk, not only from the folder.
-        const int old = ::open(target.c_str(), O_RDONLY | O_NOFOLLOW);
-        errno = 0;
-        EXPECT_EQ(RenameOver(source, target), c.moved);
-        if (c.moved) {
-            EXPECT_EQ(readFile(target), "new");
-            EXPECT_FALSE(fs::is_symlink(target));
-            EXPECT_FALSE(fs::exists(source));
-            struct stat st {};
-            if (old >= 0 && ::fstat(old, &st) == 0)
-                EXPECT_EQ(st.st_nlink, fs::exists(at("second")) ? 1u : 0u);
-        } else {
-            EXPECT_EQ(errno, EISDIR);
-            EXPECT_EQ(readFile(target + "/inside"), "kept");
-            EXPECT_EQ(readFile(source), "new");
-        }
-        if (old >= 0)
-            ::close(old);
-        if (fs::exists(at("second")))
-            EXPECT_EQ(readFile(at("second")), "old");
-        if (fs::exists(at("linked")))
-            EXPECT_EQ(readFile(at("linked")), "old");
-        std::vector<std::string> names = Names(dir.path());
-        std::erase(names, "second");
-        std::erase(names, "linked");
-        const std::vector<std::string> expected =
-            c.moved ? std::vector<std::string>{"target"} : std::vector<std::string>{"source", "target"};
-        EXPECT_EQ(names, expected) << "nothing else is left in the folder";
-    }
-}
-
-TEST_F(FileSystemTest, AFreshNameBesideAFileIsFreeAndTakesNothingWithItThatWasMovedAway) {
-    writeFile(at("target.hiv"), "old");
-    std::string made;
-    {
-        const TemporaryNameBeside temp(at("target.hiv"));
-        ASSERT_FALSE(temp.path().empty());
-        made = temp.path();
-        EXPECT_FALSE(fs::exists(made)) << "the writer makes the file itself";
-        EXPECT_EQ(ExtractFileName(made), "target.hiv");
-        const std::string folder = fs::path(made).parent_path().string();
-        EXPECT_EQ(fs::canonical(fs::path(folder).parent_path()), fs::canonical(dir.path()));
-        EXPECT_EQ(ExtractFileName(folder).rfind(".target.hiv.", 0), 0u) << "hidden, beside the target";
-        EXPECT_EQ(ModeOf(folder), 0700u) << "nobody else may put anything at the name";
-        writeFile(made, "new");
-        ASSERT_TRUE(MoveFileOver(made, at("target.hiv")));
-    }
-    EXPECT_EQ(readFile(at("target.hiv")), "new");
-    EXPECT_EQ(Names(dir.path()), std::vector<std::string>{"target.hiv"});
-    {
-        const TemporaryNameBeside temp(at("target.hiv"));
-        writeFile(temp.path(), "abandoned");
-    }
-    EXPECT_EQ(Names(dir.path()), std::vector<std::string>{"target.hiv"}) << "an abandoned file goes with its folder";
-    EXPECT_EQ(readFile(at("target.hiv")), "new");
 }
 
 }  // namespace
