@@ -33,7 +33,6 @@ DownloadNode* NodeOf(const QTreeWidgetItem* item) {
     return item ? reinterpret_cast<DownloadNode*>(item->data(0, kNodeRole).value<quintptr>()) : nullptr;
 }
 
-/// Sizes may pass what an int holds: the bar shows them scaled.
 QToolButton* ToolButton(QWidget* parent, const char* name, const QString& text, const QString& tip) {
     auto* button = new QToolButton(parent);
     button->setObjectName(name);

@@ -20,7 +20,6 @@
 #include <QPushButton>
 #include <QThread>
 
-#include <climits>
 
 #include <algorithm>
 
