@@ -77,8 +77,12 @@ public:
             dup2(devNull, 0);
             dup2(devNull, 1);
             dup2(devNull, 2);
-            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-nolisten", "tcp", "-screen", "0", screen.c_str(),
-                   static_cast<char*>(nullptr));
+            // -noreset: by default the server resets whenever its last client
+            // leaves, and a client that connects during the reset is dropped
+            // ("could not connect to display"). The tests poll with short-lived
+            // clients (xwininfo), so the program's own connection would race them.
+            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-nolisten", "tcp", "-noreset", "-screen", "0",
+                   screen.c_str(), static_cast<char*>(nullptr));
             _exit(127);
         }
         close(ready[1]);
