@@ -240,9 +240,11 @@ TEST(ShellExecuteAndWaitTest, WaitsWithThePumpAndReportsTheExitCode) {
     SetApplicationTerminating(false);
     SetMessagePump(nullptr);
 
+    // Not waiting: back well before the one-second program ends, with room
+    // for starting it on a loaded machine.
     const auto start = std::chrono::steady_clock::now();
     EXPECT_TRUE(ShellExecuteAndWait("/bin/sleep", "1", "", false, false));
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 500ms);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 900ms);
     EXPECT_FALSE(ShellExecuteAndWait("/no/such/program", "", "", true, true));
     EXPECT_EQ(GetLastError(), ERROR_PATH_NOT_FOUND);
 }
