@@ -224,7 +224,9 @@ std::optional<std::string> IniReadValue(std::string_view file, std::string_view 
     // The in-memory ini's answer without building it: its lines are the
     // trimmed lines that are neither empty nor comments, the first section of
     // the name holds the answer, and its first key line of the name wins. So
-    // the scan stops at that line, or at the header that ends the section.
+    // the scan stops at that line, at the header that ends the section, or at
+    // a line that begins with "[" without being a header: the in-memory ini
+    // ends the section's keys there, as the script reader ends the section.
     ProfileLineReader reader(file);
     if (!reader.isOpen())
         return std::nullopt;
@@ -251,6 +253,8 @@ std::optional<std::string> IniReadValue(std::string_view file, std::string_view 
         const std::size_t eq = trimmed.find('=');
         if (eq != std::string_view::npos && SameTextAnsi(TrimRightView(trimmed.substr(0, eq)), key))
             return std::string(TrimLeftView(trimmed.substr(eq + 1)));
+        if (trimmed.front() == '[')
+            break;
     }
     if (reader.failed())
         return std::nullopt;

@@ -86,11 +86,17 @@ TEST_F(IniFileShapesTest, Utf16FilesAreReadAndWrittenAsUtf16) {
 // A line that begins with "[" without its "]" opens no section for the
 // profile functions, and the script reader ends a section there. A command
 // that adds a line puts it before that line, where both find it, and moves
-// the lines after it only with the section they belong to.
+// the lines after it only with the section they belong to. For the in-memory
+// ini the section's keys end there too: IniRead finds no key after it, as
+// IniWrite and IniDelete find none, unless the line is the key's own.
 TEST_F(IniFileShapesTest, AHeaderWithoutItsBracketOpensNoSection) {
     const std::string f = "[A]\r\nk=1\r\n[Notes\r\nx=2\r\n[C]\r\nc=3\r\n";
+    const std::string bracketKey = "[S]\r\n[k=1\r\nx=2\r\n";
     RunCases({
-        {"IniRead,f,A,x,%v%", f, f, "v=2"},
+        {"IniRead,f,A,k,%v%,none", f, f, "v=1"},
+        {"IniRead,f,A,x,%v%,none", f, f, "v=none"},
+        {"IniRead,f,S,[k,%v%,none", bracketKey, bracketKey, "v=1"},
+        {"IniRead,f,S,x,%v%,none", bracketKey, bracketKey, "v=none"},
         {"IniWrite,f,A,y,5", f, "[A]\r\nk=1\r\ny=5\r\n[Notes\r\nx=2\r\n\r\n[C]\r\nc=3\r\n\r\n"},
         {"IniAddLine,f,A,new", f, "[C]\r\nc=3\r\n\r\n[A]\r\nk=1\r\nnew\r\n[Notes\r\nx=2\r\n"},
         {"IniAddLine,f,Notes,new", f, f + "\r\n[Notes]\r\nnew\r\n"},

@@ -52,7 +52,9 @@ TEST_F(LargeTextAndIniFilesTest, IniReadAnswersByTheRulesOfTheInMemoryIni) {
         {"[S]\r\n;k=1\r\n k=2\r\n", "S", "k", "", "2"},
         {"[A]\rk=1\r[S]\rk=2\r", "S", "k", "", "2"},
         {"\xEF\xBB\xBF[S]\r\nk=1\r\n", "S", "k", "", "1"},
-        {"[S]\r\n[T\r\nk=1\r\n", "S", "k", "", "1"},
+        // A line that begins with "[" ends the section's keys unless it is the key's own.
+        {"[S]\r\n[T\r\nk=1\r\n", "S", "k", ",d", "d"},
+        {"[S]\r\n[k=1\r\n", "S", "[k", ",d", "1"},
         {"[S]\r\nk=a=b\r\n", "S", "k", "", "a=b"},
         {"[S]\r\nk=\r\n", "S", "k", ",d", ""},
         {"[S]\r\nx=1\r\n", "S", "k", ",d", "d"},

@@ -31,15 +31,7 @@ std::string MemIniAnswer(const std::string& path, const std::string& section, co
     const std::optional<PlainLineFile> text = PlainLineFile::Load(path);
     MemIni ini;
     for (const std::string& line : text->lines) ini.addLine(line);
-    for (const MemIni::Section& s : ini.sections()) {
-        if (!SameTextAnsi(s.name, section))
-            continue;
-        for (const std::string& l : s.lines)
-            if (const size_t eq = l.find('='); eq != std::string::npos && SameTextAnsi(l.substr(0, eq), key))
-                return l.substr(eq + 1);
-        break;
-    }
-    return "<default>";
+    return ini.readValue(section, key, "<default>");
 }
 
 /// A random ini text of pieces that the two readers could disagree on.
