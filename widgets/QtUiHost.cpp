@@ -20,7 +20,6 @@
 #include <QPushButton>
 #include <QThread>
 
-
 #include <algorithm>
 
 namespace qs {

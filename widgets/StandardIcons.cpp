@@ -11,22 +11,20 @@ namespace {
 
 // The tables that hold icons, emptied while the application is destroyed:
 // an icon freed after it would outlive what its pictures belong to.
+// The routine that empties them is added with the first table of each
+// application, and the list is emptied with the tables.
 std::vector<StyleIconTable*> holding;
-bool forgetAdded = false;
 
 void ForgetAllIcons() {
     for (StyleIconTable* table : holding) table->Forget();
     holding.clear();
-    forgetAdded = false;
 }
 
 void Hold(StyleIconTable* table) {
+    if (holding.empty())
+        qAddPostRoutine(ForgetAllIcons);
     if (std::find(holding.begin(), holding.end(), table) == holding.end())
         holding.push_back(table);
-    if (!forgetAdded) {
-        qAddPostRoutine(ForgetAllIcons);
-        forgetAdded = true;
-    }
 }
 
 }  // namespace
