@@ -11,6 +11,8 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <system_error>
+#include <thread>
 #include <unistd.h>
 #include <utility>
 
@@ -87,6 +89,21 @@ bool MoveToFreeName(const std::string& from, const std::string& to) {
     change.Made(to);
     ::unlink(from.c_str());
     return true;
+}
+
+/// Closes our last hold on a file that another has just replaced. That close
+/// frees the old file's blocks, and a file system that discards freed blocks
+/// at once (ext4 without a journal, mounted with "discard") waits there until
+/// the disk has taken what is queued before the discard, the new file
+/// included: some 13 ms after writing a hive of 20 MB. Nothing of ours needs
+/// that wait, so the close runs beside the rest of the build; the process's
+/// end still waits for it.
+void CloseReplacedFile(int fd) {
+    try {
+        std::thread([fd] { ::close(fd); }).detach();
+    } catch (const std::system_error&) {
+        ::close(fd);
+    }
 }
 
 }  // namespace
@@ -168,7 +185,7 @@ bool FileLock::PutInPlace(const std::string& from, int next) {
         return false;
     }
     if (fd_ >= 0)
-        ::close(fd_);
+        CloseReplacedFile(fd_);
     fd_ = next;
     return true;
 }

@@ -84,6 +84,35 @@ TEST(FileLockTest, AReplacedFileStaysLockedAndKeepsItsMode) {
     EXPECT_EQ(Entries(dir), std::vector<std::string>{"hive"});
 }
 
+/// The descriptors of this process that still hold a file of the folder
+/// that is no longer there.
+int HeldRemovedFiles(const ScopedTempDir& dir) {
+    int held = 0;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+        std::error_code error;
+        const std::string target = std::filesystem::read_symlink(entry.path(), error).string();
+        if (!error && target.starts_with(dir.path().string()) && target.ends_with(" (deleted)"))
+            ++held;
+    }
+    return held;
+}
+
+// The replaced file is let go beside the caller's work (its last close may
+// wait for the disk), but it is let go: its space comes back.
+TEST(FileLockTest, EveryReplacedFileIsLetGo) {
+    ScopedTempDir dir;
+    const std::string file = dir.file("hive");
+    writeFile(file, "old");
+    FileLock lock;
+    ASSERT_TRUE(lock.Acquire(file));
+    for (int i = 0; i < 20; ++i) ASSERT_TRUE(lock.ReplaceContents("new " + std::to_string(i)));
+
+    for (int wait = 0; wait < 500 && HeldRemovedFiles(dir) > 0; ++wait) ::usleep(10000);
+    EXPECT_EQ(HeldRemovedFiles(dir), 0);
+    EXPECT_EQ(readFile(file), "new 19");
+    EXPECT_EQ(LockFromAnotherProcess(file), static_cast<int>(ERROR_SHARING_VIOLATION)) << "the newest file is held";
+}
+
 TEST(FileLockTest, AFreeNameIsNeverWrittenOverAFileAnotherWriterMadeThere) {
     ScopedTempDir dir;
     const std::string file = dir.file("new.hiv");
