@@ -4,37 +4,105 @@
 
 namespace qs {
 
+namespace {
+
+/// FNV-1a over the name as the registry folds it.
+std::uint32_t FoldedHash(std::string_view name) {
+    std::uint32_t hash = 2166136261u;
+    for (char c : name) {
+        const auto byte = static_cast<unsigned char>(c);
+        // Most names are ASCII: their letters fold without the table.
+        const unsigned char folded = byte < 0x80 ? (byte >= 'a' && byte <= 'z' ? byte - 32 : byte)
+                                                 : static_cast<unsigned char>(AnsiUpper(c));
+        hash = (hash ^ folded) * 16777619u;
+    }
+    return hash;
+}
+
+constexpr std::size_t kNotFound = static_cast<std::size_t>(-1);
+
+}  // namespace
+
+std::size_t RegValueList::SlotOf(std::string_view name, std::uint32_t hash) const {
+    const std::size_t mask = slots_.size() - 1;
+    std::size_t slot = hash & mask;
+    std::size_t firstRemoved = kNotFound;
+    for (;; slot = (slot + 1) & mask) {
+        const Slot& entry = slots_[slot];
+        if (entry.place == 0)
+            return firstRemoved != kNotFound ? firstRemoved : slot;
+        if (entry.place == kRemoved) {
+            if (firstRemoved == kNotFound)
+                firstRemoved = slot;
+        } else if (entry.hash == hash && SameTextAnsi(values_[entry.place - 1].name, name)) {
+            return slot;
+        }
+    }
+}
+
+std::size_t RegValueList::PlaceOf(std::string_view name) const {
+    if (slots_.empty())
+        return kNotFound;
+    const std::uint32_t place = slots_[SlotOf(name, FoldedHash(name))].place;
+    return place == 0 || place == kRemoved ? kNotFound : place - 1;
+}
+
+bool RegValueList::Index(std::size_t place) {
+    // At most three quarters of the slots are taken, so every search ends at a free one.
+    if (4 * (usedSlots_ + 1) > 3 * slots_.size()) {
+        // The larger table indexes this value too, unless its name was there.
+        Reindex();
+        return PlaceOf(values_[place].name) == place;
+    }
+    const std::uint32_t hash = hashes_[place];
+    Slot& slot = slots_[SlotOf(values_[place].name, hash)];
+    if (slot.place != 0 && slot.place != kRemoved)
+        return false;
+    if (slot.place == 0)
+        ++usedSlots_;
+    slot = Slot{static_cast<std::uint32_t>(place + 1), hash};
+    return true;
+}
+
 const RegValue* RegValueList::Find(std::string_view name) const {
-    const auto it = index_.find(AnsiUpperCase(name));
-    return it == index_.end() ? nullptr : &values_[it->second];
+    const std::size_t place = PlaceOf(name);
+    return place == kNotFound ? nullptr : &values_[place];
 }
 
 void RegValueList::Set(RegValue value) {
-    const auto [it, added] = index_.try_emplace(AnsiUpperCase(value.name), values_.size());
-    if (!added) {
-        RegValue& held = values_[it->second];
-        held.type = value.type;
-        held.data = std::move(value.data);
-        return;
+    const std::uint32_t hash = FoldedHash(value.name);
+    if (!slots_.empty()) {
+        const std::uint32_t place = slots_[SlotOf(value.name, hash)].place;
+        if (place != 0 && place != kRemoved) {
+            RegValue& held = values_[place - 1];
+            held.type = value.type;
+            held.data = std::move(value.data);
+            return;
+        }
     }
     values_.push_back(std::move(value));
+    hashes_.push_back(hash);
     erased_.push_back(false);
+    Index(values_.size() - 1);
 }
 
 void RegValueList::Append(RegValue value) {
-    if (!index_.try_emplace(AnsiUpperCase(value.name), values_.size()).second)
-        repeatedNames_ = true;
+    hashes_.push_back(FoldedHash(value.name));
     values_.push_back(std::move(value));
     erased_.push_back(false);
+    if (!Index(values_.size() - 1))
+        repeatedNames_ = true;
 }
 
 bool RegValueList::Erase(std::string_view name) {
-    const auto it = index_.find(AnsiUpperCase(name));
-    if (it == index_.end())
+    if (slots_.empty())
         return false;
-    erased_[it->second] = true;
+    Slot& slot = slots_[SlotOf(name, FoldedHash(name))];
+    if (slot.place == 0 || slot.place == kRemoved)
+        return false;
+    erased_[slot.place - 1] = true;
     ++gaps_;
-    index_.erase(it);
+    slot.place = kRemoved;
     // A repeated name must be found again at once.
     if (repeatedNames_)
         CloseGaps();
@@ -52,22 +120,39 @@ void RegValueList::CloseGaps() {
     std::size_t kept = 0;
     for (std::size_t i = 0; i < values_.size(); ++i)
         if (!erased_[i]) {
-            if (kept != i)
+            if (kept != i) {
                 values_[kept] = std::move(values_[i]);
+                hashes_[kept] = hashes_[i];
+            }
             ++kept;
         }
     values_.resize(kept);
+    hashes_.resize(kept);
     erased_.assign(kept, false);
     gaps_ = 0;
     Reindex();
 }
 
+// The table is made again, at least twice as large as the values need, and
+// every value not erased is indexed in order: of a repeated name the first
+// is found.
 void RegValueList::Reindex() {
-    index_.clear();
+    std::size_t size = 8;
+    while (size < 2 * (values_.size() + 1)) size *= 2;
+    slots_.assign(size, Slot{});
+    usedSlots_ = 0;
     repeatedNames_ = false;
-    for (std::size_t i = 0; i < values_.size(); ++i)
-        if (!index_.try_emplace(AnsiUpperCase(values_[i].name), i).second)
+    for (std::size_t i = 0; i < values_.size(); ++i) {
+        if (erased_[i])
+            continue;
+        Slot& slot = slots_[SlotOf(values_[i].name, hashes_[i])];
+        if (slot.place != 0) {
             repeatedNames_ = true;
+            continue;
+        }
+        slot = Slot{static_cast<std::uint32_t>(i + 1), hashes_[i]};
+        ++usedSlots_;
+    }
 }
 
 }  // namespace qs

@@ -4,9 +4,9 @@
 #include "platform/Registry.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 namespace qs {
@@ -35,14 +35,33 @@ public:
     const std::vector<RegValue>& Values();
 
 private:
+    /// The slot of the name in `slots_`: where it is, or the free slot where
+    /// it would go.
+    std::size_t SlotOf(std::string_view name, std::uint32_t hash) const;
+    /// The place in `values_` of the value the name finds; npos when none.
+    std::size_t PlaceOf(std::string_view name) const;
+    /// Indexes the value at `place` under its name unless the name is
+    /// indexed already; false then.
+    bool Index(std::size_t place);
     void CloseGaps();
     void Reindex();
 
     std::vector<RegValue> values_;
-    std::vector<bool> erased_;  ///< gaps in `values_`, closed by CloseGaps
+    std::vector<std::uint32_t> hashes_;  ///< of the names in `values_`, folded
+    std::vector<bool> erased_;           ///< gaps in `values_`, closed by CloseGaps
     std::size_t gaps_ = 0;
     bool repeatedNames_ = false;
-    std::unordered_map<std::string, std::size_t> index_;  ///< upper-cased name -> place in `values_`
+    // The index: an open table of places in `values_` (plus one; 0 is a free
+    // slot, kRemoved one whose value was erased) with their names' hashes,
+    // folded as the registry folds names. A key may hold tens of thousands
+    // of values: the table adds no allocation and no folded copy per value.
+    struct Slot {
+        std::uint32_t place = 0;
+        std::uint32_t hash = 0;
+    };
+    static constexpr std::uint32_t kRemoved = UINT32_MAX;
+    std::vector<Slot> slots_;
+    std::size_t usedSlots_ = 0;  ///< slots not free, removed ones included
 };
 
 }  // namespace qs

@@ -22,7 +22,7 @@ constexpr std::array<char32_t, 32> kCp1252High = {
 struct FoldTables {
     std::array<unsigned char, 256> upper{};
     std::array<unsigned char, 256> lower{};
-    FoldTables() {
+    constexpr FoldTables() {
         for (int i = 0; i < 256; ++i)
             upper[i] = lower[i] = static_cast<unsigned char>(i);
         auto pair = [this](int up, int low) {
@@ -39,10 +39,11 @@ struct FoldTables {
     }
 };
 
-const FoldTables& Fold() {
-    static const FoldTables tables;
-    return tables;
-}
+// Made when the program is built: the folding of names is on the path of
+// every registry and ini line, which a guarded static would slow.
+constexpr FoldTables kFoldTables;
+
+constexpr const FoldTables& Fold() { return kFoldTables; }
 
 unsigned char U(char c) { return static_cast<unsigned char>(c); }
 
