@@ -71,8 +71,10 @@ const RegValue* RegValueList::Find(std::string_view name) const {
 
 void RegValueList::Set(RegValue value) {
     const std::uint32_t hash = FoldedHash(value.name);
+    std::size_t slot = kNotFound;
     if (!slots_.empty()) {
-        const std::uint32_t place = slots_[SlotOf(value.name, hash)].place;
+        slot = SlotOf(value.name, hash);
+        const std::uint32_t place = slots_[slot].place;
         if (place != 0 && place != kRemoved) {
             RegValue& held = values_[place - 1];
             held.type = value.type;
@@ -83,7 +85,15 @@ void RegValueList::Set(RegValue value) {
     values_.push_back(std::move(value));
     hashes_.push_back(hash);
     erased_.push_back(false);
-    Index(values_.size() - 1);
+    // The slot the search ended at takes the new value, unless the table is
+    // full enough to be made again (which indexes the new value too).
+    if (slot == kNotFound || 4 * (usedSlots_ + 1) > 3 * slots_.size()) {
+        Reindex();
+        return;
+    }
+    if (slots_[slot].place == 0)
+        ++usedSlots_;
+    slots_[slot] = Slot{static_cast<std::uint32_t>(values_.size()), hash};
 }
 
 void RegValueList::Append(RegValue value) {
@@ -133,12 +143,12 @@ void RegValueList::CloseGaps() {
     Reindex();
 }
 
-// The table is made again, at least twice as large as the values need, and
-// every value not erased is indexed in order: of a repeated name the first
-// is found.
+// The table is made again, four times as large as the values need (it is
+// made again when three quarters are taken), and every value not erased is
+// indexed in order: of a repeated name the first is found.
 void RegValueList::Reindex() {
     std::size_t size = 8;
-    while (size < 2 * (values_.size() + 1)) size *= 2;
+    while (size < 4 * (values_.size() + 1)) size *= 2;
     slots_.assign(size, Slot{});
     usedSlots_ = 0;
     repeatedNames_ = false;

@@ -86,6 +86,10 @@ struct Registry::OpenKeyState {
     std::vector<RegValue> values;
 };
 
+struct Registry::SpareHandle {
+    decltype(Registry::handles_)::node_type node;
+};
+
 struct Registry::Mount {
     std::string root;  ///< the root's name in the main store
     std::string name;
@@ -223,13 +227,25 @@ HKEY Registry::AddHandle(PlacePtr place, unsigned access) {
         if (nextHandle_ >= 0x80000000u)
             nextHandle_ = 0x100;
         const std::uint32_t id = nextHandle_++;
-        auto [it, added] = handles_.try_emplace(id);
-        if (!added)
-            continue;
-        OpenKeyState& state = it->second;
-        state.place = std::move(place);
-        state.access = access & ~kViewFlags;
-        state.checkedDeletions = deletions_;
+        // Most lines open one key and close it: its entry is used again.
+        decltype(handles_)::iterator it;
+        if (spareHandle_ && spareHandle_->node) {
+            auto& node = spareHandle_->node;
+            node.key() = id;
+            auto inserted = handles_.insert(std::move(node));
+            if (!inserted.inserted) {
+                node = std::move(inserted.node);
+                continue;
+            }
+            it = inserted.position;
+        } else {
+            auto [made, added] = handles_.try_emplace(id);
+            if (!added)
+                continue;
+            it = made;
+        }
+        it->second = OpenKeyState(std::move(place), access & ~kViewFlags);
+        it->second.checkedDeletions = deletions_;
         return HKEY{id};
     }
 }
@@ -268,8 +284,13 @@ unsigned Registry::RegCloseKey(HKEY key) {
     auto it = handles_.find(static_cast<std::uint32_t>(key));
     if (it == handles_.end())
         return Fail(ERROR_INVALID_HANDLE);
-    if (static_cast<std::uint32_t>(key) < 0x80000000u)
-        handles_.erase(it);
+    if (static_cast<std::uint32_t>(key) < 0x80000000u) {
+        if (!spareHandle_)
+            spareHandle_ = std::make_unique<SpareHandle>();
+        spareHandle_->node = handles_.extract(it);
+        // What the handle held goes now, not when the entry is used again.
+        spareHandle_->node.mapped() = OpenKeyState();
+    }
     return ERROR_SUCCESS;
 }
 

@@ -237,6 +237,9 @@ private:
     std::unique_ptr<RegistryBackend> store_;
     std::vector<Mount> mounts_;
     std::unordered_map<std::uint32_t, OpenKeyState> handles_;  ///< most registry lines open and close one
+    /// The entry of the handle closed last, kept for the next one opened.
+    struct SpareHandle;
+    std::unique_ptr<SpareHandle> spareHandle_;
     std::uint32_t nextHandle_ = 0x100;
     std::uint64_t generation_ = 0;  ///< bumped by every change, so cached enumerations know they are stale
     std::uint64_t mountGeneration_ = 0;  ///< bumped when a hive is loaded or unloaded
