@@ -62,11 +62,13 @@ void RemoveLocked(TempFolderState& s) {
 
 /// Puts the locked owner file into a new folder. The file is locked before it
 /// takes its name, so a copy that looks in meanwhile never finds it unlocked.
-/// Without it the folder is still told apart by its process id alone.
+/// Without it the folder is still told apart by its process id alone. The
+/// file stays empty: the lock is what counts, the folder's name carries the
+/// process id, and a file without data has no blocks to free when the folder
+/// goes (on a disk that discards freed blocks, a wait at every program end).
 FileLock LockOwnerFile(const std::string& folder) {
     FileLock lock;
-    if (!lock.Acquire(folder + "/" + std::string(kOwnerLockName)) ||
-        !lock.ReplaceContents(std::to_string(::getpid()) + "\n"))
+    if (!lock.Acquire(folder + "/" + std::string(kOwnerLockName)) || !lock.ReplaceContents(""))
         lock.Release();
     return lock;
 }
