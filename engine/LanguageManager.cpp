@@ -124,17 +124,23 @@ std::shared_ptr<const TLangMan::Table>& TLangMan::Slot(LangTable which) {
     return which == LangTable::Default ? default_ : active_;
 }
 
-std::string TLangMan::Lookup(const std::shared_ptr<const Table>& table, std::string_view id) {
+std::string_view TLangMan::LookupView(const std::shared_ptr<const Table>& table, std::string_view id) {
     if (!table) return {};
     const std::string_view* text = table->find(id);
     if (!text) return {};
-    if (text->starts_with("!#")) return std::string(text->substr(0, 6));
-    return std::string(*text);
+    if (text->starts_with("!#")) return text->substr(0, 6);
+    return *text;
+}
+
+std::string TLangMan::Lookup(const std::shared_ptr<const Table>& table, std::string_view id) {
+    return std::string(LookupView(table, id));
 }
 
 std::string TLangMan::Lang(std::string_view id) const { return Lookup(active_, id); }
 
-std::string TLangMan::LangLog(std::string_view id) const {
+std::string TLangMan::LangLog(std::string_view id) const { return std::string(LangLogText(id)); }
+
+std::string_view TLangMan::LangLogText(std::string_view id) const {
     const std::shared_ptr<const Table>& table = options_.LogEnglish ? default_ : active_;
     // Ids differ mostly in their last two digits ("!#2121", "!#2078").
     const auto fromEnd = [id](std::size_t n) {
@@ -142,7 +148,7 @@ std::string TLangMan::LangLog(std::string_view id) const {
     };
     LoggedText& entry = loggedTexts_[(id.size() + 7 * fromEnd(2) + fromEnd(1)) % kLoggedTextSlots];
     if (entry.table != table || entry.id != id)
-        entry = LoggedText{table, std::string(id), Lookup(table, id)};
+        entry = LoggedText{table, std::string(id), LookupView(table, id)};
     return entry.text;
 }
 

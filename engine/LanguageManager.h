@@ -48,6 +48,9 @@ public:
     /// The same lookup for the build log: from the default table while
     /// LogEnglish is on, else from the active table.
     std::string LangLog(std::string_view id) const;
+    /// LangLog without a copy, for the lines every build logs many of: the
+    /// text stays valid while the table does, until the language is changed.
+    std::string_view LangLogText(std::string_view id) const;
 
     /// Start-up load. The default table comes from "_default.txt" of the
     /// language folder, the active table from the file of the settings file's
@@ -100,12 +103,13 @@ private:
     const std::shared_ptr<const Table>& Slot(LangTable which) const;
     std::shared_ptr<const Table>& Slot(LangTable which);
     static std::string Lookup(const std::shared_ptr<const Table>& table, std::string_view id);
+    static std::string_view LookupView(const std::shared_ptr<const Table>& table, std::string_view id);
 
     /// A text the log asked for, with the table and id it came from.
     struct LoggedText {
         std::shared_ptr<const Table> table;
         std::string id;
-        std::string text;
+        std::string_view text;  ///< in `table`
     };
     static constexpr std::size_t kLoggedTextSlots = 16;
 

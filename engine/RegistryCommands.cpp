@@ -167,8 +167,8 @@ void CompareAndWrite(TScriptRunner& run, const RegItems& items) {
     }
 
     // Built in one string: every line of a registry script logs one.
-    std::string text = Concat({"RegWrite - ", run.LangLog("!#2121"), " [", type, "] ", run.LangLog("!#2078"), " [", root,
-                               "\\", key, "] ", run.LangLog("!#2082"), " [", name, "]: ", newText});
+    std::string text = Concat({"RegWrite - ", run.LangLogText("!#2121"), " [", type, "] ", run.LangLogText("!#2078"),
+                               " [", root, "\\", key, "] ", run.LangLogText("!#2082"), " [", name, "]: ", newText});
     if (!ok)
         text += ": " + LastErrorText();
     LogLine(run, text, ok ? LogKind::Success : LogKind::Error);

@@ -124,6 +124,7 @@ public:
     /// The build-log text of a language id such as "!#2045". (Inline: most
     /// logged lines ask for a few of these.)
     std::string LangLog(std::string_view id) const { return services_.lang.LangLog(id); }
+    std::string_view LangLogText(std::string_view id) const { return services_.lang.LangLogText(id); }
     /// The window text of a language id.
     std::string Lang(std::string_view id) const;
 
