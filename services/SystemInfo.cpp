@@ -41,9 +41,9 @@ bool ParseVersion(std::string_view text, int& major, int& minor) {
     return true;
 }
 
-std::string HostFolder(std::string_view settingsFile, std::string_view key, std::string_view baseDir,
+std::string HostFolder(const ProfileSnapshot& settings, std::string_view key, std::string_view baseDir,
                        const std::string& defaultFolder) {
-    std::string folder = GetPrivateProfileString(settingsFile, kHost, key, "");
+    std::string folder = settings.GetString(kHost, key, "");
     if (folder.empty())
         folder = defaultFolder;
     else if (!IsPathDelimiter(folder.front()))
@@ -183,24 +183,25 @@ std::string QueriedPath(std::string_view nameOrPath) {
 // --- Host profile -----------------------------------------------------------
 
 HostProfile ReadHostProfile(std::string_view settingsFile, std::string_view baseDir) {
+    // One reading of the settings file answers every key of the section.
+    const ProfileSnapshot settings(settingsFile);
     HostProfile host;
-    host.Wow64 = SameTextAscii(GetPrivateProfileString(settingsFile, kHost, "Wow64", "False"), "True");
-    ParseVersion(GetPrivateProfileString(settingsFile, kHost, "WindowsVersion", "5.1"), host.MajorVersion,
-                 host.MinorVersion);
+    host.Wow64 = SameTextAscii(settings.GetString(kHost, "Wow64", "False"), "True");
+    ParseVersion(settings.GetString(kHost, "WindowsVersion", "5.1"), host.MajorVersion, host.MinorVersion);
     host.ProcessorType = host.Wow64 ? "8664" : "586";
-    std::string processor = GetPrivateProfileString(settingsFile, kHost, "ProcessorType", "");
+    std::string processor = settings.GetString(kHost, "ProcessorType", "");
     std::int32_t number = 0;
     if (TryStrToInt(processor, number) && number >= 0)
         host.ProcessorType = IntToStr(number);
 
     std::string base(baseDir);
-    host.WindowsDir = HostFolder(settingsFile, "WindowsDir", baseDir, base + "Windows");
-    host.SystemDir = HostFolder(settingsFile, "SystemDir", baseDir, host.WindowsDir + "/system32");
-    host.ProgramFilesDir = HostFolder(settingsFile, "ProgramFilesDir", baseDir,
+    host.WindowsDir = HostFolder(settings, "WindowsDir", baseDir, base + "Windows");
+    host.SystemDir = HostFolder(settings, "SystemDir", baseDir, host.WindowsDir + "/system32");
+    host.ProgramFilesDir = HostFolder(settings, "ProgramFilesDir", baseDir,
                                       base + (host.Wow64 ? "Program Files (x86)" : "Program Files"));
-    host.ProgramFiles64Dir = HostFolder(settingsFile, "ProgramFiles64Dir", baseDir, base + "Program Files");
+    host.ProgramFiles64Dir = HostFolder(settings, "ProgramFiles64Dir", baseDir, base + "Program Files");
     if (host.Wow64)
-        host.Wow64Directory = HostFolder(settingsFile, "Wow64Directory", baseDir, host.WindowsDir + "/SysWOW64");
+        host.Wow64Directory = HostFolder(settings, "Wow64Directory", baseDir, host.WindowsDir + "/SysWOW64");
     return host;
 }
 
