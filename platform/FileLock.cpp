@@ -1,5 +1,6 @@
 #include "platform/FileLock.h"
 
+#include "platform/EarlyWriteOut.h"
 #include "platform/FileSystem.h"
 #include "platform/FolderNameCache.h"
 #include "platform/LastError.h"
@@ -203,8 +204,14 @@ bool FileLock::ReplaceContents(std::string_view bytes) {
     const int next = LockFreshFile(temp.path());
     if (next < 0)
         return false;
-    if (!WriteAll(next, bytes)) {
-        SetLastErrorFromErrno(errno);
+    int writeError = 0;
+    {
+        const EarlyWriteOut sendOn(temp.path(), static_cast<std::int64_t>(bytes.size()));
+        if (!WriteAll(next, bytes))
+            writeError = errno;
+    }
+    if (writeError != 0) {
+        SetLastErrorFromErrno(writeError);
         ::close(next);
         return false;
     }

@@ -1,5 +1,6 @@
 #include "platform/HiveRegistryBackend.h"
 
+#include "platform/EarlyWriteOut.h"
 #include "platform/FileLock.h"
 #include "platform/FileSystem.h"
 #include "platform/LastError.h"
@@ -476,8 +477,14 @@ private:
         const TemporaryFileBeside temp(lock_.path());
         if (temp.path().empty())
             return GetLastError() ? GetLastError() : ERROR_CANNOT_MAKE;
-        if (hivex_commit(hive_, temp.path().c_str(), 0) != 0)
-            return ErrorFromHivexErrno(errno);
+        {
+            // The new hive is about as large as the file it replaces.
+            struct stat loaded {};
+            const std::int64_t expected = ::stat(lock_.path().c_str(), &loaded) == 0 ? loaded.st_size : 0;
+            const EarlyWriteOut sendOn(temp.path(), expected);
+            if (hivex_commit(hive_, temp.path().c_str(), 0) != 0)
+                return ErrorFromHivexErrno(errno);
+        }
         // Like every whole-file write of the program: a complete new file
         // replaces the old one at once; no flush to disk is forced.
         if (!lock_.ReplaceWith(temp.path()))

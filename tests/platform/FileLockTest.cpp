@@ -106,10 +106,15 @@ TEST(FileLockTest, EveryReplacedFileIsLetGo) {
     FileLock lock;
     ASSERT_TRUE(lock.Acquire(file));
     for (int i = 0; i < 20; ++i) ASSERT_TRUE(lock.ReplaceContents("new " + std::to_string(i)));
+    // A large content is sent to the disk while it is written; it is whole all the same.
+    const std::string large(6u << 20, 'L');
+    ASSERT_TRUE(lock.ReplaceContents(large));
+    EXPECT_EQ(readFile(file), large);
+    ASSERT_TRUE(lock.ReplaceContents("new 20"));
 
     for (int wait = 0; wait < 500 && HeldRemovedFiles(dir) > 0; ++wait) ::usleep(10000);
     EXPECT_EQ(HeldRemovedFiles(dir), 0);
-    EXPECT_EQ(readFile(file), "new 19");
+    EXPECT_EQ(readFile(file), "new 20");
     EXPECT_EQ(LockFromAnotherProcess(file), static_cast<int>(ERROR_SHARING_VIOLATION)) << "the newest file is held";
 }
 

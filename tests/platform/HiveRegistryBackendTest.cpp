@@ -112,6 +112,40 @@ TEST_F(HiveRegistryBackendTest, WrittenHiveReadsBackInHivexAndLibregf) {
     EXPECT_EQ(reg.RegUnLoadKey(HKEY_LOCAL_MACHINE, "Again"), 0u);
 }
 
+// A hive of several megabytes is sent to the disk while it is written and
+// the old file is let go beside the build: an edit of it still reads back
+// whole, in hivexsh and in the program.
+TEST_F(HiveRegistryBackendTest, ALargeHiveEditedAgainReadsBackWhole) {
+    if (std::string missing = Skip({"hivexsh"}); !missing.empty())
+        GTEST_SKIP() << missing;
+    Values bulk;
+    for (int i = 0; i < 80; ++i)
+        bulk.emplace_back("v" + std::to_string(i), REG_BINARY, std::string(64 * 1024, static_cast<char>('a' + i % 26)));
+    ASSERT_EQ(reg.RegLoadKey(HKEY_LOCAL_MACHINE, "Target", hive), 0u);
+    WriteValues("Target\\Big", bulk);
+    ASSERT_EQ(reg.RegUnLoadKey(HKEY_LOCAL_MACHINE, "Target"), 0u);
+    ASSERT_GT(std::filesystem::file_size(hive), 5u << 20);
+
+    ASSERT_EQ(reg.RegLoadKey(HKEY_LOCAL_MACHINE, "Target", hive), 0u);
+    WriteValues("Target\\Big", {{"added", REG_SZ, Sz("yes")}, {"v7", REG_DWORD, std::string("\x2a\0\0\0", 4)}});
+    ASSERT_EQ(reg.RegUnLoadKey(HKEY_LOCAL_MACHINE, "Target"), 0u);
+
+    const test::ToolRun listed = RunCapture({"hivexsh", hive}, temp.path().string(),
+                                            "cd Big\nlsval added\nlsval v7\nlsval v8\n");
+    ASSERT_EQ(listed.status, 0) << listed.out;
+    EXPECT_EQ(listed.out.substr(0, 12), "yes\n42\niiiii") << "hivexsh prints each value's data as it stands";
+
+    ASSERT_EQ(reg.RegLoadKey(HKEY_LOCAL_MACHINE, "Again", hive), 0u);
+    const Values read = ReadValues("Again\\Big");
+    ASSERT_EQ(read.size(), bulk.size() + 1);
+    for (std::size_t i = 0; i < bulk.size(); ++i) {
+        if (i != 7) {
+            EXPECT_EQ(read[i], bulk[i]) << "value " << i;
+        }
+    }
+    EXPECT_EQ(reg.RegUnLoadKey(HKEY_LOCAL_MACHINE, "Again"), 0u);
+}
+
 TEST_F(HiveRegistryBackendTest, EditsOfAHiveMadeByHivexKeepEverythingElse) {
     if (std::string missing = Skip({"hivexsh"}); !missing.empty())
         GTEST_SKIP() << missing;
