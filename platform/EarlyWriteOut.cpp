@@ -34,8 +34,9 @@ struct EarlyWriteOut::Watcher {
             lock.unlock();
             struct stat st {};
             const off_t whole = ::fstat(fd, &st) == 0 ? st.st_size / kStep * kStep : sent;
-            // Only what the writer has finished (whole megabytes behind its
-            // end) goes; the system writes each page once all the same.
+            // Whole megabytes behind the writer's end go, all that are new at
+            // each look; a writer that goes front to back does not touch them
+            // again, so each page is written once all the same.
             if (whole > sent && ::sync_file_range(fd, sent, whole - sent, SYNC_FILE_RANGE_WRITE) == 0)
                 sent = whole;
             lock.lock();
@@ -47,15 +48,14 @@ struct EarlyWriteOut::Watcher {
 EarlyWriteOut::EarlyWriteOut(const std::string& hostPath, std::int64_t expectedSize) {
     if (expectedSize < kWorthwhileSize)
         return;
-    const int fd = ::open(hostPath.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-    if (fd < 0)
-        return;
     auto watcher = std::make_unique<Watcher>();
-    watcher->fd = fd;
+    watcher->fd = ::open(hostPath.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (watcher->fd < 0)
+        return;
     try {
         watcher->thread = std::thread(&Watcher::Run, watcher.get());
     } catch (const std::system_error&) {
-        ::close(fd);
+        ::close(watcher->fd);
         return;
     }
     watcher_ = std::move(watcher);

@@ -16,9 +16,10 @@
 namespace qs {
 
 /// While it lives, a thread of its own sends what has been written to the
-/// file so far on to the disk, a megabyte at a time, whoever writes it (the
-/// hive library writes its files itself). Nothing waits for the disk: the
-/// file's content and the writer's steps stay as they are.
+/// file so far on to the disk, in whole megabytes, whoever writes it (the
+/// hive library writes its files itself). The file's content and the
+/// writer's steps stay as they are; the writer waits for nothing but the end
+/// of the thread's last request to the disk, when the watch ends.
 class EarlyWriteOut {
 public:
     /// Below this size a file is left to the system: the thread would cost

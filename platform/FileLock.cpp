@@ -92,19 +92,28 @@ bool MoveToFreeName(const std::string& from, const std::string& to) {
     return true;
 }
 
-/// Closes our last hold on a file that another has just replaced. That close
-/// frees the old file's blocks, and a file system that discards freed blocks
-/// at once (ext4 without a journal, mounted with "discard") waits there until
-/// the disk has taken what is queued before the discard, the new file
-/// included: some 13 ms after writing a hive of 20 MB. Nothing of ours needs
-/// that wait, so the close runs beside the rest of the build; the process's
-/// end still waits for it.
+/// A replaced file at least this large is let go on a thread of its own;
+/// closing a smaller one costs less than starting a thread.
+constexpr off_t kLetGoBeside = off_t{1} << 20;
+
+/// Closes our last hold on the file this writer has just replaced. That
+/// close frees the old file's blocks, and a file system that discards freed
+/// blocks at once (ext4 without a journal, mounted with "discard") waits
+/// there until the disk has taken what is queued before the discard, the new
+/// file included: some 13 ms after writing a hive of 20 MB. Nothing of ours
+/// needs that wait, so the close of a large file runs beside the rest of the
+/// build; the process's end still waits for it.
 void CloseReplacedFile(int fd) {
-    try {
-        std::thread([fd] { ::close(fd); }).detach();
-    } catch (const std::system_error&) {
-        ::close(fd);
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && st.st_blocks * 512 >= kLetGoBeside) {
+        try {
+            std::thread([fd] { ::close(fd); }).detach();
+            return;
+        } catch (const std::system_error&) {
+            // No thread to be had: it is closed here.
+        }
     }
+    ::close(fd);
 }
 
 }  // namespace
@@ -148,12 +157,19 @@ bool FileLock::Acquire(std::string_view path) {
             SetLastErrorForPath(errno, host);
             return false;
         }
-        if (!LockWhole(fd)) {
-            ::close(fd);
-            return Fail(ERROR_SHARING_VIOLATION);
-        }
+        const bool lockedHere = LockWhole(fd);
         struct stat locked {}, named {};
-        if (::fstat(fd, &locked) == 0 && ::stat(host.c_str(), &named) == 0 && SameFile(locked, named)) {
+        const bool stillNamed =
+            ::fstat(fd, &locked) == 0 && ::stat(host.c_str(), &named) == 0 && SameFile(locked, named);
+        if (!lockedHere) {
+            ::close(fd);
+            // A writer holds the file; but one that has just put a new file in
+            // its place may still hold the old one: the new one decides.
+            if (stillNamed)
+                return Fail(ERROR_SHARING_VIOLATION);
+            continue;
+        }
+        if (stillNamed) {
             fd_ = fd;
             path_ = host;
             return true;

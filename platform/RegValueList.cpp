@@ -49,19 +49,22 @@ std::size_t RegValueList::PlaceOf(std::string_view name) const {
 
 bool RegValueList::Index(std::size_t place) {
     // At most three quarters of the slots are taken, so every search ends at a free one.
-    if (4 * (usedSlots_ + 1) > 3 * slots_.size()) {
+    if (Full()) {
         // The larger table indexes this value too, unless its name was there.
         Reindex();
         return PlaceOf(values_[place].name) == place;
     }
-    const std::uint32_t hash = hashes_[place];
-    Slot& slot = slots_[SlotOf(values_[place].name, hash)];
-    if (slot.place != 0 && slot.place != kRemoved)
+    const std::size_t slot = SlotOf(values_[place].name, hashes_[place]);
+    if (slots_[slot].place != 0 && slots_[slot].place != kRemoved)
         return false;
-    if (slot.place == 0)
-        ++usedSlots_;
-    slot = Slot{static_cast<std::uint32_t>(place + 1), hash};
+    Put(slot, place);
     return true;
+}
+
+void RegValueList::Put(std::size_t slot, std::size_t place) {
+    if (slots_[slot].place == 0)
+        ++usedSlots_;
+    slots_[slot] = Slot{static_cast<std::uint32_t>(place + 1), hashes_[place]};
 }
 
 const RegValue* RegValueList::Find(std::string_view name) const {
@@ -87,13 +90,10 @@ void RegValueList::Set(RegValue value) {
     erased_.push_back(false);
     // The slot the search ended at takes the new value, unless the table is
     // full enough to be made again (which indexes the new value too).
-    if (slot == kNotFound || 4 * (usedSlots_ + 1) > 3 * slots_.size()) {
+    if (slot == kNotFound || Full())
         Reindex();
-        return;
-    }
-    if (slots_[slot].place == 0)
-        ++usedSlots_;
-    slots_[slot] = Slot{static_cast<std::uint32_t>(values_.size()), hash};
+    else
+        Put(slot, values_.size() - 1);
 }
 
 void RegValueList::Append(RegValue value) {

@@ -43,6 +43,10 @@ private:
     /// Indexes the value at `place` under its name unless the name is
     /// indexed already; false then.
     bool Index(std::size_t place);
+    /// Whether one more slot taken would fill the table past three quarters.
+    bool Full() const { return 4 * (usedSlots_ + 1) > 3 * slots_.size(); }
+    /// Puts the value at `place` in the slot a search for its name ended at.
+    void Put(std::size_t slot, std::size_t place);
     void CloseGaps();
     void Reindex();
 

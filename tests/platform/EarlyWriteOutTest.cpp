@@ -8,7 +8,6 @@
 
 #include <filesystem>
 #include <string>
-#include <thread>
 
 namespace qs {
 namespace {
@@ -18,17 +17,17 @@ using test::ScopedTempDir;
 
 /// The descriptors of this process open on the file.
 int HeldDescriptors(const std::string& file) {
+    const std::string canonical = std::filesystem::canonical(file).string();
     int held = 0;
-    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
-        std::error_code error;
-        if (std::filesystem::read_symlink(entry.path(), error).string() == file && !error)
+    for (const std::string& target : test::OpenDescriptorTargets())
+        if (target == canonical)
             ++held;
-    }
     return held;
 }
 
-// A file another writer fills piece by piece while it is sent on keeps every
-// byte, and the watch lets the file go when it ends.
+// A file filled piece by piece while it is sent on keeps every byte, and the
+// watch lets the file go when it ends. (What the early write-out gains is a
+// matter of time, which the hive benchmark measures; this guards the file.)
 TEST(EarlyWriteOutTest, AFileWrittenWhileItIsSentOnKeepsEveryByte) {
     ScopedTempDir dir;
     const std::string file = dir.file("new.hiv");
@@ -39,14 +38,12 @@ TEST(EarlyWriteOutTest, AFileWrittenWhileItIsSentOnKeepsEveryByte) {
     {
         const EarlyWriteOut sendOn(file, static_cast<std::int64_t>(content.size()));
         EXPECT_TRUE(sendOn.Watching());
-        std::thread writer([&] {
-            constexpr std::size_t kPiece = 64 * 1024;
-            for (std::size_t at = 0; at < content.size(); at += kPiece) {
-                const std::size_t size = std::min(kPiece, content.size() - at);
-                ASSERT_EQ(::write(fd, content.data() + at, size), static_cast<ssize_t>(size));
-            }
-        });
-        writer.join();
+        EXPECT_EQ(HeldDescriptors(file), 2) << "the writer's and the watch's";
+        constexpr std::size_t kPiece = 64 * 1024;
+        for (std::size_t at = 0; at < content.size(); at += kPiece) {
+            const std::size_t size = std::min(kPiece, content.size() - at);
+            ASSERT_EQ(::write(fd, content.data() + at, size), static_cast<ssize_t>(size));
+        }
     }
     ASSERT_EQ(::close(fd), 0);
     EXPECT_EQ(HeldDescriptors(file), 0);

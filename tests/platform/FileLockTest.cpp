@@ -87,13 +87,11 @@ TEST(FileLockTest, AReplacedFileStaysLockedAndKeepsItsMode) {
 /// The descriptors of this process that still hold a file of the folder
 /// that is no longer there.
 int HeldRemovedFiles(const ScopedTempDir& dir) {
+    const std::string folder = std::filesystem::canonical(dir.path()).string() + "/";
     int held = 0;
-    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
-        std::error_code error;
-        const std::string target = std::filesystem::read_symlink(entry.path(), error).string();
-        if (!error && target.starts_with(dir.path().string()) && target.ends_with(" (deleted)"))
+    for (const std::string& target : test::OpenDescriptorTargets())
+        if (target.starts_with(folder) && target.ends_with(" (deleted)"))
             ++held;
-    }
     return held;
 }
 

@@ -143,6 +143,7 @@ TEST_F(HiveRegistryBackendTest, ALargeHiveEditedAgainReadsBackWhole) {
             EXPECT_EQ(read[i], bulk[i]) << "value " << i;
         }
     }
+    EXPECT_EQ(read[7], std::make_tuple(std::string("v7"), static_cast<unsigned>(REG_DWORD), std::string("\x2a\0\0\0", 4)));
     EXPECT_EQ(reg.RegUnLoadKey(HKEY_LOCAL_MACHINE, "Again"), 0u);
 }
 

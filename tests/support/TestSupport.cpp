@@ -61,6 +61,17 @@ std::vector<std::string> FolderNames(const std::string& folder) {
     return names;
 }
 
+std::vector<std::string> OpenDescriptorTargets() {
+    std::vector<std::string> targets;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+        std::error_code error;
+        const std::filesystem::path target = std::filesystem::read_symlink(entry.path(), error);
+        if (!error)
+            targets.push_back(target.string());
+    }
+    return targets;
+}
+
 std::string Utf16File(std::u16string_view text) {
     std::string bytes = "\xFF\xFE";
     for (const char16_t unit : text) {

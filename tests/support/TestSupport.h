@@ -36,5 +36,8 @@ std::string RandomBytes(std::size_t n, unsigned seed);
 std::vector<std::string> FolderNames(const std::string& folder);
 /// The bytes of a UTF-16LE file with its mark.
 std::string Utf16File(std::u16string_view text);
+/// What the descriptors of this process hold open, as the system names it
+/// (a removed file ends in " (deleted)").
+std::vector<std::string> OpenDescriptorTargets();
 
 }  // namespace qs::test
