@@ -9,13 +9,7 @@ namespace {
 /// FNV-1a over the name as the registry folds it.
 std::uint32_t FoldedHash(std::string_view name) {
     std::uint32_t hash = 2166136261u;
-    for (char c : name) {
-        const auto byte = static_cast<unsigned char>(c);
-        // Most names are ASCII: their letters fold without the table.
-        const unsigned char folded = byte < 0x80 ? (byte >= 'a' && byte <= 'z' ? byte - 32 : byte)
-                                                 : static_cast<unsigned char>(AnsiUpper(c));
-        hash = (hash ^ folded) * 16777619u;
-    }
+    for (char c : name) hash = (hash ^ static_cast<unsigned char>(AnsiUpper(c))) * 16777619u;
     return hash;
 }
 
@@ -43,8 +37,8 @@ std::size_t RegValueList::SlotOf(std::string_view name, std::uint32_t hash) cons
 std::size_t RegValueList::PlaceOf(std::string_view name) const {
     if (slots_.empty())
         return kNotFound;
-    const std::uint32_t place = slots_[SlotOf(name, FoldedHash(name))].place;
-    return place == 0 || place == kRemoved ? kNotFound : place - 1;
+    const Slot& slot = slots_[SlotOf(name, FoldedHash(name))];
+    return Holds(slot) ? slot.place - 1 : kNotFound;
 }
 
 bool RegValueList::Index(std::size_t place) {
@@ -55,7 +49,7 @@ bool RegValueList::Index(std::size_t place) {
         return PlaceOf(values_[place].name) == place;
     }
     const std::size_t slot = SlotOf(values_[place].name, hashes_[place]);
-    if (slots_[slot].place != 0 && slots_[slot].place != kRemoved)
+    if (Holds(slots_[slot]))
         return false;
     Put(slot, place);
     return true;
@@ -77,9 +71,8 @@ void RegValueList::Set(RegValue value) {
     std::size_t slot = kNotFound;
     if (!slots_.empty()) {
         slot = SlotOf(value.name, hash);
-        const std::uint32_t place = slots_[slot].place;
-        if (place != 0 && place != kRemoved) {
-            RegValue& held = values_[place - 1];
+        if (Holds(slots_[slot])) {
+            RegValue& held = values_[slots_[slot].place - 1];
             held.type = value.type;
             held.data = std::move(value.data);
             return;
@@ -108,7 +101,7 @@ bool RegValueList::Erase(std::string_view name) {
     if (slots_.empty())
         return false;
     Slot& slot = slots_[SlotOf(name, FoldedHash(name))];
-    if (slot.place == 0 || slot.place == kRemoved)
+    if (!Holds(slot))
         return false;
     erased_[slot.place - 1] = true;
     ++gaps_;
@@ -155,13 +148,12 @@ void RegValueList::Reindex() {
     for (std::size_t i = 0; i < values_.size(); ++i) {
         if (erased_[i])
             continue;
-        Slot& slot = slots_[SlotOf(values_[i].name, hashes_[i])];
-        if (slot.place != 0) {
+        // The new table has no removed slots: a taken one holds the same name.
+        const std::size_t slot = SlotOf(values_[i].name, hashes_[i]);
+        if (Holds(slots_[slot]))
             repeatedNames_ = true;
-            continue;
-        }
-        slot = Slot{static_cast<std::uint32_t>(i + 1), hashes_[i]};
-        ++usedSlots_;
+        else
+            Put(slot, i);
     }
 }
 

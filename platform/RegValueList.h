@@ -64,6 +64,8 @@ private:
         std::uint32_t hash = 0;
     };
     static constexpr std::uint32_t kRemoved = UINT32_MAX;
+    /// Whether a slot holds a value (it is neither free nor removed).
+    static bool Holds(const Slot& slot) { return slot.place != 0 && slot.place != kRemoved; }
     std::vector<Slot> slots_;
     std::size_t usedSlots_ = 0;  ///< slots not free, removed ones included
 };

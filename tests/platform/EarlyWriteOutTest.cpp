@@ -6,8 +6,10 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace qs {
 namespace {
@@ -16,13 +18,9 @@ using test::readFile;
 using test::ScopedTempDir;
 
 /// The descriptors of this process open on the file.
-int HeldDescriptors(const std::string& file) {
-    const std::string canonical = std::filesystem::canonical(file).string();
-    int held = 0;
-    for (const std::string& target : test::OpenDescriptorTargets())
-        if (target == canonical)
-            ++held;
-    return held;
+long HeldDescriptors(const std::string& file) {
+    const std::vector<std::string> targets = test::OpenDescriptorTargets();
+    return std::count(targets.begin(), targets.end(), std::filesystem::canonical(file).string());
 }
 
 // A file filled piece by piece while it is sent on keeps every byte, and the

@@ -86,13 +86,12 @@ TEST(FileLockTest, AReplacedFileStaysLockedAndKeepsItsMode) {
 
 /// The descriptors of this process that still hold a file of the folder
 /// that is no longer there.
-int HeldRemovedFiles(const ScopedTempDir& dir) {
+long HeldRemovedFiles(const ScopedTempDir& dir) {
     const std::string folder = std::filesystem::canonical(dir.path()).string() + "/";
-    int held = 0;
-    for (const std::string& target : test::OpenDescriptorTargets())
-        if (target.starts_with(folder) && target.ends_with(" (deleted)"))
-            ++held;
-    return held;
+    const std::vector<std::string> targets = test::OpenDescriptorTargets();
+    return std::count_if(targets.begin(), targets.end(), [&](const std::string& target) {
+        return target.starts_with(folder) && target.ends_with(" (deleted)");
+    });
 }
 
 // The replaced file is let go beside the caller's work (its last close may
